@@ -1,0 +1,19 @@
+# yc_add_plugin(NAME CORE_TARGET EXPORT_SOURCE)
+# Builds a loadable plug-in module that exports only GetFilterTable and links
+# against nothing but the system's C run-time.
+function(yc_add_plugin name core export_source)
+  add_library(${name} MODULE ${export_source})
+  target_link_libraries(${name} PRIVATE ${core})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  if(NOT WIN32)
+    target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,--no-undefined -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
+# Plug-in code is plain C++ without exceptions, run-time type information or
+# symbols visible outside the module.
+function(yc_plugin_code target)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+endfunction()

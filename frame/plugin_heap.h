@@ -1,0 +1,17 @@
+// The one place where a plug-in takes memory from the process heap. Keeping
+// every allocation behind this seam lets tests make the N-th one fail.
+#pragma once
+
+#include <cstddef>
+
+namespace frame {
+
+// Returns null when the heap cannot supply the block. The block is not zeroed.
+void* HeapAllocate(size_t bytes);
+void HeapRelease(void* block);
+
+// Test seam: the n-th allocation from now on fails (1 = the next one);
+// 0 switches failure injection off. Not reachable from the host.
+void FailHeapAllocationAt(int n);
+
+}  // namespace frame

@@ -1,0 +1,96 @@
+// Our host: drives one filter plug-in the way the editor does. It keeps the
+// filter's current control values, delivers control changes and host
+// messages, serves ExecMultiThread from a persistent thread pool and runs
+// frames through the plug-in's frame callback.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/host_contract.h"
+#include "host/thread_pool.h"
+#include "host/yc_image.h"
+
+namespace yc {
+
+// A failure reported by the plug-in or a request the host refuses.
+class HostError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ControlInfo {
+    enum class Kind { Track, Check };
+    Kind kind;
+    int index;          // position in the track or check array
+    std::string label;  // UTF-8
+    int32_t default_value;
+    int32_t minimum;    // 0 for check boxes
+    int32_t maximum;    // 1 for check boxes
+};
+
+class FilterHost {
+public:
+    // The descriptor must outlive the host (it lives in the loaded library).
+    FilterHost(const FilterDescriptor& descriptor, int thread_count);
+    // Delivers the exit message, as the editor does when it shuts down.
+    ~FilterHost();
+    FilterHost(const FilterHost&) = delete;
+    FilterHost& operator=(const FilterHost&) = delete;
+
+    const std::string& name() const { return name_; }
+    int thread_count() const { return pool_.size(); }
+    // Track bars first, then check boxes, each in declaration order.
+    const std::vector<ControlInfo>& controls() const { return controls_; }
+    int32_t track(int index) const { return tracks_.at(static_cast<size_t>(index)); }
+    int32_t check(int index) const { return checks_.at(static_cast<size_t>(index)); }
+
+    // Change a control and tell the plug-in. A value outside the declared
+    // range is refused with HostError and nothing changes. Check boxes of a
+    // radio group stay exclusive: exactly one is on.
+    void SetTrack(int index, int32_t value);
+    void SetCheck(int index, int32_t value);
+
+    // Host messages.
+    void SetActive(bool active);
+    void SendExit();
+
+    // Runs the frame callback on `image` (the edit image). Afterwards `image`
+    // holds the frame the plug-in designates as its result. Throws HostError
+    // when the plug-in reports that it could not filter the frame.
+    void ProcessFrame(YcImage& image);
+
+    // The scratch image of the latest frame.
+    const YcImage& scratch() const { return scratch_; }
+    // How many times the plug-in called ExecMultiThread so far.
+    uint64_t exec_calls() const { return exec_calls_; }
+
+private:
+    struct Instance {
+        FilterInstance record;  // first: the plug-in sees only this part
+        FilterHost* owner;
+    };
+    class CallbackScope;
+
+    static int FRAME_CDECL IsFilterActive(FilterInstance* instance);
+    static int FRAME_CDECL ExecMultiThread(WorkerFn worker, void* param1, void* param2);
+    void NotifySettingsChanged();
+
+    const FilterDescriptor& descriptor_;
+    std::string name_;
+    std::vector<ControlInfo> controls_;
+    std::vector<int32_t> tracks_;
+    std::vector<int32_t> checks_;
+    HostServices services_{};
+    Instance instance_{};
+    ThreadPool pool_;
+    YcImage scratch_;
+    bool active_ = true;
+    bool exited_ = false;
+    uint64_t exec_calls_ = 0;
+};
+
+}  // namespace yc

@@ -1,0 +1,58 @@
+#include "host/thread_pool.h"
+
+#include <stdexcept>
+
+namespace yc {
+
+ThreadPool::ThreadPool(int thread_count) : thread_count_(thread_count) {
+    if (thread_count < 1) throw std::invalid_argument("thread count must be at least 1");
+    threads_.reserve(static_cast<size_t>(thread_count - 1));
+    for (int i = 1; i < thread_count; ++i) threads_.emplace_back([this, i] { Serve(i); });
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_ready_.notify_all();
+    for (auto& thread : threads_) thread.join();
+}
+
+void ThreadPool::Run(WorkerFn worker, void* param1, void* param2) {
+    {
+        std::lock_guard lock(mutex_);
+        worker_ = worker;
+        param1_ = param1;
+        param2_ = param2;
+        pending_ = thread_count_ - 1;
+        ++generation_;
+    }
+    work_ready_.notify_all();
+    worker(0, thread_count_, param1, param2);
+    std::unique_lock lock(mutex_);
+    work_done_.wait(lock, [this] { return pending_ == 0; });
+}
+
+void ThreadPool::Serve(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+        WorkerFn worker;
+        void* param1;
+        void* param2;
+        {
+            std::unique_lock lock(mutex_);
+            work_ready_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+            worker = worker_;
+            param1 = param1_;
+            param2 = param2_;
+        }
+        worker(index, thread_count_, param1, param2);
+        std::lock_guard lock(mutex_);
+        if (--pending_ == 0) work_done_.notify_one();
+    }
+}
+
+}  // namespace yc

@@ -1,0 +1,41 @@
+// An image in the host's working format: rows of PixelYC with a row pitch
+// that may exceed the width.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frame/host_contract.h"
+
+namespace yc {
+
+class YcImage {
+public:
+    YcImage() = default;
+    // Throws std::invalid_argument unless width, height >= 1 and pitch >= width.
+    YcImage(int32_t width, int32_t height, int32_t pitch);
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    int32_t pitch() const { return pitch_; }
+    PixelYC* data() { return pixels_.data(); }
+    const PixelYC* data() const { return pixels_.data(); }
+    PixelYC* row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    const PixelYC* row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+
+    // Copies between this image and packed rows (pitch = width).
+    void LoadPacked(const PixelYC* packed);
+    void StorePacked(PixelYC* packed) const;
+    // Sets the pixels between width and pitch in every row.
+    void FillPadding(PixelYC value);
+
+    void swap(YcImage& other) noexcept;
+
+private:
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t pitch_ = 0;
+    std::vector<PixelYC> pixels_;
+};
+
+}  // namespace yc

@@ -1,0 +1,1 @@
+yc_add_test(velmar_tests SOURCES velmar_tables_test.cpp LIBS velmar_core)

@@ -1,0 +1,33 @@
+// ycfilter's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace yc {
+
+struct CliOptions {
+    bool help = false;
+    bool list = false;
+    std::string filter;
+    std::vector<std::pair<std::string, std::string>> settings;  // KEY, VALUE in order given
+    int threads = 0;                  // 0: one per core
+    std::optional<int32_t> pitch;     // default: width rounded up to 32
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string input;
+    std::string output;
+};
+
+// Throws std::runtime_error with a message naming the offending argument.
+CliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// Parses a whole decimal integer; throws std::runtime_error naming `what`.
+int32_t ParseInteger(const std::string& text, const std::string& what);
+
+extern const char kUsage[];
+
+}  // namespace yc

@@ -1,0 +1,149 @@
+// ycfilter: runs one of our filter plug-ins over frames, outside the editor.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "host/filter_host.h"
+#include "host/plugin_library.h"
+#include "tools/atomic_output.h"
+#include "tools/cli_options.h"
+#include "tools/filter_catalog.h"
+#include "tools/raw_frames.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace yc {
+namespace {
+
+std::filesystem::path ToolDirectory() {
+#if defined(_WIN32)
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return std::filesystem::path(path).parent_path();
+#else
+    return std::filesystem::canonical("/proc/self/exe").parent_path();
+#endif
+}
+
+void PrintControls(const FilterHost& host, const std::string& filter) {
+    std::printf("%s (%s): %d track bars, %d check boxes\n", host.name().c_str(), filter.c_str(),
+                static_cast<int>(std::count_if(host.controls().begin(), host.controls().end(),
+                                               [](const ControlInfo& c) { return c.kind == ControlInfo::Kind::Track; })),
+                static_cast<int>(std::count_if(host.controls().begin(), host.controls().end(),
+                                               [](const ControlInfo& c) { return c.kind == ControlInfo::Kind::Check; })));
+    std::printf("%-9s %-16s %-12s %8s  %s\n", "index", "label", "alias", "default", "range");
+    for (const ControlInfo& control : host.controls()) {
+        const bool track = control.kind == ControlInfo::Kind::Track;
+        const std::string index = (track ? "track:" : "check:") + std::to_string(control.index);
+        // Pad by display columns: a CJK character is two columns wide and
+        // three UTF-8 bytes long.
+        int columns = 0;
+        for (unsigned char byte : control.label)
+            if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
+        const std::string label = control.label + std::string(columns < 16 ? 16 - columns : 0, ' ');
+        const std::string alias = ControlAlias(host.name(), control);
+        std::printf("%-9s %s %-12s %8d  %d..%d\n", index.c_str(), label.c_str(), alias.empty() ? "-" : alias.c_str(),
+                    control.default_value, control.minimum, control.maximum);
+    }
+}
+
+void ApplySettings(FilterHost& host, const CliOptions& options) {
+    for (const auto& [key, text] : options.settings) {
+        const ControlInfo& control = FindControl(host, key);
+        const int32_t value = ParseInteger(text, "value for " + key);
+        if (control.kind == ControlInfo::Kind::Track)
+            host.SetTrack(control.index, value);
+        else
+            host.SetCheck(control.index, value);
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void FilterRawFrames(FilterHost& host, const CliOptions& options) {
+    const size_t frame_bytes = RawFrameReader::FrameBytes(options.width, options.height);
+    std::FILE* input = stdin;
+    std::unique_ptr<std::FILE, FileCloser> owned_input;
+    if (options.input != "-") {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(options.input, error);
+        if (error) throw std::runtime_error("cannot read " + options.input + ": " + error.message());
+        if (size % frame_bytes != 0)
+            throw std::runtime_error(options.input + " holds " + std::to_string(size) + " bytes, not a whole number of " +
+                                     std::to_string(options.width) + "x" + std::to_string(options.height) +
+                                     " frames (" + std::to_string(frame_bytes) + " bytes each)");
+        owned_input.reset(std::fopen(options.input.c_str(), "rb"));
+        if (!owned_input) throw std::runtime_error("cannot read " + options.input);
+        input = owned_input.get();
+    }
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    std::unique_ptr<AtomicOutput> output;
+    if (options.output != "-") output = std::make_unique<AtomicOutput>(options.output);
+
+    RawFrameReader reader(input, options.input == "-" ? "standard input" : options.input, options.width,
+                          options.height);
+    const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
+    YcImage image(options.width, options.height, pitch);
+    std::vector<PixelYC> packed;
+    while (reader.Next(packed)) {
+        image.LoadPacked(packed.data());
+        host.ProcessFrame(image);
+        image.StorePacked(packed.data());
+        if (output) {
+            output->Write(packed.data(), frame_bytes);
+        } else if (std::fwrite(packed.data(), 1, frame_bytes, stdout) != frame_bytes) {
+            throw std::runtime_error("cannot write standard output");
+        }
+    }
+    if (output) {
+        output->Commit();
+    } else if (std::fflush(stdout) != 0) {
+        throw std::runtime_error("cannot write standard output");
+    }
+}
+
+int Run(const std::vector<std::string>& args) {
+    const CliOptions options = ParseCommandLine(args);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    PluginLibrary library(LocatePlugin(options.filter, ToolDirectory()));
+    const int threads = options.threads > 0 ? options.threads
+                                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    FilterHost host(*library.descriptor(), threads);
+    if (options.list) {
+        PrintControls(host, options.filter);
+        return 0;
+    }
+    ApplySettings(host, options);
+    FilterRawFrames(host, options);
+    return 0;
+}
+
+}  // namespace
+}  // namespace yc
+
+int main(int argc, char** argv) {
+    try {
+        return yc::Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ycfilter: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,112 @@
+#include "velmar/passes.h"
+
+#include "velmar/diff_tables.h"
+#include "velmar/line_kernels.h"
+#include "velmar/plugin_state.h"
+
+namespace velmar {
+
+namespace {
+
+const int16_t* Samples(const PixelYC* image, int32_t row, int32_t pitch) {
+    return reinterpret_cast<const int16_t*>(image + static_cast<ptrdiff_t>(row) * pitch);
+}
+
+int16_t* Samples(PixelYC* image, int32_t row, int32_t pitch) {
+    return reinterpret_cast<int16_t*>(image + static_cast<ptrdiff_t>(row) * pitch);
+}
+
+PassTables CurrentTables(const PassParams& params) {
+    return PassTables{DiffTableEntries() + kDiffTableReach, SpatialKernel() + params.radius, params.radius};
+}
+
+// The rows that the taps of output row y read in a column of height h:
+// before the top a tap falls back to the centre (null: adds nothing), past
+// the bottom it reads the last row.
+void VerticalTaps(const PixelYC* image, int32_t pitch, int32_t y, int32_t h, int radius, const int16_t** taps) {
+    for (int l = -radius; l <= radius; ++l) {
+        int32_t q = y + l;
+        if (q < 0) {
+            taps[radius + l] = nullptr;
+            continue;
+        }
+        if (q > h - 1) q = h - 1;
+        taps[radius + l] = Samples(image, q, pitch);
+    }
+    taps[radius] = Samples(image, y, pitch);
+}
+
+}  // namespace
+
+RowBand ThreadBand(int32_t height, int thread_index, int thread_count) {
+    return RowBand{height * thread_index / thread_count, height * (thread_index + 1) / thread_count};
+}
+
+void FRAME_CDECL FluxPassH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+    const auto& f = *static_cast<FrameInfo*>(frame_ptr);
+    const PassTables tables = CurrentTables(*static_cast<const PassParams*>(params_ptr));
+    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    const LineKernels& k = ActiveKernels();
+    for (int32_t y = band.begin; y < band.end; ++y)
+        k.flux_row_h(Samples(f.edit, y, f.pitch), Samples(f.scratch, y, f.pitch), f.width, tables);
+}
+
+void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+    const auto& f = *static_cast<FrameInfo*>(frame_ptr);
+    const PassTables tables = CurrentTables(*static_cast<const PassParams*>(params_ptr));
+    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    const LineKernels& k = ActiveKernels();
+    const int16_t* taps[kSpatialKernelSize];
+    for (int32_t y = band.begin; y < band.end; ++y) {
+        VerticalTaps(f.scratch, f.pitch, y, f.height, tables.radius, taps);
+        k.flux_row_v(taps, Samples(f.edit, y, f.pitch), 3 * f.width, tables);
+    }
+}
+
+void FRAME_CDECL GuidedPassH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+    const auto& f = *static_cast<FrameInfo*>(frame_ptr);
+    const auto& params = *static_cast<const PassParams*>(params_ptr);
+    const PassTables tables = CurrentTables(params);
+    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    const LineKernels& k = ActiveKernels();
+    for (int32_t y = band.begin; y < band.end; ++y)
+        k.guided_row_h(Samples(f.edit, y, f.pitch), Samples(params.guide, y, f.width), Samples(f.scratch, y, f.pitch),
+                       f.width, tables);
+}
+
+void FRAME_CDECL GuidedPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+    const auto& f = *static_cast<FrameInfo*>(frame_ptr);
+    const auto& params = *static_cast<const PassParams*>(params_ptr);
+    const PassTables tables = CurrentTables(params);
+    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    const LineKernels& k = ActiveKernels();
+    const int16_t* taps[kSpatialKernelSize];
+    const int16_t* guide_taps[kSpatialKernelSize];
+    for (int32_t y = band.begin; y < band.end; ++y) {
+        VerticalTaps(f.scratch, f.pitch, y, f.height, tables.radius, taps);
+        VerticalTaps(params.guide, f.width, y, f.height, tables.radius, guide_taps);
+        k.guided_row_v(taps, guide_taps, Samples(f.edit, y, f.pitch), 3 * f.width, tables);
+    }
+}
+
+void FRAME_CDECL GuideBlurH(int thread_index, int thread_count, void* frame_ptr, void*) {
+    const auto& f = *static_cast<FrameInfo*>(frame_ptr);
+    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    const LineKernels& k = ActiveKernels();
+    for (int32_t y = band.begin; y < band.end; ++y)
+        k.blur_row_h(Samples(f.edit, y, f.pitch), Samples(f.scratch, y, f.pitch), f.width);
+}
+
+void FRAME_CDECL GuideBlurV(int thread_index, int thread_count, void* frame_ptr, void* guide_ptr) {
+    const auto& f = *static_cast<FrameInfo*>(frame_ptr);
+    auto* guide = static_cast<PixelYC*>(guide_ptr);
+    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    const LineKernels& k = ActiveKernels();
+    const int16_t* taps[5];
+    for (int32_t y = band.begin; y < band.end; ++y) {
+        for (int j = 0; j < 5; ++j) taps[j] = Samples(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);
+        k.blur_row_v(taps, Samples(guide, y, f.width), 3 * f.width);
+    }
+}
+
+}  // namespace velmar
