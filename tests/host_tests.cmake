@@ -1,0 +1,15 @@
+add_library(not_a_plugin MODULE support/not_a_plugin.cpp)
+set_target_properties(not_a_plugin PROPERTIES PREFIX "")
+
+yc_add_test(host_tests SOURCES host_test.cpp LIBS ychost velmar_core)
+target_compile_definitions(host_tests PRIVATE
+  VELMAR_PLUGIN_PATH="$<TARGET_FILE:velmar>"
+  NOT_A_PLUGIN_PATH="$<TARGET_FILE:not_a_plugin>")
+add_dependencies(host_tests velmar not_a_plugin)
+
+yc_add_test(ycfilter_tests SOURCES ycfilter_cli_test.cpp LIBS ycfilter_lib)
+target_compile_definitions(ycfilter_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
+target_link_libraries(ycfilter_tests PRIVATE velmar_core)
+add_dependencies(ycfilter_tests ycfilter)

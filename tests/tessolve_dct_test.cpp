@@ -1,0 +1,177 @@
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tessolve/dct.h"
+
+namespace tessolve {
+namespace {
+
+Block8x8 Filled(int32_t value) {
+    Block8x8 b;
+    for (int32_t& v : b.v) v = value;
+    return b;
+}
+
+Block8x8 Impulse(int r, int c, int32_t value) {
+    Block8x8 b = Filled(0);
+    b.v[8 * r + c] = value;
+    return b;
+}
+
+// The ideal orthonormal DCT in double precision, rounded once.
+Block8x8 IdealForward(const Block8x8& in) {
+    const double pi = std::acos(-1.0);
+    auto basis = [&](int k, int n) {
+        return (k == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * n + 1) * k * pi / 16.0);
+    };
+    Block8x8 out;
+    for (int u = 0; u < 8; ++u)
+        for (int v = 0; v < 8; ++v) {
+            double sum = 0.0;
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c) sum += in.v[8 * r + c] * basis(u, r) * basis(v, c);
+            out.v[8 * u + v] = static_cast<int32_t>(std::lround(sum));
+        }
+    return out;
+}
+
+TEST(ForwardDct8x8, EqualSamplesGiveOnlyTheDcAndComeBackExactly) {
+    for (const int32_t s : {-32768, -32767, -1000, -1, 0, 1, 3, 1234, 32766, 32767}) {
+        Block8x8 b = Filled(s);
+        ForwardDct8x8(&b);
+        EXPECT_EQ(b.v[0], 8 * s) << s;
+        for (int i = 1; i < 64; ++i) ASSERT_EQ(b.v[i], 0) << "s " << s << " element " << i;
+        InverseDct8x8(&b);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(b.v[i], s) << "s " << s << " element " << i;
+    }
+}
+
+struct DcCase {
+    int32_t dc;
+    int32_t sample;
+};
+
+void PrintTo(const DcCase& c, std::ostream* os) { *os << "dc " << c.dc; }
+
+class InverseDctOfDc : public ::testing::TestWithParam<DcCase> {};
+
+// 20 and 28 give exactly 2.5 and 3.5 before the conversion (ties to even);
+// 12 gives 1.49999988 in single precision.
+TEST_P(InverseDctOfDc, GivesEqualSamples) {
+    Block8x8 b = Impulse(0, 0, GetParam().dc);
+    InverseDct8x8(&b);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(b.v[i], GetParam().sample) << "dc " << GetParam().dc << " element " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InverseDctOfDc,
+                         ::testing::Values(DcCase{800, 100}, DcCase{8, 1}, DcCase{20, 2}, DcCase{28, 4},
+                                           DcCase{-20, -2}, DcCase{-28, -4}, DcCase{12, 1}, DcCase{4, 0},
+                                           DcCase{0, 0}));
+
+TEST(ForwardDct8x8, RampGivesOnlyRowZeroAndInvertsExactly) {
+    Block8x8 ramp;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) ramp.v[8 * r + c] = 100 * c;
+    Block8x8 b = ramp;
+    ForwardDct8x8(&b);
+    const int32_t row0[8] = {2800, -1822, 0, -190, 0, -57, 0, -14};
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(b.v[c], row0[c]) << c;
+    for (int i = 8; i < 64; ++i) EXPECT_EQ(b.v[i], 0) << i;
+    InverseDct8x8(&b);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(b.v[i], ramp.v[i]) << i;
+}
+
+TEST(ForwardDct8x8, SingleImpulse) {
+    Block8x8 b = Impulse(0, 0, 1000);
+    ForwardDct8x8(&b);
+    const int32_t edge[8] = {125, 173, 163, 147, 125, 98, 68, 34};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(b.v[k], edge[k]) << "row 0 column " << k;
+        EXPECT_EQ(b.v[8 * k], edge[k]) << "column 0 row " << k;
+    }
+    EXPECT_EQ(b.v[8 * 1 + 1], 240);
+    EXPECT_EQ(b.v[8 * 7 + 7], 10);
+
+    Block8x8 small = Impulse(0, 0, 8);
+    ForwardDct8x8(&small);
+    EXPECT_EQ(small.v[0], 1);
+    EXPECT_EQ(small.v[8 * 1 + 1], 2);
+    EXPECT_EQ(small.v[7], 0);
+    EXPECT_EQ(small.v[8 * 7], 0);
+}
+
+TEST(InverseDct8x8, FirstHorizontalFrequency) {
+    Block8x8 b = Impulse(0, 1, 100);
+    InverseDct8x8(&b);
+    const int32_t row[8] = {17, 15, 10, 3, -3, -10, -15, -17};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(b.v[8 * r + c], row[c]) << r << "," << c;
+}
+
+TEST(ForwardDct8x8, LargestAcCoefficientStaysAtTheTableEnd) {
+    Block8x8 b = Filled(0);
+    for (int r = 0; r < 8; ++r)
+        for (const int c : {0, 3, 4, 7}) b.v[8 * r + c] = 9000;
+    ForwardDct8x8(&b);
+    EXPECT_EQ(b.v[0], 36000);
+    EXPECT_EQ(b.v[4], 36000);
+}
+
+TEST(ForwardDct8x8, StaysWithinOneOfTheIdealTransform) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int32_t> sample(-4096, 4095);
+    int differing = 0;
+    const int trials = 300;
+    for (int trial = 0; trial < trials; ++trial) {
+        Block8x8 in;
+        for (int32_t& v : in.v) v = sample(rng);
+        Block8x8 b = in;
+        ForwardDct8x8(&b);
+        const Block8x8 ideal = IdealForward(in);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_LE(std::abs(b.v[i] - ideal.v[i]), 1) << "trial " << trial << " element " << i;
+            differing += b.v[i] != ideal.v[i];
+        }
+    }
+    EXPECT_LT(differing, trials * 64 / 50);
+}
+
+TEST(InverseDct8x8, RoundTripMovesSamplesByAtMostOne) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int32_t> sample(-4096, 4095);
+    int moved = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        Block8x8 in;
+        for (int32_t& v : in.v) v = sample(rng);
+        Block8x8 b = in;
+        ForwardDct8x8(&b);
+        InverseDct8x8(&b);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_LE(std::abs(b.v[i] - in.v[i]), 1) << "trial " << trial << " element " << i;
+            moved += b.v[i] != in.v[i];
+        }
+    }
+    EXPECT_GT(moved, 0);
+}
+
+TEST(DctYCbCr, TransformsEachPlane) {
+    Block8x8 y = Impulse(0, 0, 1000), cb = Filled(-7), cr = Filled(0);
+    ForwardDctYCbCr(&y, &cb, &cr);
+    EXPECT_EQ(y.v[8 * 1 + 1], 240);
+    EXPECT_EQ(cb.v[0], -56);
+    EXPECT_EQ(cr.v[0], 0);
+    Block8x8 y2 = Impulse(0, 0, 800), cb2 = Impulse(0, 0, 28), cr2 = Impulse(0, 1, 100);
+    InverseDctYCbCr(&y2, &cb2, &cr2);
+    EXPECT_EQ(y2.v[63], 100);
+    EXPECT_EQ(cb2.v[63], 4);
+    EXPECT_EQ(cr2.v[0], 17);
+}
+
+}  // namespace
+}  // namespace tessolve
