@@ -2,7 +2,7 @@ yc_add_test(velmar_tests
   SOURCES velmar_tables_test.cpp velmar_kernels_test.cpp velmar_frame_test.cpp
   LIBS velmar_core)
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT YC_SANITIZE)
   add_test(NAME velmar_module_exports_only_GetFilterTable
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_module.sh $<TARGET_FILE:velmar>)
 endif()
