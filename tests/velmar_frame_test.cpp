@@ -283,3 +283,36 @@ TEST(VelmarDescriptor, DeclaresTheHostsControls) {
 
 }  // namespace
 }  // namespace velmar
+
+#include <xmmintrin.h>
+
+namespace velmar {
+namespace {
+
+// A host thread running with flush-to-zero and rounding toward zero builds
+// the same table, and gets its own mode back.
+TEST_F(VelmarFrame, TablesIgnoreTheCallersFloatingPointMode) {
+    Controls controls;
+    controls.use_exp = 1;
+    controls.modified = 1;
+    controls.threshold = 37;
+    controls.blur = 3;
+    HostFrame frame(yc::testing::RandomFrame(8, 8, 9), 8, 8, 8);
+    FakeHost host(controls.tracks(), controls.checks());
+    const unsigned int hostile = (_mm_getcsr() & ~0x6000u) | 0x6000u | 0x8040u;  // toward zero, FTZ, DAZ
+    const unsigned int before = _mm_getcsr();
+    _mm_setcsr(hostile);
+    ProcessFrame(host.instance(), &frame.info);
+    const unsigned int after = _mm_getcsr();
+    _mm_setcsr(before);
+    EXPECT_EQ(after, hostile);
+    EXPECT_EQ(CurrentTable(), TableFor(controls));
+    std::vector<int32_t> kernel(SpatialKernel(), SpatialKernel() + 7);
+    std::vector<int32_t> diff(kDiffTableEntries), expected(kSpatialKernelSize);
+    BuildDiffTablesInto(controls.settings(), diff.data(), expected.data());
+    expected.resize(7);
+    EXPECT_EQ(kernel, expected);
+}
+
+}  // namespace
+}  // namespace velmar

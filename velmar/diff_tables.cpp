@@ -1,6 +1,6 @@
 #include "velmar/diff_tables.h"
 
-#include <cmath>
+#include "velmar/table_math.h"
 
 namespace velmar {
 
@@ -15,14 +15,14 @@ int32_t RoundHalfAway(double v) { return v >= 0.0 ? Trunc(v + 0.5) : Trunc(v - 0
 
 void BuildDiffTablesInto(const DiffTableSettings& settings, int32_t* table, int32_t* kernel) {
     const double s = settings.strength / 100.0;
-    const double g = settings.modified != 0 ? std::pow(2.0, settings.threshold / 10.0)
+    const double g = settings.modified != 0 ? TablePow2(settings.threshold / 10.0)
                                             : static_cast<double>(settings.threshold * settings.threshold) * 2.5;
 
     // Every operation below is one rounded double operation, grouped exactly
     // as written, so the tables come out the same on every target.
     for (int32_t i = -kDiffTableReach; i <= kDiffTableReach; ++i) {
         const int32_t q = i * i;
-        const double curve = settings.use_exp != 0 ? std::exp(static_cast<double>(-q) / g)
+        const double curve = settings.use_exp != 0 ? TableExp(static_cast<double>(-q) / g)
                                                    : 1.0 / (static_cast<double>(q) / g + 1.0);
         const double scaled = curve * s;
         table[i + kDiffTableReach] =
@@ -36,7 +36,7 @@ void BuildDiffTablesInto(const DiffTableSettings& settings, int32_t* table, int3
     double weights[kSpatialKernelSize];
     double sum = 0.0;
     for (int l = -r; l <= r; ++l) {
-        const double w = std::exp(static_cast<double>(-(l * l)) / den);
+        const double w = TableExp(static_cast<double>(-(l * l)) / den);
         weights[r + l] = w;
         sum = sum + w;
     }
