@@ -17,3 +17,14 @@ function(yc_plugin_code target)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
 endfunction()
+
+# A source file whose code uses AVX2; it runs only after a CPU check.
+function(yc_avx2_source source)
+  set(options -mavx2)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # 32-bit Windows keeps the stack only 16-byte aligned: have the assembler
+    # emit unaligned moves for any 32-byte spill.
+    list(APPEND options -Wa,-muse-unaligned-vector-move)
+  endif()
+  set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${options}")
+endfunction()

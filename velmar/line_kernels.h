@@ -32,33 +32,20 @@ struct LineKernels {
 
 // The plain reference implementation, the one every faster variant must match.
 extern const LineKernels kScalarKernels;
+// Vector variants. They expect tables as BuildDiffTablesInto makes them
+// (flux entries within -190..190, side weights below a third of the scale).
+extern const LineKernels kSse2Kernels;
+extern const LineKernels kAvx2Kernels;
 
-// The kernels the passes use.
+enum class KernelVariant { kScalar, kSse2, kAvx2 };
+
+// The variant's kernels, or null when this processor cannot run them.
+const LineKernels* KernelsFor(KernelVariant variant);
+const char* KernelVariantName(KernelVariant variant);
+
+// The kernels the passes use: the fastest this processor runs, chosen once
+// at load. Tests and benchmarks may pin another supported variant.
 const LineKernels& ActiveKernels();
-
-// A difference beyond the table's reach takes the nearest entry.
-inline int32_t DiffEntry(const int32_t* diff, int32_t d) {
-    if (d < -4500) d = -4500;
-    if (d > 4500) d = 4500;
-    return diff[d];
-}
-
-inline int16_t SaturateSample(int64_t v) {
-    return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
-}
-
-// Row index that tap `offset` of the 1 4 6 4 1 blur reads for output
-// position k of a line of length n: the outermost positions mirror about
-// their end sample, all others repeat it. Lines shorter than 4 only repeat.
-inline int BlurTapIndex(int k, int offset, int n) {
-    int q = k + offset;
-    if (n >= 4 && (k == 0 || k == n - 1)) {
-        if (q < 0) q = -q;
-        if (q > n - 1) q = 2 * (n - 1) - q;
-    }
-    if (q < 0) q = 0;
-    if (q > n - 1) q = n - 1;
-    return q;
-}
+void UseKernels(KernelVariant variant);
 
 }  // namespace velmar

@@ -1,30 +1,10 @@
+// The reference kernels: plain loops that follow the line model literally.
 #include "velmar/line_kernels.h"
+#include "velmar/line_model.h"
 
 namespace velmar {
 
 namespace {
-
-// One output sample of a horizontal pass by the line model, tap by tap:
-// a tap before the start reads the centre (adds nothing), a tap past the
-// end reads the last sample.
-template <bool kGuided>
-int16_t ModelSampleH(const int16_t* in, const int16_t* guide, int x, int plane, int width, const PassTables& t) {
-    const int32_t c = in[3 * x + plane];
-    int64_t sum = 0;
-    for (int l = -t.radius; l <= t.radius; ++l) {
-        int q = x + l;
-        if (l == 0 || q < 0) continue;
-        if (q > width - 1) q = width - 1;
-        const int32_t s = in[3 * q + plane];
-        if constexpr (kGuided) {
-            const int32_t weight = DiffEntry(t.diff, guide[3 * q + plane] - guide[3 * x + plane]) * t.spatial[l];
-            sum += static_cast<int64_t>(s - c) * weight;
-        } else {
-            sum += DiffEntry(t.diff, s - c) * t.spatial[l];
-        }
-    }
-    return SaturateSample(c + (sum >> 16));
-}
 
 // Middle run: every tap lies inside the line.
 template <bool kGuided>
@@ -46,13 +26,10 @@ int16_t InnerSampleH(const int16_t* in, const int16_t* guide, int i, const PassT
 
 template <bool kGuided>
 void RowH(const int16_t* in, const int16_t* guide, int16_t* out, int width, const PassTables& t) {
-    const int inner_begin = t.radius < width ? t.radius : width;
-    const int inner_end = width - t.radius > inner_begin ? width - t.radius : inner_begin;
-    for (int x = 0; x < inner_begin; ++x)
-        for (int p = 0; p < 3; ++p) out[3 * x + p] = ModelSampleH<kGuided>(in, guide, x, p, width, t);
-    for (int i = 3 * inner_begin; i < 3 * inner_end; ++i) out[i] = InnerSampleH<kGuided>(in, guide, i, t);
-    for (int x = inner_end; x < width; ++x)
-        for (int p = 0; p < 3; ++p) out[3 * x + p] = ModelSampleH<kGuided>(in, guide, x, p, width, t);
+    const InnerRun run = InnerRunOf(width, t.radius);
+    ModelRunH<kGuided>(in, guide, out, width, 0, run.x_begin, t);
+    for (int i = 3 * run.x_begin; i < 3 * run.x_end; ++i) out[i] = InnerSampleH<kGuided>(in, guide, i, t);
+    ModelRunH<kGuided>(in, guide, out, width, run.x_end, width, t);
 }
 
 void FluxRowH(const int16_t* in, int16_t* out, int width, const PassTables& t) {
@@ -121,7 +98,5 @@ void BlurRowV(const int16_t* const* taps, int16_t* out, int count) {
 }  // namespace
 
 const LineKernels kScalarKernels = {FluxRowH, FluxRowV, GuidedRowH, GuidedRowV, BlurRowH, BlurRowV};
-
-const LineKernels& ActiveKernels() { return kScalarKernels; }
 
 }  // namespace velmar

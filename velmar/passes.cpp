@@ -2,6 +2,7 @@
 
 #include "velmar/diff_tables.h"
 #include "velmar/line_kernels.h"
+#include "velmar/line_model.h"
 #include "velmar/plugin_state.h"
 
 namespace velmar {
