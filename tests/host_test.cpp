@@ -222,3 +222,53 @@ TEST(FilterHost, ControlChangesBetweenFramesTakeEffect) {
 
 }  // namespace
 }  // namespace yc
+
+namespace yc {
+namespace {
+
+TEST(BuiltTessolve, DescribesItselfAndKeepsItsRadioPairOpposite) {
+    PluginLibrary library(TESSOLVE_PLUGIN_PATH);
+    FilterHost host(*library.descriptor(), 2);
+    EXPECT_EQ(host.name(), "Quadrix");
+    std::vector<std::string> labels;
+    for (const ControlInfo& c : host.controls()) labels.push_back(c.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"n_shift", "threshold", "strength", "mode", "FHT", "DCT"}));
+    host.SetCheck(0, 0);
+    EXPECT_EQ(host.check(1), 1);
+    host.SetCheck(0, 1);
+    EXPECT_EQ(host.check(1), 0);
+    EXPECT_THROW(host.SetTrack(0, 65), HostError);
+}
+
+// The denoiser hands its result back in the other image; thread count and
+// pitch never change it.
+TEST(BuiltTessolve, IdenticalForEveryThreadCountAndPitch) {
+    PluginLibrary library(TESSOLVE_PLUGIN_PATH);
+    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{45, 40}, std::pair{7, 30}})
+        for (int fht : {1, 0}) {
+            const auto input = testing::RandomFrame(w, h, 17, 1500);
+            std::vector<PixelYC> first;
+            for (int threads : {1, 2, 3, 8})
+                for (int pitch : {w, w + 1, (w + 31) / 32 * 32 + 32}) {
+                    FilterHost host(*library.descriptor(), threads);
+                    host.SetTrack(0, 16);
+                    host.SetCheck(0, fht);
+                    YcImage image(w, h, pitch);
+                    image.FillPadding(PixelYC{0x2b2b, 0x2b2b, 0x2b2b});
+                    image.LoadPacked(input.data());
+                    host.ProcessFrame(image);
+                    std::vector<PixelYC> out(input.size());
+                    image.StorePacked(out.data());
+                    if (first.empty()) {
+                        first = out;
+                        EXPECT_NE(out, input);
+                    } else {
+                        EXPECT_EQ(out, first) << w << "x" << h << " fht " << fht << ", " << threads
+                                              << " threads, pitch " << pitch;
+                    }
+                }
+        }
+}
+
+}  // namespace
+}  // namespace yc

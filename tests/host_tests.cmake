@@ -4,8 +4,9 @@ set_target_properties(not_a_plugin PROPERTIES PREFIX "")
 yc_add_test(host_tests SOURCES host_test.cpp LIBS ychost velmar_core)
 target_compile_definitions(host_tests PRIVATE
   VELMAR_PLUGIN_PATH="$<TARGET_FILE:velmar>"
+  TESSOLVE_PLUGIN_PATH="$<TARGET_FILE:tessolve>"
   NOT_A_PLUGIN_PATH="$<TARGET_FILE:not_a_plugin>")
-add_dependencies(host_tests velmar not_a_plugin)
+add_dependencies(host_tests velmar tessolve not_a_plugin)
 
 yc_add_test(ycfilter_tests SOURCES ycfilter_cli_test.cpp LIBS ycfilter_lib)
 target_compile_definitions(ycfilter_tests PRIVATE

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "frame/lookup_table.h"
 #include "tessolve/block_worker.h"
@@ -24,7 +24,7 @@ TEST(ShiftWeight, IsOneMoreThanTheTruncatedReciprocal) {
 
 TEST(ShiftTable, HoldsEveryOffsetOnceInItsOrder) {
     std::set<std::pair<int32_t, int32_t>> seen;
-    for (const ShiftOffset& s : kShiftTable) {
+    for (const ShiftOffset& s : ShiftTable) {
         EXPECT_GE(s.dx, 0);
         EXPECT_LE(s.dx, 7);
         EXPECT_GE(s.dy, 0);
@@ -35,13 +35,13 @@ TEST(ShiftTable, HoldsEveryOffsetOnceInItsOrder) {
     // The default four passes, and the last entry.
     const std::pair<int32_t, int32_t> first[] = {{3, 4}, {1, 0}, {6, 7}, {2, 2}};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(kShiftTable[k].dx, first[k].first) << k;
-        EXPECT_EQ(kShiftTable[k].dy, first[k].second) << k;
+        EXPECT_EQ(ShiftTable[k].dx, first[k].first) << k;
+        EXPECT_EQ(ShiftTable[k].dy, first[k].second) << k;
     }
-    EXPECT_EQ(kShiftTable[63].dx, 0);
-    EXPECT_EQ(kShiftTable[63].dy, 0);
-    EXPECT_EQ(kShiftTable[32].dx, 4);
-    EXPECT_EQ(kShiftTable[32].dy, 5);
+    EXPECT_EQ(ShiftTable[63].dx, 0);
+    EXPECT_EQ(ShiftTable[63].dy, 0);
+    EXPECT_EQ(ShiftTable[32].dx, 4);
+    EXPECT_EQ(ShiftTable[32].dy, 5);
 }
 
 const PixelYC kSource = {1000, -1000, 1};
@@ -111,9 +111,7 @@ struct GridCase {
     int32_t row_begin, row_end, col_begin, col_end;
 };
 
-void PrintTo(const GridCase& c, std::ostream* os) {
-    *os << c.width << "x" << c.height << " shift " << c.shift_index;
-}
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.width << "x" << c.height << " shift " << c.shift_index; }
 
 class BlockGridExtent : public BlockGrid, public ::testing::WithParamInterface<GridCase> {};
 
@@ -139,35 +137,33 @@ TEST_P(BlockGridExtent, BlocksAndBorderGiveEveryPixelOneTerm) {
     ExpectPaddingUntouched();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, BlockGridExtent,
-    ::testing::Values(
-        // Offset (3, 4): blocks at x = 3..27 and y = 4, 12, 20; border columns 0..2 and 35..39.
-        GridCase{40, 32, 0, 4, 28, 3, 35},
-        // C = 5, so the right strip is columns 43..44; bottom rows 36..39.
-        GridCase{45, 40, 0, 4, 36, 3, 43},
-        // B = 4: bottom strip of 9 rows, 36..44.
-        GridCase{40, 45, 0, 4, 36, 3, 35},
-        // One block, columns 3..10, rows 4..11.
-        GridCase{16, 16, 0, 4, 12, 3, 11},
-        // Offset (0, 0) of a frame of multiples of 8: last 8 rows and columns left out.
-        GridCase{32, 24, 63, 0, 16, 0, 24},
-        // Offset (6, 7): the grid ends just above the bottom row.
-        GridCase{64, 16, 2, 7, 15, 6, 62},
-        // One column of blocks, as w - 8 just exceeds dx.
-        GridCase{12, 24, 0, 4, 20, 3, 11},
-        // No block columns (w <= dx + 8), no block rows (h < 16), or both.
-        GridCase{11, 24, 0, 0, 0, 0, 0}, GridCase{40, 15, 0, 0, 0, 0, 0}, GridCase{8, 8, 0, 0, 0, 0, 0},
-        GridCase{3, 2, 0, 0, 0, 0, 0}, GridCase{1, 1, 30, 0, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Frames, BlockGridExtent,
+                         ::testing::Values(
+                             // Offset (3, 4): blocks at x = 3..27 and y = 4, 12, 20; border columns 0..2 and 35..39.
+                             GridCase{40, 32, 0, 4, 28, 3, 35},
+                             // C = 5, so the right strip is columns 43..44; bottom rows 36..39.
+                             GridCase{45, 40, 0, 4, 36, 3, 43},
+                             // B = 4: bottom strip of 9 rows, 36..44.
+                             GridCase{40, 45, 0, 4, 36, 3, 35},
+                             // One block, columns 3..10, rows 4..11.
+                             GridCase{16, 16, 0, 4, 12, 3, 11},
+                             // Offset (0, 0) of a frame of multiples of 8: last 8 rows and columns left out.
+                             GridCase{32, 24, 63, 0, 16, 0, 24},
+                             // Offset (6, 7): the grid ends just above the bottom row.
+                             GridCase{64, 16, 2, 7, 15, 6, 62},
+                             // One column of blocks, as w - 8 just exceeds dx.
+                             GridCase{12, 24, 0, 4, 20, 3, 11},
+                             // No block columns (w <= dx + 8), no block rows (h < 16), or both.
+                             GridCase{11, 24, 0, 0, 0, 0, 0}, GridCase{40, 15, 0, 0, 0, 0, 0},
+                             GridCase{8, 8, 0, 0, 0, 0, 0}, GridCase{3, 2, 0, 0, 0, 0, 0},
+                             GridCase{1, 1, 30, 0, 0, 0, 0}));
 
 struct BandCase {
     int thread_count, thread_index;
     int32_t row_begin, row_end;  // rows written; equal: none
 };
 
-void PrintTo(const BandCase& c, std::ostream* os) {
-    *os << "thread " << c.thread_index << " of " << c.thread_count;
-}
+void PrintTo(const BandCase& c, std::ostream* os) { *os << "thread " << c.thread_index << " of " << c.thread_count; }
 
 class BlockWorkerBand : public BlockGrid, public ::testing::WithParamInterface<BandCase> {};
 

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tessolve/block_kernels.h"
 
@@ -16,9 +16,7 @@ struct TermCase {
     int16_t expected;
 };
 
-void PrintTo(const TermCase& c, std::ostream* os) {
-    *os << c.sample << " + " << c.v << " * " << c.weight;
-}
+void PrintTo(const TermCase& c, std::ostream* os) { *os << c.sample << " + " << c.v << " * " << c.weight; }
 
 class AccumulateTermCase : public ::testing::TestWithParam<TermCase> {};
 
@@ -28,20 +26,20 @@ TEST_P(AccumulateTermCase, AddsTheFlooredWeightedValue) {
         << "sample " << p.sample << " v " << p.v << " weight " << p.weight;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AccumulateTermCase,
-    ::testing::Values(
-        // The shift rounds toward minus infinity.
-        TermCase{0, -4, 65537, -5}, TermCase{0, 4095, 65537, 4095}, TermCase{0, -4, 16385, -2},
-        TermCase{0, 4095, 16385, 1023}, TermCase{1000, 100, 32769, 1050}, TermCase{-7, -1, 1025, -8},
-        // The sum saturates instead of wrapping around.
-        TermCase{32512, 32767, 1025, 32767}, TermCase{-32500, -32768, 1025, -32768},
-        TermCase{32767, 1, 65537, 32767}, TermCase{0, -32768, 65537, -32768},
-        // The term itself is exact: -32768 * 65537 / 65536 floors to -32769.
-        TermCase{100, -32768, 65537, -32669},
-        // The reconstruction is limited to the 16-bit range before weighting.
-        TermCase{0, 32770, 65537, 32767}, TermCase{0, 40000, 65536, 32767}, TermCase{0, -40000, 65536, -32768},
-        TermCase{-100, 262136, 1025, 412}));
+INSTANTIATE_TEST_SUITE_P(Cases, AccumulateTermCase,
+                         ::testing::Values(
+                             // The shift rounds toward minus infinity.
+                             TermCase{0, -4, 65537, -5}, TermCase{0, 4095, 65537, 4095}, TermCase{0, -4, 16385, -2},
+                             TermCase{0, 4095, 16385, 1023}, TermCase{1000, 100, 32769, 1050},
+                             TermCase{-7, -1, 1025, -8},
+                             // The sum saturates instead of wrapping around.
+                             TermCase{32512, 32767, 1025, 32767}, TermCase{-32500, -32768, 1025, -32768},
+                             TermCase{32767, 1, 65537, 32767}, TermCase{0, -32768, 65537, -32768},
+                             // The term itself is exact: -32768 * 65537 / 65536 floors to -32769.
+                             TermCase{100, -32768, 65537, -32669},
+                             // The reconstruction is limited to the 16-bit range before weighting.
+                             TermCase{0, 32770, 65537, 32767}, TermCase{0, 40000, 65536, 32767},
+                             TermCase{0, -40000, 65536, -32768}, TermCase{-100, 262136, 1025, 412}));
 
 // Shrink table of the given settings, plus the view the kernels take of it.
 struct ShrinkFixture {
@@ -104,14 +102,12 @@ TEST_P(ShrinkBlockBeyondTable, AppliesTheRuleOfTheTablesSettings) {
     EXPECT_EQ(b.v[5], shrink.table[2 * kShrinkTableReach]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShrinkBlockBeyondTable,
-                         ::testing::Values(BeyondCase{{1, 0, 1500}, 36001, 35996},
-                                           BeyondCase{{1, 0, 1500}, 262136, 262135},
-                                           BeyondCase{{1, 0, 50}, 100000, 99999},
-                                           BeyondCase{{0, 0, 1500}, 40000, 38500},
-                                           BeyondCase{{0, 0, 0}, 262144, 262144},
-                                           BeyondCase{{1, 200, 50}, 50000, 50000},
-                                           BeyondCase{{0, 1500, 1500}, 36001, 36001}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShrinkBlockBeyondTable,
+    ::testing::Values(BeyondCase{{1, 0, 1500}, 36001, 35996}, BeyondCase{{1, 0, 1500}, 262136, 262135},
+                      BeyondCase{{1, 0, 50}, 100000, 99999}, BeyondCase{{0, 0, 1500}, 40000, 38500},
+                      BeyondCase{{0, 0, 0}, 262144, 262144}, BeyondCase{{1, 200, 50}, 50000, 50000},
+                      BeyondCase{{0, 1500, 1500}, 36001, 36001}));
 
 // Interleaved Y, Cb, Cr samples of an image `width` pixels per row.
 std::vector<int16_t> Samples(int width, int height, int16_t fill) {
@@ -121,7 +117,8 @@ std::vector<int16_t> Samples(int width, int height, int16_t fill) {
 TEST(LoadBlock, WidensEachPlaneWithItsSign) {
     const int width = 11;
     std::vector<int16_t> image = Samples(width, 10, 0);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<int16_t>(static_cast<int>(i * 977) % 65536 - 32768);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<int16_t>(static_cast<int>(i * 977) % 65536 - 32768);
     Block8x8 y, cb, cr;
     const int x0 = 2, y0 = 1;
     kScalarKernels.load_block(image.data() + 3 * (y0 * width + x0), 3 * width, &y, &cb, &cr);

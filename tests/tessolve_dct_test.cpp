@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tessolve/dct.h"
 
@@ -121,6 +121,53 @@ TEST(ForwardDct8x8, LargestAcCoefficientStaysAtTheTableEnd) {
     ForwardDct8x8(&b);
     EXPECT_EQ(b.v[0], 36000);
     EXPECT_EQ(b.v[4], 36000);
+}
+
+// Reference blocks from a separate single-precision evaluation of the flow
+// graphs. On these inputs the order of the passes matters: with rows first,
+// coefficients 15 and 57 of the forward block and sample 14 of the inverse
+// block come out one off, and the ideal transform rounded once differs from
+// the single-precision result in element 15 and in sample 14 respectively.
+Block8x8 Sawtooth(int32_t step, int32_t modulus) {
+    Block8x8 b;
+    for (int i = 0; i < 64; ++i) b.v[i] = (i * step) % modulus - modulus / 2;
+    return b;
+}
+
+TEST(ForwardDct8x8, MatchesTheReferenceBlock) {
+    Block8x8 b = Sawtooth(755, 4001);
+    ForwardDct8x8(&b);
+    // clang-format off
+    const int32_t expected[64] = {
+          -284,  -1538,   -812,  -1306,  -1500,  -2145,   1960,    792,
+          -474,   -745,  -1456,   1316,   -228,   -262,    849,  -1115,
+          -271,    213,    146,   -375,    271,     75,   -354,    318,
+          -637,   -226,  -1267,    399,    563,    -79,    -85,   -338,
+           500,   -393,   -271,    694,   -500,   -138,    653,   -588,
+         -1352,     45,  -1632,    -79,   1330,     16,   -764,     67,
+           653,   -513,   -354,    906,   -653,   -180,    854,   -768,
+         -2211,  -1116,  -5505,   1969,   2206,   -392,   -107,  -1669,
+    };
+    // clang-format on
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(b.v[i], expected[i]) << "row " << i / 8 << " column " << i % 8;
+}
+
+TEST(InverseDct8x8, MatchesTheReferenceBlock) {
+    Block8x8 b = Sawtooth(81, 6001);
+    InverseDct8x8(&b);
+    // clang-format off
+    const int32_t expected[64] = {
+         -6888,    576,  -1147,     55,   -681,   -167,   -473,   -322,
+         -8541,   2685,  -1940,    778,  -1032,    164,   -579,   -224,
+          1253,   -623,    345,   -197,    173,    -67,     84,     12,
+         -3229,    980,   -724,    281,   -387,     55,   -219,    -88,
+           187,   -203,     81,    -69,     36,    -31,     12,     -8,
+         -1885,    529,   -411,    149,   -222,     24,   -128,    -55,
+          -511,     51,    -87,      7,    -51,    -11,    -35,    -23,
+         -1132,    270,   -235,     72,   -129,      6,    -77,    -37,
+    };
+    // clang-format on
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(b.v[i], expected[i]) << "row " << i / 8 << " column " << i % 8;
 }
 
 TEST(ForwardDct8x8, StaysWithinOneOfTheIdealTransform) {

@@ -1,12 +1,13 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <ostream>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "frame/plugin_heap.h"
 #include "tessolve/block_kernels.h"
@@ -23,9 +24,11 @@ int g_active = 1;
 
 int FRAME_CDECL FakeIsFilterActive(FilterInstance*) { return g_active; }
 
+// Thread 0 is the calling thread, as in the host.
 int FRAME_CDECL FakeExecMultiThread(WorkerFn worker, void* param1, void* param2) {
     std::vector<std::thread> threads;
-    for (int i = 0; i < g_threads; ++i) threads.emplace_back(worker, i, g_threads, param1, param2);
+    for (int i = 1; i < g_threads; ++i) threads.emplace_back(worker, i, g_threads, param1, param2);
+    worker(0, g_threads, param1, param2);
     for (std::thread& t : threads) t.join();
     return 1;
 }
@@ -83,8 +86,8 @@ struct Images {
 void ExpectSameVisible(const std::vector<PixelYC>& a, const std::vector<PixelYC>& b, const std::string& what) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
-        ASSERT_TRUE(Same(a[i], b[i])) << what << ": pixel " << i << " is " << a[i].y << "," << a[i].cb << ","
-                                      << a[i].cr << " instead of " << b[i].y << "," << b[i].cb << "," << b[i].cr;
+        ASSERT_TRUE(Same(a[i], b[i])) << what << ": pixel " << i << " is " << a[i].y << "," << a[i].cb << "," << a[i].cr
+                                      << " instead of " << b[i].y << "," << b[i].cb << "," << b[i].cr;
 }
 
 class TessolvePlugin : public ::testing::Test {
@@ -276,7 +279,8 @@ TEST_F(TessolvePlugin, SingleShiftBorderPixels) {
     Images images(24, 20, 24);
     images.FillRandom(3, -32768, 32767);
     const int16_t specials[] = {0, 1, -1, 32767, -32767, -32768, 4095, -4};
-    for (int i = 0; i < 8; ++i) images.Source(i, 0) = PixelYC{specials[i], specials[(i + 1) % 8], specials[(i + 2) % 8]};
+    for (int i = 0; i < 8; ++i)
+        images.Source(i, 0) = PixelYC{specials[i], specials[(i + 1) % 8], specials[(i + 2) % 8]};
     ASSERT_EQ(Run(images), 1);
     auto expected = [](int16_t s) { return static_cast<int16_t>(s >= 0 ? s : (s == -32768 ? s : s - 1)); };
     for (int32_t y = 0; y < images.height; ++y)
@@ -304,17 +308,17 @@ TEST_F(TessolvePlugin, DefaultShiftsPixelOutsideEveryGrid) {
     EXPECT_EQ(images.Result(0, bottom).cr, -8);
     EXPECT_EQ(images.Result(right, 5).y, -8);
     auto four_terms = [](int16_t s) { return 4 * ((16385 * s) >> 16); };
-    for (int32_t x = 0; x < images.width; ++x) ASSERT_EQ(images.Result(x, bottom).cb, four_terms(images.Source(x, bottom).cb));
-    for (int32_t y = 0; y < images.height; ++y) ASSERT_EQ(images.Result(right, y).y, four_terms(images.Source(right, y).y));
+    for (int32_t x = 0; x < images.width; ++x)
+        ASSERT_EQ(images.Result(x, bottom).cb, four_terms(images.Source(x, bottom).cb));
+    for (int32_t y = 0; y < images.height; ++y)
+        ASSERT_EQ(images.Result(right, y).y, four_terms(images.Source(right, y).y));
 }
 
 struct NoBlockCase {
     int32_t width, height, shifts;
 };
 
-void PrintTo(const NoBlockCase& c, std::ostream* os) {
-    *os << c.width << "x" << c.height << " n_shift " << c.shifts;
-}
+void PrintTo(const NoBlockCase& c, std::ostream* os) { *os << c.width << "x" << c.height << " n_shift " << c.shifts; }
 
 class FrameWithoutBlocks : public TessolvePlugin, public ::testing::WithParamInterface<NoBlockCase> {};
 
@@ -440,12 +444,35 @@ TEST_F(TessolvePlugin, FhtOffSelectsTheDctWhateverTheDctBox) {
     EXPECT_GT(differing, dct.size() / 4);
 }
 
+// A host thread in round-toward-zero with flush-to-zero gets the same DCT
+// frame, and its own mode back.
+TEST_F(TessolvePlugin, DctIgnoresTheCallersFloatingPointMode) {
+    check_[0] = 0;
+    check_[1] = 1;
+    track_[0] = 8;
+    auto run = [&](unsigned int mxcsr) {
+        Images images(40, 32, 40);
+        images.FillRandom(17, -3000, 3000);
+        const unsigned int saved = _mm_getcsr();
+        _mm_setcsr(mxcsr);
+        EXPECT_EQ(Run(images), 1);
+        EXPECT_EQ(_mm_getcsr(), mxcsr);
+        _mm_setcsr(saved);
+        return images.Visible(images.info.edit);
+    };
+    const unsigned int normal = _mm_getcsr();
+    ExpectSameVisible(run((normal & ~0x6000u) | 0x6000u | 0x8040u), run(normal), "toward zero, FTZ, DAZ");
+    ExpectSameVisible(run((normal & ~0x6000u) | 0x2000u), run(normal), "toward minus infinity");
+}
+
 struct ConsistencyCase {
     int32_t width, height, shifts, use_wht;
+    int amplitude;  // samples in -amplitude..amplitude; full range reaches past the table
 };
 
 void PrintTo(const ConsistencyCase& c, std::ostream* os) {
-    *os << c.width << "x" << c.height << " n_shift " << c.shifts << (c.use_wht != 0 ? " WHT" : " DCT");
+    *os << c.width << "x" << c.height << " n_shift " << c.shifts << (c.use_wht != 0 ? " WHT" : " DCT") << " amplitude "
+        << c.amplitude;
 }
 
 class ThreadsAndPitch : public TessolvePlugin, public ::testing::WithParamInterface<ConsistencyCase> {};
@@ -458,7 +485,7 @@ TEST_P(ThreadsAndPitch, GiveTheSameFrame) {
     auto run = [&](int threads, int32_t pitch) {
         g_threads = threads;
         Images images(p.width, p.height, pitch);
-        images.FillRandom(8, -6000, 6000);
+        images.FillRandom(8, -p.amplitude, p.amplitude);
         EXPECT_EQ(Run(images), 1);
         EXPECT_TRUE(images.PaddingUntouched()) << threads << " threads, pitch " << pitch;
         return images.Visible(images.info.edit);
@@ -471,9 +498,10 @@ TEST_P(ThreadsAndPitch, GiveTheSameFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ThreadsAndPitch,
-                         ::testing::Values(ConsistencyCase{45, 40, 4, 1}, ConsistencyCase{40, 45, 4, 0},
-                                           ConsistencyCase{64, 48, 7, 1}, ConsistencyCase{37, 23, 5, 0},
-                                           ConsistencyCase{21, 70, 64, 1}));
+                         ::testing::Values(ConsistencyCase{45, 40, 4, 1, 6000}, ConsistencyCase{40, 45, 4, 0, 6000},
+                                           ConsistencyCase{64, 48, 7, 1, 6000}, ConsistencyCase{37, 23, 5, 0, 6000},
+                                           ConsistencyCase{21, 70, 64, 1, 6000}, ConsistencyCase{48, 40, 3, 1, 32767},
+                                           ConsistencyCase{48, 40, 3, 0, 32767}));
 
 }  // namespace
 }  // namespace tessolve

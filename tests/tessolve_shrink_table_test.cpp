@@ -1,9 +1,9 @@
-#include <cstdint>
-#include <ostream>
-#include <limits>
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <vector>
 
 #include "tessolve/shrink_table.h"
 
@@ -15,6 +15,10 @@ struct Settings {
     int32_t threshold;
     int32_t strength;
 };
+
+void PrintTo(const Settings& s, std::ostream* os) {
+    *os << "mode " << s.mode << " threshold " << s.threshold << " strength " << s.strength;
+}
 
 std::vector<int32_t> BuildTable(const Settings& s) {
     // A value no build can write, so that a skipped entry shows.
@@ -32,8 +36,8 @@ struct EntryCase {
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os) {
-    *os << "mode " << c.settings.mode << " threshold " << c.settings.threshold << " strength " << c.settings.strength
-        << " c " << c.c;
+    PrintTo(c.settings, os);
+    *os << " c " << c.c;
 }
 
 class ShrinkTableEntry : public ::testing::TestWithParam<EntryCase> {};
@@ -60,30 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{kGarroteDefaults, -142, -142}, EntryCase{kGarroteDefaults, 1000, 1000},
                       EntryCase{kGarroteDefaults, 36000, 36000}, EntryCase{kGarroteDefaults, -36000, -36000}));
 
-INSTANTIATE_TEST_SUITE_P(
-    SoftDefaults, ShrinkTableEntry,
-    ::testing::Values(EntryCase{kSoftDefaults, 50, 0}, EntryCase{kSoftDefaults, -50, 0},
-                      EntryCase{kSoftDefaults, 51, 1}, EntryCase{kSoftDefaults, -51, -1},
-                      EntryCase{kSoftDefaults, 100, 50}, EntryCase{kSoftDefaults, -100, -50},
-                      EntryCase{kSoftDefaults, 199, 149}, EntryCase{kSoftDefaults, -199, -149},
-                      EntryCase{kSoftDefaults, 200, 200}, EntryCase{kSoftDefaults, -200, -200},
-                      EntryCase{kSoftDefaults, 36000, 36000}, EntryCase{kSoftDefaults, -36000, -36000}));
+INSTANTIATE_TEST_SUITE_P(SoftDefaults, ShrinkTableEntry,
+                         ::testing::Values(EntryCase{kSoftDefaults, 50, 0}, EntryCase{kSoftDefaults, -50, 0},
+                                           EntryCase{kSoftDefaults, 51, 1}, EntryCase{kSoftDefaults, -51, -1},
+                                           EntryCase{kSoftDefaults, 100, 50}, EntryCase{kSoftDefaults, -100, -50},
+                                           EntryCase{kSoftDefaults, 199, 149}, EntryCase{kSoftDefaults, -199, -149},
+                                           EntryCase{kSoftDefaults, 200, 200}, EntryCase{kSoftDefaults, -200, -200},
+                                           EntryCase{kSoftDefaults, 36000, 36000},
+                                           EntryCase{kSoftDefaults, -36000, -36000}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, ShrinkTableEntry,
-    ::testing::Values(
-        // Threshold 0 switches keeping off: pure shrinkage up to the table's ends.
-        EntryCase{{1, 0, 1500}, 36000, 35995}, EntryCase{{1, 0, 1500}, -36000, -35995},
-        EntryCase{{0, 0, 1500}, 36000, 34500}, EntryCase{{0, 0, 1500}, -36000, -34500},
-        // Threshold at or below strength: plain hard thresholding at the keep level.
-        EntryCase{{1, 1500, 1500}, 387, 0}, EntryCase{{1, 1500, 1500}, -387, 0},
-        EntryCase{{1, 1500, 1500}, 388, 388}, EntryCase{{1, 1500, 1500}, -388, -388},
-        EntryCase{{0, 100, 300}, 99, 0}, EntryCase{{0, 100, 300}, -99, 0}, EntryCase{{0, 100, 300}, 100, 100},
-        EntryCase{{0, 100, 300}, -100, -100},
-        // The shrink test is strict: c * c equal to 100 * strength gives 0.
-        EntryCase{{1, 0, 49}, 70, 0}, EntryCase{{1, 0, 49}, 71, 1}, EntryCase{{1, 0, 49}, -71, -1},
-        // Garrote rounds the quotient toward zero: (101^2 - 10000) / 101 = 1.99.
-        EntryCase{{1, 0, 100}, 101, 1}, EntryCase{{1, 0, 100}, -101, -1}));
+INSTANTIATE_TEST_SUITE_P(Edges, ShrinkTableEntry,
+                         ::testing::Values(
+                             // Threshold 0 switches keeping off: pure shrinkage up to the table's ends.
+                             EntryCase{{1, 0, 1500}, 36000, 35995}, EntryCase{{1, 0, 1500}, -36000, -35995},
+                             EntryCase{{0, 0, 1500}, 36000, 34500}, EntryCase{{0, 0, 1500}, -36000, -34500},
+                             // Threshold at or below strength: plain hard thresholding at the keep level.
+                             EntryCase{{1, 1500, 1500}, 387, 0}, EntryCase{{1, 1500, 1500}, -387, 0},
+                             EntryCase{{1, 1500, 1500}, 388, 388}, EntryCase{{1, 1500, 1500}, -388, -388},
+                             EntryCase{{0, 100, 300}, 99, 0}, EntryCase{{0, 100, 300}, -99, 0},
+                             EntryCase{{0, 100, 300}, 100, 100}, EntryCase{{0, 100, 300}, -100, -100},
+                             // The shrink test is strict: c * c equal to 100 * strength gives 0.
+                             EntryCase{{1, 0, 49}, 70, 0}, EntryCase{{1, 0, 49}, 71, 1}, EntryCase{{1, 0, 49}, -71, -1},
+                             // Garrote rounds the quotient toward zero: (101^2 - 10000) / 101 = 1.99.
+                             EntryCase{{1, 0, 100}, 101, 1}, EntryCase{{1, 0, 100}, -101, -1}));
 
 class ShrinkTableSettings : public ::testing::TestWithParam<Settings> {};
 
@@ -140,8 +143,8 @@ struct WideCase {
 };
 
 void PrintTo(const WideCase& c, std::ostream* os) {
-    *os << "mode " << c.settings.mode << " threshold " << c.settings.threshold << " strength " << c.settings.strength
-        << " c " << c.c;
+    PrintTo(c.settings, os);
+    *os << " c " << c.c;
 }
 
 class ShrinkBeyondTable : public ::testing::TestWithParam<WideCase> {};
@@ -154,13 +157,14 @@ TEST_P(ShrinkBeyondTable, AppliesTheRuleExactly) {
     EXPECT_EQ(ShrinkCoefficient(s, p.c), p.expected) << "c " << p.c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShrinkBeyondTable,
-    ::testing::Values(WideCase{{1, 0, 1500}, 40000, 39996}, WideCase{{1, 0, 1500}, -40000, -39996},
-                      WideCase{{1, 0, 1500}, 36001, 35996}, WideCase{{1, 0, 1500}, -262140, -262139},
-                      WideCase{{1, 0, 0}, 262144, 262144}, WideCase{{1, 1500, 1500}, 40000, 40000},
-                      WideCase{{1, 200, 50}, -50000, -50000}, WideCase{{0, 0, 1500}, 40000, 38500},
-                      WideCase{{0, 0, 1500}, -262140, -260640}, WideCase{{0, 1500, 1500}, -40000, -40000}));
+INSTANTIATE_TEST_SUITE_P(Cases, ShrinkBeyondTable,
+                         ::testing::Values(WideCase{{1, 0, 1500}, 40000, 39996}, WideCase{{1, 0, 1500}, -40000, -39996},
+                                           WideCase{{1, 0, 1500}, 36001, 35996},
+                                           WideCase{{1, 0, 1500}, -262140, -262139},
+                                           WideCase{{1, 0, 0}, 262144, 262144}, WideCase{{1, 1500, 1500}, 40000, 40000},
+                                           WideCase{{1, 200, 50}, -50000, -50000}, WideCase{{0, 0, 1500}, 40000, 38500},
+                                           WideCase{{0, 0, 1500}, -262140, -260640},
+                                           WideCase{{0, 1500, 1500}, -40000, -40000}));
 
 }  // namespace
 }  // namespace tessolve

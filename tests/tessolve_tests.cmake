@@ -5,3 +5,8 @@ yc_add_test(tessolve_transforms_test SOURCES tessolve_wht_test.cpp tessolve_dct_
 yc_add_test(tessolve_block_kernels_test SOURCES tessolve_block_kernels_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_block_grid_test SOURCES tessolve_block_grid_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_plugin_test SOURCES tessolve_plugin_test.cpp LIBS tessolve_core)
+
+if(NOT WIN32 AND NOT YC_SANITIZE)
+  add_test(NAME tessolve.module_exports_only_GetFilterTable
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_module.sh $<TARGET_FILE:tessolve>)
+endif()

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tessolve/wht.h"
 
@@ -95,18 +95,21 @@ Block8x8 Checkerboard(int32_t s) {
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WhtWorked,
-    ::testing::Values(WhtCase{"zero", Filled(0), Filled(0)}, WhtCase{"equal1234", Filled(1234), DcOnly(9872)},
-                      WhtCase{"equalMax", Filled(32767), DcOnly(262136)},
-                      WhtCase{"equalMin", Filled(-32768), DcOnly(-262144)},
-                      WhtCase{"impulse8", Impulse(0, 0, 8), Filled(1)}, WhtCase{"impulse1", Impulse(0, 0, 1), Filled(0)},
-                      WhtCase{"impulseMinus1", Impulse(0, 0, -1), Filled(-1)},
-                      WhtCase{"impulseColumn1", Impulse(0, 1, 8), RowPattern()},
-                      WhtCase{"impulseRow1", Impulse(1, 0, 8), Transposed(RowPattern())},
-                      WhtCase{"checkerboard", Checkerboard(300), Impulse(7, 7, 2400)},
-                      WhtCase{"checkerboardNegative", Checkerboard(-5), Impulse(7, 7, -40)}),
-    [](const ::testing::TestParamInfo<WhtCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WhtWorked,
+                         ::testing::Values(WhtCase{"zero", Filled(0), Filled(0)},
+                                           WhtCase{"equal1234", Filled(1234), DcOnly(9872)},
+                                           WhtCase{"equalMax", Filled(32767), DcOnly(262136)},
+                                           WhtCase{"equalMin", Filled(-32768), DcOnly(-262144)},
+                                           WhtCase{"impulse8", Impulse(0, 0, 8), Filled(1)},
+                                           WhtCase{"impulse1", Impulse(0, 0, 1), Filled(0)},
+                                           WhtCase{"impulseMinus1", Impulse(0, 0, -1), Filled(-1)},
+                                           WhtCase{"impulseColumn1", Impulse(0, 1, 8), RowPattern()},
+                                           WhtCase{"impulseRow1", Impulse(1, 0, 8), Transposed(RowPattern())},
+                                           WhtCase{"checkerboard", Checkerboard(300), Impulse(7, 7, 2400)},
+                                           WhtCase{"checkerboardNegative", Checkerboard(-5), Impulse(7, 7, -40)}),
+                         [](const ::testing::TestParamInfo<WhtCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 TEST(Wht8x8, MatchesTheMatrixDefinitionOnRandomBlocks) {
     std::mt19937 rng(7);

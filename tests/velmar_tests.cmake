@@ -3,6 +3,6 @@ yc_add_test(velmar_tests
   LIBS velmar_core)
 
 if(NOT WIN32 AND NOT YC_SANITIZE)
-  add_test(NAME velmar_module_exports_only_GetFilterTable
+  add_test(NAME velmar.module_exports_only_GetFilterTable
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_module.sh $<TARGET_FILE:velmar>)
 endif()

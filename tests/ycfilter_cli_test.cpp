@@ -156,3 +156,26 @@ TEST(CliOptions, ParsesTheFullForm) {
 
 }  // namespace
 }  // namespace yc
+
+namespace yc {
+namespace {
+
+TEST_F(Ycfilter, TessolveRadioPairByAliasLabelOrIndex) {
+    const fs::path in = Write("in.yc", testing::RandomFrame(40, 32, 5, 1200));
+    std::vector<std::string> outputs;
+    int n = 0;
+    for (const char* settings : {"--set fht=0", "--set dct=1", "--set FHT=0", "--set check:1=1", "--set mode=1 --set n-shift=4"}) {
+        const fs::path out = dir_ / ("out" + std::to_string(n++) + ".yc");
+        const auto r = Ycf(std::string("tessolve ") + settings + " --size 40x32 " + in.string() + " " + out.string());
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        outputs.push_back(Slurp(out));
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[2], outputs[0]);
+    EXPECT_EQ(outputs[3], outputs[0]);
+    EXPECT_NE(outputs[4], outputs[0]);  // the defaults use the Walsh-Hadamard transform
+    EXPECT_NE(outputs[4], Slurp(in));
+}
+
+}  // namespace
+}  // namespace yc

@@ -1,0 +1,59 @@
+// Per-block kernels of the denoiser. Samples are the host's interleaved
+// Y, Cb, Cr triples; `row_stride` is the distance between two rows in
+// samples (three per pixel). Each plane is transformed as its own block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tessolve/block.h"
+#include "tessolve/shrink_table.h"
+
+namespace tessolve {
+
+// The shrink table as the kernels see it: `centre` is the entry for 0;
+// coefficients beyond the table's reach are shrunk by `settings` directly.
+struct ShrinkLookup {
+    const int32_t* centre;
+    ShrinkSettings settings;
+};
+
+struct BlockKernels {
+    // Widens the 8x8 pixels whose top-left sample is `samples` into the blocks.
+    void (*load_block)(const int16_t* samples, ptrdiff_t row_stride, Block8x8* y, Block8x8* cb, Block8x8* cr);
+    // Transforms of the three planes of one block, each in place.
+    void (*wht_ycbcr)(Block8x8* y, Block8x8* cb, Block8x8* cr);
+    void (*forward_dct_ycbcr)(Block8x8* y, Block8x8* cb, Block8x8* cr);
+    void (*inverse_dct_ycbcr)(Block8x8* y, Block8x8* cb, Block8x8* cr);
+    // Replaces the 63 AC coefficients of one block; the DC coefficient stays.
+    void (*shrink_block)(Block8x8* block, const ShrinkLookup& lookup);
+    // Adds the weighted reconstruction into the 8x8 pixels at `samples`.
+    void (*accumulate_block)(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, int16_t* samples,
+                             ptrdiff_t row_stride, int32_t weight);
+    // Adds `count` weighted source samples into `samples`.
+    void (*accumulate_row)(const int16_t* source, int16_t* samples, int count, int32_t weight);
+};
+
+// The plain reference implementation, the one every faster variant must match.
+extern const BlockKernels kScalarKernels;
+
+// The kernels the workers use.
+const BlockKernels& ActiveKernels();
+
+// The coefficient after shrinking: a table load inside the table's reach,
+// the rule itself beyond it.
+inline int32_t ShrunkCoefficient(const ShrinkLookup& lookup, int32_t c) {
+    if (c >= -kShrinkTableReach && c <= kShrinkTableReach) return lookup.centre[c];
+    return ShrinkCoefficient(lookup.settings, c);
+}
+
+// One weighted term added into a sample: v is limited to the 16-bit range,
+// the term is floor(v * weight / 65536), and the sum saturates instead of
+// wrapping around.
+inline int16_t AccumulateTerm(int16_t sample, int32_t v, int32_t weight) {
+    const int64_t limited = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+    const int64_t sum = sample + ((limited * weight) >> 16);
+    return static_cast<int16_t>(sum < -32768 ? -32768 : (sum > 32767 ? 32767 : sum));
+}
+
+}  // namespace tessolve
