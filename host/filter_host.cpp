@@ -23,8 +23,8 @@ private:
     FilterHost* previous_;
 };
 
-FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count)
-    : descriptor_(descriptor), pool_(thread_count) {
+FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count, void (*thread_start)())
+    : descriptor_(descriptor), pool_(thread_count, thread_start) {
     if (descriptor.name == nullptr) throw HostError("the plug-in's descriptor has no name");
     name_ = ShiftJisToUtf8(descriptor.name);
     if (descriptor.track_count < 0 || descriptor.check_count < 0)

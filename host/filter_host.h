@@ -35,7 +35,8 @@ struct ControlInfo {
 class FilterHost {
 public:
     // The descriptor must outlive the host (it lives in the loaded library).
-    FilterHost(const FilterDescriptor& descriptor, int thread_count);
+    // `thread_start`, if given, runs first on each of the pool's threads.
+    FilterHost(const FilterDescriptor& descriptor, int thread_count, void (*thread_start)() = nullptr);
     // Delivers the exit message, as the editor does when it shuts down.
     ~FilterHost();
     FilterHost(const FilterHost&) = delete;

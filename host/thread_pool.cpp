@@ -4,10 +4,14 @@
 
 namespace yc {
 
-ThreadPool::ThreadPool(int thread_count) : thread_count_(thread_count) {
+ThreadPool::ThreadPool(int thread_count, void (*thread_start)()) : thread_count_(thread_count) {
     if (thread_count < 1) throw std::invalid_argument("thread count must be at least 1");
     threads_.reserve(static_cast<size_t>(thread_count - 1));
-    for (int i = 1; i < thread_count; ++i) threads_.emplace_back([this, i] { Serve(i); });
+    for (int i = 1; i < thread_count; ++i)
+        threads_.emplace_back([this, i, thread_start] {
+            if (thread_start != nullptr) thread_start();
+            Serve(i);
+        });
 }
 
 ThreadPool::~ThreadPool() {

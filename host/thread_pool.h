@@ -16,7 +16,8 @@ namespace yc {
 class ThreadPool {
 public:
     // `thread_count` threads in all; the calling thread serves as index 0.
-    explicit ThreadPool(int thread_count);
+    // `thread_start`, if given, runs first on every thread the pool starts.
+    explicit ThreadPool(int thread_count, void (*thread_start)() = nullptr);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;

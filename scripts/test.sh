@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. With --sanitize the build goes to
-# build-sanitize/ with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test: the native tree, the 32-bit Windows
+# tree under Wine, and the comparison of the two.
+#
+# With --sanitize: only the native tests, built into build-sanitize/ with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 if [ "${1:-}" = "--sanitize" ]; then
     export BUILD_DIR=$root/build-sanitize
-    "$root/scripts/build.sh" -DYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-else
-    export BUILD_DIR=$root/build
-    "$root/scripts/build.sh" -DYC_BUILD_TESTS=ON
+    "$root/scripts/build.sh" -DYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYC_WIN32_BUILD_DIR=
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+    exit 0
 fi
+
+"$root/scripts/setup-win32.sh"
+export WIN32_BUILD_DIR=$root/build-win32
+"$root/scripts/build-win32.sh"
+export BUILD_DIR=$root/build
+"$root/scripts/build.sh" -DYC_BUILD_TESTS=ON -DYC_WIN32_BUILD_DIR="$WIN32_BUILD_DIR"
+
+echo "test: native tree, and native against 32-bit Windows"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+echo "test: 32-bit Windows tree under Wine"
+ctest --test-dir "$WIN32_BUILD_DIR" --output-on-failure -j "$(nproc)"

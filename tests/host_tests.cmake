@@ -3,14 +3,17 @@ set_target_properties(not_a_plugin PROPERTIES PREFIX "")
 
 yc_add_test(host_tests SOURCES host_test.cpp LIBS ychost velmar_core)
 target_compile_definitions(host_tests PRIVATE
-  VELMAR_PLUGIN_PATH="$<TARGET_FILE:velmar>"
-  TESSOLVE_PLUGIN_PATH="$<TARGET_FILE:tessolve>"
-  NOT_A_PLUGIN_PATH="$<TARGET_FILE:not_a_plugin>")
+  VELMAR_PLUGIN_PATH="${YC_TEST_PATH_PREFIX}$<TARGET_FILE:velmar>"
+  TESSOLVE_PLUGIN_PATH="${YC_TEST_PATH_PREFIX}$<TARGET_FILE:tessolve>"
+  NOT_A_PLUGIN_PATH="${YC_TEST_PATH_PREFIX}$<TARGET_FILE:not_a_plugin>")
 add_dependencies(host_tests velmar tessolve not_a_plugin)
 
+# The command-line tests drive ycfilter through a POSIX shell.
+if(NOT WIN32)
 yc_add_test(ycfilter_tests SOURCES ycfilter_cli_test.cpp LIBS ycfilter_lib)
 target_compile_definitions(ycfilter_tests PRIVATE
   YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
 target_link_libraries(ycfilter_tests PRIVATE velmar_core)
 add_dependencies(ycfilter_tests ycfilter)
+endif()

@@ -6,7 +6,10 @@ yc_add_test(tessolve_block_kernels_test SOURCES tessolve_block_kernels_test.cpp 
 yc_add_test(tessolve_block_grid_test SOURCES tessolve_block_grid_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_plugin_test SOURCES tessolve_plugin_test.cpp LIBS tessolve_core)
 
-if(NOT WIN32 AND NOT YC_SANITIZE)
+if(WIN32)
+  add_test(NAME tessolve.dll_exports_only_GetFilterTable
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_dll.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:tessolve>)
+elseif(NOT YC_SANITIZE)
   add_test(NAME tessolve.module_exports_only_GetFilterTable
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_module.sh $<TARGET_FILE:tessolve>)
 endif()
