@@ -115,11 +115,14 @@ void FilterHost::SendExit() {
     descriptor_.on_host_message(nullptr, HostMsgExit, 0, 0, nullptr, &instance_.record);
 }
 
+void FilterHost::ReserveScratch(int32_t width, int32_t height, int32_t pitch) {
+    if (scratch_.width() != width || scratch_.height() != height || scratch_.pitch() != pitch)
+        scratch_ = YcImage(width, height, pitch);
+}
+
 void FilterHost::ProcessFrame(YcImage& image) {
     if (descriptor_.process_frame == nullptr) throw HostError(name_ + " has no frame callback");
-    if (scratch_.width() != image.width() || scratch_.height() != image.height() ||
-        scratch_.pitch() != image.pitch())
-        scratch_ = YcImage(image.width(), image.height(), image.pitch());
+    ReserveScratch(image.width(), image.height(), image.pitch());
 
     FrameInfo frame{};
     frame.edit = image.data();

@@ -64,8 +64,10 @@ public:
     // when the plug-in reports that it could not filter the frame.
     void ProcessFrame(YcImage& image);
 
-    // The scratch image of the latest frame.
+    // The scratch image of the latest frame. ReserveScratch makes it ready
+    // for frames of the given geometry before the first one runs.
     const YcImage& scratch() const { return scratch_; }
+    void ReserveScratch(int32_t width, int32_t height, int32_t pitch);
     // How many times the plug-in called ExecMultiThread so far.
     uint64_t exec_calls() const { return exec_calls_; }
 

@@ -3,7 +3,8 @@
 # already there. Run as root (or with sudo available).
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev binutils)
+packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev binutils clang libclang-rt-14-dev
+          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

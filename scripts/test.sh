@@ -3,16 +3,25 @@
 # tree under Wine, and the comparison of the two.
 #
 # With --sanitize: only the native tests, built into build-sanitize/ with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer included).
+# With --tsan: the native tests under ThreadSanitizer, in build-tsan/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-if [ "${1:-}" = "--sanitize" ]; then
-    export BUILD_DIR=$root/build-sanitize
-    "$root/scripts/build.sh" -DYC_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYC_WIN32_BUILD_DIR=
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
-    exit 0
-fi
+case "${1:-}" in
+    --sanitize|--tsan)
+        if [ "$1" = --sanitize ]; then
+            export BUILD_DIR=$root/build-sanitize
+            sanitizer=-DYC_SANITIZE=ON
+        else
+            export BUILD_DIR=$root/build-tsan
+            sanitizer=-DYC_TSAN=ON
+        fi
+        "$root/scripts/build.sh" "$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYC_BUILD_BENCH=OFF -DYC_WIN32_BUILD_DIR=
+        ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+        exit 0
+        ;;
+esac
 
 "$root/scripts/setup-win32.sh"
 export WIN32_BUILD_DIR=$root/build-win32

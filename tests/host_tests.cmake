@@ -17,3 +17,5 @@ target_compile_definitions(ycfilter_tests PRIVATE
 target_link_libraries(ycfilter_tests PRIVATE velmar_core)
 add_dependencies(ycfilter_tests ycfilter)
 endif()
+
+yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core)

@@ -9,7 +9,7 @@ yc_add_test(tessolve_plugin_test SOURCES tessolve_plugin_test.cpp LIBS tessolve_
 if(WIN32)
   add_test(NAME tessolve.dll_exports_only_GetFilterTable
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_dll.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:tessolve>)
-elseif(NOT YC_SANITIZE)
+elseif(NOT YC_SANITIZE AND NOT YC_TSAN)
   add_test(NAME tessolve.module_exports_only_GetFilterTable
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_module.sh $<TARGET_FILE:tessolve>)
 endif()

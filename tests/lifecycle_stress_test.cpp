@@ -1,0 +1,170 @@
+// Random sequences of frames of changing sizes, control changes, switch-off
+// and switch-on messages, exits and failing allocations, for both plug-ins,
+// checked after every event against a model of the table lifecycle: the
+// table exists exactly when the model says so and then always holds what a
+// fresh build from the latest controls gives. Under LeakSanitizer the run
+// also proves that nothing leaks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/plugin_heap.h"
+#include "support/fake_host.h"
+#include "support/random_frame.h"
+#include "support/velmar_reference.h"
+#include "tessolve/plugin.h"
+#include "tessolve/plugin_state.h"
+#include "tessolve/shrink_table.h"
+#include "velmar/diff_tables.h"
+#include "velmar/plugin.h"
+#include "velmar/plugin_state.h"
+
+namespace {
+
+using yc::testing::FakeHost;
+
+// What differs between the two plug-ins, as far as this test is concerned.
+struct PluginUnderTest {
+    const char* name;
+    const FilterDescriptor* descriptor;
+    // The table as it should be for the host's current controls, and as it is.
+    std::vector<int32_t> (*expected_table)(FakeHost& host);
+    std::vector<int32_t> (*current_table)(FakeHost& host);
+    // Heap blocks a frame takes once the table exists (velmar's guide).
+    int (*frame_allocations)(FakeHost& host);
+    // Checks a successful frame's result where an independent model exists.
+    void (*check_result)(FakeHost& host, const std::vector<PixelYC>& input, const std::vector<PixelYC>& output, int w,
+                         int h);
+};
+
+std::vector<int32_t> VelmarExpected(FakeHost& host) {
+    std::vector<int32_t> diff(velmar::kDiffTableEntries), kernel(velmar::kSpatialKernelSize);
+    velmar::BuildDiffTablesInto({host.check(velmar::kModified), host.track(velmar::kStrength),
+                                 host.track(velmar::kThreshold), host.track(velmar::kRadius),
+                                 host.check(velmar::kUseExp), host.track(velmar::kBlur)},
+                                diff.data(), kernel.data());
+    diff.insert(diff.end(), kernel.begin(), kernel.begin() + 2 * host.track(velmar::kRadius) + 1);
+    return diff;
+}
+
+std::vector<int32_t> VelmarCurrent(FakeHost& host) {
+    const int32_t* table = velmar::DiffTableEntries();
+    if (table == nullptr) return {};
+    std::vector<int32_t> entries(table, table + velmar::kDiffTableEntries);
+    entries.insert(entries.end(), velmar::SpatialKernel(), velmar::SpatialKernel() + 2 * host.track(velmar::kRadius) + 1);
+    return entries;
+}
+
+void VelmarCheck(FakeHost& host, const std::vector<PixelYC>& input, const std::vector<PixelYC>& output, int w, int h) {
+    const auto model = yc::testing::ModelVelmarFrame(
+        yc::testing::Planes::FromPixels(input, w, h),
+        {host.check(velmar::kModified), host.track(velmar::kStrength), host.track(velmar::kThreshold),
+         host.track(velmar::kRadius), host.check(velmar::kUseExp), host.track(velmar::kBlur)},
+        host.track(velmar::kIterations));
+    ASSERT_EQ(output, model.image.ToPixels());
+}
+
+std::vector<int32_t> TessolveExpected(FakeHost& host) {
+    std::vector<int32_t> table(tessolve::kShrinkTableEntries);
+    tessolve::BuildShrinkTableInto(host.track(3), host.track(1), host.track(2), table.data());
+    return table;
+}
+
+std::vector<int32_t> TessolveCurrent(FakeHost&) {
+    const int32_t* table = tessolve::ShrinkTableEntries();
+    return table == nullptr ? std::vector<int32_t>() : std::vector<int32_t>(table, table + tessolve::kShrinkTableEntries);
+}
+
+const PluginUnderTest kPlugins[] = {
+    {"velmar", velmar::GetFilterTable(), VelmarExpected, VelmarCurrent,
+     [](FakeHost& host) { return host.check(velmar::kModified) != 0 ? 1 : 0; }, VelmarCheck},
+    {"tessolve", tessolve::GetFilterTable(), TessolveExpected, TessolveCurrent, [](FakeHost&) { return 0; },
+     [](FakeHost&, const std::vector<PixelYC>&, const std::vector<PixelYC>&, int, int) {}},
+};
+
+class LifecycleStress : public ::testing::TestWithParam<int> {};
+
+TEST_P(LifecycleStress, TableFollowsTheModelThroughRandomEvents) {
+    for (const PluginUnderTest& plugin : kPlugins) {
+        SCOPED_TRACE(plugin.name);
+        const FilterDescriptor& d = *plugin.descriptor;
+        std::mt19937 rng(static_cast<uint32_t>(GetParam()));
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        std::vector<int32_t> tracks(d.track_defaults, d.track_defaults + d.track_count);
+        std::vector<int32_t> checks(d.check_defaults, d.check_defaults + d.check_count);
+        FakeHost host(tracks, checks, pick(1, 4));
+        bool model_has_table = false;
+
+        for (int step = 0; step < 150; ++step) {
+            const std::string where = "step " + std::to_string(step);
+            switch (pick(0, 9)) {
+                case 0: case 1: case 2: case 3: {  // a frame, sometimes with a failing allocation
+                    const int w = pick(1, 24), h = pick(1, 24), pitch = w + pick(0, 5);
+                    const auto input = yc::testing::RandomFrame(w, h, static_cast<uint32_t>(step), 600);
+                    std::vector<PixelYC> edit(static_cast<size_t>(pitch * h)), scratch(edit.size());
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) edit[static_cast<size_t>(y * pitch + x)] = input[static_cast<size_t>(y * w + x)];
+                    FrameInfo frame{0, edit.data(), scratch.data(), w, h, pitch};
+                    const int needed = (model_has_table ? 0 : 1) + plugin.frame_allocations(host);
+                    const int fail_at = pick(0, 3) == 0 && needed > 0 ? pick(1, needed) : 0;
+                    frame::FailHeapAllocationAt(fail_at);
+                    const int result = d.process_frame(host.instance(), &frame);
+                    frame::FailHeapAllocationAt(0);
+                    if (fail_at != 0) {
+                        ASSERT_EQ(result, 0) << where;
+                        ASSERT_EQ(frame.edit, edit.data()) << where;
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x)
+                                ASSERT_TRUE(edit[static_cast<size_t>(y * pitch + x)] == input[static_cast<size_t>(y * w + x)]) << where;
+                        // The table exists if only a later allocation failed.
+                        model_has_table = model_has_table || fail_at > (model_has_table ? 0 : 1);
+                    } else {
+                        ASSERT_EQ(result, 1) << where;
+                        model_has_table = true;
+                        std::vector<PixelYC> output;
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x) output.push_back(frame.edit[y * pitch + x]);
+                        plugin.check_result(host, input, output, w, h);
+                        if (::testing::Test::HasFatalFailure()) return;
+                    }
+                    break;
+                }
+                case 4: case 5: case 6: {  // a control change
+                    if (pick(0, 2) == 0 && d.check_count > 0) {
+                        const int i = pick(0, d.check_count - 1);
+                        host.check(i) = 1 - host.check(i);
+                        if ((d.flag & kFlagRadioChecks) != 0) host.check(1 - i) = 1 - host.check(i);
+                    } else {
+                        const int i = pick(0, d.track_count - 1);
+                        host.track(i) = pick(d.track_minima[i], d.track_maxima[i]);
+                    }
+                    ASSERT_EQ(d.on_settings_changed(host.instance(), nullptr), 1) << where;
+                    break;
+                }
+                case 7: case 8: {  // switched on or off
+                    const bool on = pick(0, 1) == 1;
+                    host.set_active(on);
+                    ASSERT_EQ(d.on_host_message(nullptr, HostMsgActiveChanged, 0, 0, nullptr, host.instance()), 0);
+                    if (!on) model_has_table = false;
+                    break;
+                }
+                default:  // the host shuts the filter down
+                    ASSERT_EQ(d.on_host_message(nullptr, HostMsgExit, 0, 0, nullptr, host.instance()), 0);
+                    model_has_table = false;
+                    break;
+            }
+            const std::vector<int32_t> current = plugin.current_table(host);
+            ASSERT_EQ(!current.empty(), model_has_table) << where;
+            if (model_has_table) {
+                ASSERT_EQ(current, plugin.expected_table(host)) << where;
+            }
+        }
+        d.on_host_message(nullptr, HostMsgExit, 0, 0, nullptr, host.instance());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LifecycleStress, ::testing::Range(1, 13));
+
+}  // namespace
