@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"huge size", "velmar --size 100000x100000 IN OUT", "too large"},
         ErrorCase{"pitch below width", "velmar --pitch 7 --size 8x6 IN OUT", "smaller than the width"},
         ErrorCase{"unknown option", "velmar --fast --size 8x6 IN OUT", "unknown option --fast"},
-        ErrorCase{"not raw", "velmar --size 8x6 IN OUT.png", "cannot tell the format"},
+        ErrorCase{"unknown output format", "velmar --size 8x6 IN OUT.xyz", "cannot tell the format"},
         ErrorCase{"unwritable output", "velmar --size 8x6 IN /nonexistent/out.yc", "cannot write"}));
 
 TEST(CliOptions, ParsesTheFullForm) {

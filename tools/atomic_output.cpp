@@ -53,6 +53,16 @@ void AtomicOutput::Write(const void* data, size_t bytes) {
         throw std::runtime_error("cannot write " + target_.string() + ": " + Reason());
 }
 
+int64_t AtomicOutput::Seek(int64_t offset, int whence) {
+#if defined(_WIN32)
+    if (_fseeki64(file_, offset, whence) != 0) return -1;
+    return _ftelli64(file_);
+#else
+    if (fseeko(file_, static_cast<off_t>(offset), whence) != 0) return -1;
+    return static_cast<int64_t>(ftello(file_));
+#endif
+}
+
 void AtomicOutput::Commit() {
     const bool flushed = std::fflush(file_) == 0;
 #if !defined(_WIN32)

@@ -3,6 +3,7 @@
 // Without Commit() the temporary file is removed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,6 +19,10 @@ public:
 
     // Throws std::runtime_error on a write error (a full disk, say).
     void Write(const void* data, size_t bytes);
+    // Moves the write position as fseek does (SEEK_SET, SEEK_CUR, SEEK_END),
+    // for writers that patch what they wrote earlier. Returns the new
+    // position, or -1 on failure.
+    int64_t Seek(int64_t offset, int whence);
     void Commit();
 
 private:

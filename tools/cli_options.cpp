@@ -5,6 +5,50 @@
 
 namespace yc {
 
+#if defined(YC_WITH_MEDIA)
+const char kUsage[] =
+    "usage: ycfilter FILTER [OPTION]... INPUT OUTPUT\n"
+    "       ycfilter FILTER --list\n"
+    "\n"
+    "Runs a filter plug-in over a photo, a video or raw frames, as the editor would.\n"
+    "\n"
+    "  ycfilter velmar photo.png smooth.png            filter a picture\n"
+    "  ycfilter tessolve holiday.mp4 clean.mkv         filter a video (sound is kept)\n"
+    "  ycfilter velmar --set iterations=3 --compare photo.png check.png\n"
+    "                                                  source and result side by side\n"
+    "  ycfilter velmar --list                          the filter's controls\n"
+    "\n"
+    "  FILTER          velmar (Ostrel, edge-preserving smoother), tessolve (Quadrix,\n"
+    "                  block-transform denoiser) or a path to a plug-in library\n"
+    "  INPUT           a picture or video FFmpeg can read (PNG, JPEG, TIFF, Y4M, MP4,\n"
+    "                  MKV, ...), or raw frames (.yc, or - for standard input)\n"
+    "  OUTPUT          the kind follows the extension: .png (8-bit, or 16-bit with\n"
+    "                  --depth 16), .mkv (lossless FFV1), .mp4 (H.264), other\n"
+    "                  FFmpeg formats with their default codec, or raw frames (.yc,\n"
+    "                  or - for standard output). Sound and subtitles are copied;\n"
+    "                  an existing OUTPUT is kept unless --overwrite is given.\n"
+    "\n"
+    "  --set KEY=VALUE set a control before the first frame; KEY is the control's\n"
+    "                  label, its ASCII alias, or track:N / check:N (see --list)\n"
+    "  --list          print the filter's controls: index, label, alias, default, range\n"
+    "  --frames A:B    filter only frames A to B-1, counted from 0 (A: or :B for an\n"
+    "                  open end); the output starts at time 0\n"
+    "  --compare       write the source on the left and the result on the right\n"
+    "  --codec NAME    encoder for OUTPUT (e.g. libx264, ffv1, png; see ffmpeg -encoders)\n"
+    "  --crf N         quality of lossy video: lower is better (default 18 for H.264)\n"
+    "  --depth BITS    bits per sample of OUTPUT: 8 or 16 for PNG, 8/10/12/16 for\n"
+    "                  video if the codec has it (default: as close to INPUT as the\n"
+    "                  codec allows; PNG: 8)\n"
+    "  --overwrite     replace OUTPUT if it exists\n"
+    "  --quiet         no progress line (it only appears on a terminal anyway)\n"
+    "  --threads N     worker threads of the filter (default: one per core)\n"
+    "  --pitch P       row pitch of the host's images in pixels (default: the width\n"
+    "                  rounded up to a multiple of 32)\n"
+    "  --size WxH      frame size of raw .yc input\n"
+    "\n"
+    "Raw frames are little-endian int16 Y, Cb, Cr per pixel (Y 0..4096, Cb and Cr\n"
+    "-2048..2048), rows packed, frames one after another.\n";
+#else
 const char kUsage[] =
     "usage: ycfilter FILTER [--set KEY=VALUE]... [--threads N] [--pitch P] --size WxH INPUT OUTPUT\n"
     "       ycfilter FILTER --list\n"
@@ -23,6 +67,7 @@ const char kUsage[] =
     "  INPUT, OUTPUT   .yc files of raw frames (little-endian int16 Y, Cb, Cr per\n"
     "                  pixel, rows packed, frames one after another), or - for\n"
     "                  standard input / output\n";
+#endif
 
 int32_t ParseInteger(const std::string& text, const std::string& what) {
     int32_t value = 0;
@@ -53,11 +98,24 @@ bool HasYcExtension(const std::string& path) {
     return path == "-" || (path.size() > 3 && path.compare(path.size() - 3, 3, ".yc") == 0);
 }
 
+void ParseFrames(const std::string& text, CliOptions& options) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || text == ":")
+        throw std::runtime_error("--frames '" + text + "' is not A:B (frames A to B-1, counted from 0)");
+    const std::string first = text.substr(0, colon);
+    const std::string end = text.substr(colon + 1);
+    options.first_frame = first.empty() ? 0 : ParseInteger(first, "--frames start");
+    if (!end.empty()) options.end_frame = ParseInteger(end, "--frames end");
+    if (options.first_frame < 0 || (options.end_frame && *options.end_frame <= options.first_frame))
+        throw std::runtime_error("--frames " + text + " selects no frames: A:B needs 0 <= A < B");
+}
+
 }  // namespace
 
 CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     CliOptions options;
     std::vector<std::string> positional;
+    std::string media_only;  // the first option that only pictures and video take
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
@@ -82,6 +140,29 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.pitch = ParseInteger(value(), "--pitch");
         } else if (arg == "--size") {
             ParseSize(value(), options);
+        } else if (arg == "--frames") {
+            ParseFrames(value(), options);
+            media_only = media_only.empty() ? arg : media_only;
+        } else if (arg == "--codec") {
+            options.codec = value();
+            media_only = media_only.empty() ? arg : media_only;
+        } else if (arg == "--crf") {
+            options.crf = ParseInteger(value(), "--crf");
+            if (*options.crf < 0 || *options.crf > 63)
+                throw std::runtime_error("--crf " + std::to_string(*options.crf) + " is outside 0..63");
+            media_only = media_only.empty() ? arg : media_only;
+        } else if (arg == "--depth") {
+            options.depth = ParseInteger(value(), "--depth");
+            if (*options.depth != 8 && *options.depth != 10 && *options.depth != 12 && *options.depth != 16)
+                throw std::runtime_error("--depth " + std::to_string(*options.depth) + " is not 8, 10, 12 or 16");
+            media_only = media_only.empty() ? arg : media_only;
+        } else if (arg == "--compare") {
+            options.compare = true;
+            media_only = media_only.empty() ? arg : media_only;
+        } else if (arg == "--overwrite") {
+            options.overwrite = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             throw std::runtime_error("unknown option " + arg);
         } else {
@@ -100,10 +181,20 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                                                        : "unexpected argument " + positional[3]);
     options.input = positional[1];
     options.output = positional[2];
+    const bool raw_input = HasYcExtension(options.input);
+#if defined(YC_WITH_MEDIA)
+    options.media = !raw_input || !HasYcExtension(options.output);
+    if (!options.media && !media_only.empty())
+        throw std::runtime_error(media_only + " needs a picture or video as INPUT or OUTPUT");
+    if (!raw_input && options.width != 0)
+        throw std::runtime_error("--size is for raw .yc input: the size of " + options.input + " is read from it");
+#else
+    (void)media_only;
     for (const std::string* path : {&options.input, &options.output})
         if (!HasYcExtension(*path))
             throw std::runtime_error("cannot tell the format of " + *path + ": raw frames end in .yc (or use -)");
-    if (options.width == 0) throw std::runtime_error("--size WxH is required for raw frames");
+#endif
+    if (raw_input && options.width == 0) throw std::runtime_error("--size WxH is required for raw frames");
     if (options.pitch && *options.pitch < options.width)
         throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +
                                  std::to_string(options.width));

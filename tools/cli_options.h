@@ -20,6 +20,17 @@ struct CliOptions {
     int32_t height = 0;
     std::string input;
     std::string output;
+
+    // Pictures and video (builds with media support).
+    bool media = false;               // INPUT or OUTPUT is not raw frames
+    std::string codec;                // --codec: encoder name, empty for the default
+    std::optional<int> crf;           // --crf
+    std::optional<int> depth;         // --depth: bits per sample of the output
+    int64_t first_frame = 0;          // --frames A:B selects A <= frame < B
+    std::optional<int64_t> end_frame;
+    bool compare = false;             // --compare: source and result side by side
+    bool overwrite = false;           // --overwrite: replace an existing OUTPUT
+    bool quiet = false;               // --quiet: no progress line
 };
 
 // Throws std::runtime_error with a message naming the offending argument.

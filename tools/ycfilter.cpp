@@ -14,6 +14,9 @@
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
 #include "tools/raw_frames.h"
+#if defined(YC_WITH_MEDIA)
+#include "tools/media/media_job.h"
+#endif
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -132,6 +135,12 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     ApplySettings(host, options);
+#if defined(YC_WITH_MEDIA)
+    if (options.media) {
+        FilterMedia(host, options);
+        return 0;
+    }
+#endif
     FilterRawFrames(host, options);
     return 0;
 }

@@ -1,0 +1,385 @@
+// ycfilter over pictures and video, run as a user runs it. Inputs are made
+// from the bundled photograph with FFmpeg's own tools (its noise filter for
+// the video); results are checked against ycfilter's raw-frame path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <tuple>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "support/command.h"
+#include "support/random_frame.h"  // PixelYC equality
+#include "tools/media/colour_conversion.h"
+#include "tools/media/media_source.h"
+
+namespace yc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandResult;
+using testing::RunCommand;
+using testing::Slurp;
+
+// Per process: CTest runs the tests of this program in parallel processes.
+const fs::path kInputs = fs::path(TEST_SCRATCH_DIR) / ("inputs-" + std::to_string(getpid()));
+const std::string kPhoto = std::string(SAMPLES_DIR) + "/coffee_noisy.png";
+// The picture size of the made inputs: a crop of the photograph.
+constexpr int kWidth = 160;
+constexpr int kHeight = 96;
+constexpr int kClipFrames = 10;
+
+// A path quoted for the shell.
+std::string Q(const fs::path& path) {
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
+
+CommandResult Shell(const std::string& command, const fs::path& dir) { return RunCommand(command, dir); }
+
+// Makes the inputs once for all tests: a noisy RGB picture, a lossless
+// 4:2:0 video with sound and subtitles, and an H.264 video with AAC sound.
+class MediaInputs : public ::testing::Environment {
+public:
+    void SetUp() override {
+        fs::remove_all(kInputs);
+        fs::create_directories(kInputs);
+        std::ofstream(kInputs / "subs.srt") << "1\n00:00:00,000 --> 00:00:00,200\nfirst\n\n"
+                                              "2\n00:00:00,200 --> 00:00:00,400\nsecond\n";
+        const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
+        const std::string crop = "crop=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":200:150";
+        for (const std::string& command : {
+                 ffmpeg + "-i " + Q(kPhoto) + " -vf " + crop + ",noise=alls=12:allf=u -frames:v 1 " +
+                     Q(kInputs / "photo.png"),
+                 ffmpeg + "-loop 1 -framerate 25 -i " + Q(kPhoto) +
+                     " -f lavfi -i sine=frequency=440:sample_rate=48000 -i " + Q(kInputs / "subs.srt") +
+                     " -filter_complex '[0:v]" + crop + ",noise=alls=20:allf=t,format=yuv420p[v]'" +
+                     " -map '[v]' -map 1:a -map 2:s -frames:v " + std::to_string(kClipFrames) +
+                     " -t 0.4 -c:v ffv1 -c:a flac -c:s srt " + Q(kInputs / "clip.mkv"),
+                 ffmpeg + "-i " + Q(kInputs / "clip.mkv") + " -map 0:v -map 0:a -c:v libx264 -crf 12 -c:a aac " +
+                     Q(kInputs / "clip.mp4"),
+             }) {
+            const CommandResult r = Shell(command, kInputs);
+            ASSERT_EQ(r.exit_code, 0) << command << "\n" << r.err;
+        }
+    }
+    void TearDown() override { fs::remove_all(kInputs); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MediaInputs);
+
+bool TessolveBuilt() { return fs::exists(TESSOLVE_PLUGIN_PATH); }
+
+// Frames of a .yc file.
+std::vector<std::vector<PixelYC>> ReadFrames(const fs::path& path, int width, int height) {
+    const std::string bytes = Slurp(path);
+    const size_t frame_bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(PixelYC);
+    EXPECT_EQ(bytes.size() % frame_bytes, 0u) << path;
+    std::vector<std::vector<PixelYC>> frames(bytes.size() / frame_bytes);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i].resize(frame_bytes / sizeof(PixelYC));
+        std::memcpy(frames[i].data(), bytes.data() + i * frame_bytes, frame_bytes);
+    }
+    return frames;
+}
+
+double LumaPsnr(const std::vector<PixelYC>& a, const std::vector<PixelYC>& b) {
+    double error = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = a[i].y - b[i].y;
+        error += d * d;
+    }
+    return 10.0 * std::log10(4096.0 * 4096.0 / std::max(error / static_cast<double>(a.size()), 1e-9));
+}
+
+class MediaCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = fs::path(TEST_SCRATCH_DIR) / name;
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    CommandResult Ycf(const std::string& args) { return RunCommand(std::string(YCFILTER_PATH) + " " + args, dir_); }
+    // The frames as the host sees them: velmar at strength 0 passes them through.
+    fs::path HostFrames(const fs::path& input, const std::string& name, const std::string& extra = "") {
+        const fs::path out = dir_ / name;
+        const CommandResult r = Ycf("velmar --set strength=0 " + extra + " " + Q(input) + " " + Q(out));
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return out;
+    }
+    std::string Probe(const std::string& args, const fs::path& file) {
+        const CommandResult r = RunCommand(std::string(FFPROBE_PATH) + " -v error " + args + " " + Q(file), dir_);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return r.out;
+    }
+    // Time, size and checksum of every packet of the streams `select` picks.
+    std::string Packets(const fs::path& file, const std::string& select) {
+        return Probe("-select_streams " + select +
+                         " -show_entries packet=pts_time,duration_time,size,data_hash -show_data_hash MD5 -of csv",
+                     file);
+    }
+    fs::path dir_;
+};
+
+struct FilterCase {
+    const char* filter;
+    const char* settings;
+};
+
+struct PathCase {
+    const char* input;   // in the inputs directory; "raw" for raw frames of clip.mkv
+    const char* output;  // file name of the media output
+    const char* options;
+    bool lossless;
+};
+
+class MediaThroughFilter : public MediaCli, public ::testing::WithParamInterface<std::tuple<FilterCase, PathCase>> {};
+
+// The pictures of a media input, filtered, are exactly those the raw path
+// gives for the same frames; the encoded output holds exactly those frames
+// in its own format (lossless outputs) or close to them (H.264).
+TEST_P(MediaThroughFilter, MatchesTheRawPathFrameByFrame) {
+    const auto& [filter, path] = GetParam();
+    if (std::string(filter.filter) == "tessolve" && !TessolveBuilt())
+        GTEST_SKIP() << "tessolve.so is not built yet (" << TESSOLVE_PLUGIN_PATH << ")";
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const bool raw_input = std::string(path.input) == "raw";
+    const fs::path media_input = kInputs / (raw_input ? "clip.mkv" : path.input);
+    const fs::path source = HostFrames(media_input, "source.yc");
+    const std::string run = std::string(filter.filter) + " " + filter.settings + " ";
+
+    CommandResult r = Ycf(run + "--size " + size + " " + Q(source) + " " + Q(dir_ / "raw.yc"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto expected = ReadFrames(dir_ / "raw.yc", kWidth, kHeight);
+    ASSERT_FALSE(expected.empty());
+
+    if (!raw_input) {
+        r = Ycf(run + Q(media_input) + " " + Q(dir_ / "media.yc"));
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(Slurp(dir_ / "media.yc"), Slurp(dir_ / "raw.yc")) << "media input, raw output";
+    }
+
+    const fs::path output = dir_ / path.output;
+    const std::string input_args = raw_input ? "--size " + size + " " + Q(source) : Q(media_input);
+    r = Ycf(run + path.options + " " + input_args + " " + Q(output));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no progress line off a terminal
+    const auto decoded = ReadFrames(HostFrames(output, "decoded.yc"), kWidth, kHeight);
+    ASSERT_EQ(decoded.size(), expected.size());
+
+    MediaSource written(output.string(), {}, 0);
+    ColourConverter converter(written.info().colour, kWidth, kHeight);
+    for (size_t f = 0; f < expected.size(); ++f) {
+        if (path.lossless) {
+            // The raw result, converted to the output's format and back.
+            YcImage image(kWidth, kHeight, kWidth);
+            image.LoadPacked(expected[f].data());
+            AVFrame* frame = av_frame_alloc();
+            frame->format = written.info().colour.format;
+            frame->width = kWidth;
+            frame->height = kHeight;
+            ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+            converter.FromHost(image, *frame);
+            converter.ToHost(*frame, image);
+            av_frame_free(&frame);
+            std::vector<PixelYC> want(expected[f].size());
+            image.StorePacked(want.data());
+            EXPECT_TRUE(decoded[f] == want) << "frame " << f;
+        } else {
+            // Lossy: close to its own frame, and closer to it than to any other.
+            const double own = LumaPsnr(decoded[f], expected[f]);
+            EXPECT_GT(own, 30.0) << "frame " << f;
+            for (size_t g = 0; g < expected.size(); ++g) {
+                if (g == f) continue;
+                EXPECT_GT(own, LumaPsnr(decoded[f], expected[g])) << "frame " << f << " against " << g;
+            }
+        }
+    }
+    if (!raw_input && std::string(path.input) != "photo.png") {
+        // Picture timing and the copied streams carry over unchanged.
+        EXPECT_EQ(Probe("-select_streams v -show_entries frame=pts_time -of csv", output),
+                  Probe("-select_streams v -show_entries frame=pts_time -of csv", media_input));
+        EXPECT_EQ(Packets(output, "a"), Packets(media_input, "a"));
+        EXPECT_EQ(Packets(output, "s"), Packets(media_input, "s"));
+        EXPECT_NE(Packets(output, "a"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaThroughFilter,
+    ::testing::Combine(::testing::Values(FilterCase{"velmar", "--set iterations=2 --set threshold=80"},
+                                         FilterCase{"tessolve", "--set n-shift=16"}),
+                       ::testing::Values(PathCase{"photo.png", "out.png", "", true},
+                                         PathCase{"photo.png", "out16.png", "--depth 16", true},
+                                         PathCase{"clip.mkv", "out.mkv", "", true},
+                                         PathCase{"clip.mp4", "out.mp4", "", false},
+                                         PathCase{"raw", "from_raw.mkv", "", true})),
+    [](const auto& param_info) {
+        std::string name = std::string(std::get<0>(param_info.param).filter) + "_" + std::get<1>(param_info.param).output;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+TEST_F(MediaCli, FramesSelectsAPartAndItsSound) {
+    const auto all = ReadFrames(HostFrames(kInputs / "clip.mkv", "all.yc"), kWidth, kHeight);
+    ASSERT_EQ(all.size(), static_cast<size_t>(kClipFrames));
+    const auto part = ReadFrames(HostFrames(kInputs / "clip.mkv", "part.yc", "--frames 3:7"), kWidth, kHeight);
+    ASSERT_EQ(part.size(), 4u);
+    for (size_t f = 0; f < part.size(); ++f) EXPECT_TRUE(part[f] == all[f + 3]) << f;
+
+    const auto tail = ReadFrames(HostFrames(kInputs / "clip.mkv", "tail.yc", "--frames 8:"), kWidth, kHeight);
+    EXPECT_EQ(tail.size(), 2u);
+
+    // Frames 3..6 span 0.12 s to 0.28 s; the video and its sound start at 0.
+    const fs::path video = HostFrames(kInputs / "clip.mkv", "part.mkv", "--frames 3:7");
+    EXPECT_EQ(Probe("-select_streams v -show_entries frame=pts_time -of csv=p=0", video), "0.000000\n0.040000\n0.080000\n0.120000\n");
+    const std::string sound = Probe("-select_streams a -show_entries packet=pts_time -of csv=p=0", video);
+    ASSERT_NE(sound, "");
+    std::istringstream lines(sound);
+    for (double t; lines >> t;) {
+        EXPECT_GE(t, 0.0);
+        EXPECT_LT(t, 0.16);
+    }
+}
+
+TEST_F(MediaCli, CompareShowsSourceLeftAndResultRight) {
+    const auto source = ReadFrames(HostFrames(kInputs / "photo.png", "source.yc"), kWidth, kHeight);
+    CommandResult r = Ycf("velmar --set iterations=3 " + Q(kInputs / "photo.png") + " " + Q(dir_ / "result.yc"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto result = ReadFrames(dir_ / "result.yc", kWidth, kHeight);
+    r = Ycf("velmar --set iterations=3 --compare " + Q(kInputs / "photo.png") + " " + Q(dir_ / "both.yc"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto both = ReadFrames(dir_ / "both.yc", 2 * kWidth, kHeight);
+    ASSERT_EQ(both.size(), 1u);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = static_cast<size_t>(y * kWidth + x);
+            ASSERT_TRUE(both[0][static_cast<size_t>(y * 2 * kWidth + x)] == source[0][i]) << x << "," << y;
+            ASSERT_TRUE(both[0][static_cast<size_t>(y * 2 * kWidth + kWidth + x)] == result[0][i]) << x << "," << y;
+        }
+    r = Ycf("velmar --compare " + Q(kInputs / "photo.png") + " " + Q(dir_ / "both.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Probe("-show_entries stream=width,height,pix_fmt -of csv=p=0", dir_ / "both.png"), "320,96,rgb24\n");
+}
+
+TEST_F(MediaCli, ReplacesAnExistingOutputOnlyWithOverwrite) {
+    std::ofstream(dir_ / "out.png") << "precious";
+    CommandResult r = Ycf("velmar " + Q(kInputs / "photo.png") + " " + Q(dir_ / "out.png"));
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("exists: add --overwrite"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(dir_ / "out.png"), "precious");
+    r = Ycf("velmar --overwrite " + Q(kInputs / "photo.png") + " " + Q(dir_ / "out.png"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Probe("-show_entries stream=codec_name -of csv=p=0", dir_ / "out.png"), "png\n");
+}
+
+// On a terminal the progress line counts the frames; --quiet silences it.
+TEST_F(MediaCli, ShowsProgressOnlyOnATerminal) {
+    if (RunCommand("command -v script", dir_).exit_code != 0) GTEST_SKIP() << "util-linux script is not installed";
+    const std::string run = std::string(YCFILTER_PATH) + " velmar " + kInputs.string() + "/clip.mkv " + dir_.string();
+    CommandResult r = RunCommand("script -qec '" + run + "/a.mkv' /dev/null", dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("frame 10 of 10 (100%)"), std::string::npos) << r.out;
+    r = RunCommand("script -qec '" + run + "/b.mkv --quiet' /dev/null", dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out.find("frame"), std::string::npos) << r.out;
+}
+
+TEST_F(MediaCli, HelpShowsTheMediaForms) {
+    const CommandResult r = Ycf("--help");
+    ASSERT_EQ(r.exit_code, 0);
+    for (const char* text : {"ycfilter tessolve holiday.mp4 clean.mkv", "--frames A:B", "--compare", "--overwrite",
+                             "--codec NAME", "--crf N", "--depth BITS", "--quiet"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+struct BadCase {
+    const char* what;
+    std::string prepare;  // shell command run in the test directory first ("" for none)
+    std::string args;     // CLIP, PHOTO: the made inputs, FFMPEG: the tool; other files are in the test directory
+    const char* message;
+};
+
+class MediaErrors : public MediaCli, public ::testing::WithParamInterface<BadCase> {};
+
+// One clear line, a non-zero exit, and the directory as it was: no output
+// file, no temporary one.
+TEST_P(MediaErrors, FailCleanly) {
+    const BadCase& c = GetParam();
+    auto expand = [](std::string text) {
+        for (auto [token, path] : {std::pair{"CLIP", Q(kInputs / "clip.mkv")}, std::pair{"PHOTO", Q(kInputs / "photo.png")},
+                                   std::pair{"FFMPEG", std::string(FFMPEG_PATH)}}) {
+            std::string expanded;
+            size_t from = 0;
+            for (size_t at; (at = text.find(token, from)) != std::string::npos; from = at + std::strlen(token))
+                expanded += text.substr(from, at - from) + path;
+            text = expanded + text.substr(from);
+        }
+        return text;
+    };
+    if (!c.prepare.empty()) {
+        const CommandResult p = RunCommand("cd " + Q(dir_) + " && " + expand(c.prepare), dir_);
+        ASSERT_EQ(p.exit_code, 0) << p.err;
+    }
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+    const std::string args = expand(c.args);
+    const CommandResult r = RunCommand("cd " + Q(dir_) + " && " + (std::string(c.what).find("full") != std::string::npos
+                                                                        ? "trap '' XFSZ; ulimit -f 64; "
+                                                                        : "") +
+                                           YCFILTER_PATH + " " + args,
+                                       dir_);
+    EXPECT_NE(r.exit_code, 0) << c.what;
+    EXPECT_EQ(r.err.find("ycfilter: "), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(listing(), before) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaErrors,
+    ::testing::Values(
+        BadCase{"garbage", "head -c 5000 /dev/urandom > junk.mp4", "velmar junk.mp4 out.mkv", "cannot read"},
+        BadCase{"text as a picture", "echo hello > note.png", "velmar note.png out.png", "cannot read"},
+        BadCase{"cut-off picture", "head -c 3000 PHOTO > cut.png", "velmar cut.png out.png", "cannot read cut.png"},
+        BadCase{"sound only", "FFMPEG -v error -f lavfi -i sine -t 0.2 tone.wav", "velmar tone.wav out.mkv",
+                "holds no picture or video stream"},
+        BadCase{"unknown codec", "", "velmar --codec nosuch CLIP out.mkv", "unknown codec 'nosuch'"},
+        BadCase{"sound codec", "", "velmar --codec aac CLIP out.mkv", "does not encode pictures"},
+        BadCase{"codec the container cannot hold", "", "velmar --codec ffv1 PHOTO out.mp4", "cannot hold ffv1 video"},
+        BadCase{"subtitles MP4 cannot hold", "", "velmar CLIP out.mp4", "cannot hold the input's subtitle stream #2"},
+        BadCase{"unknown extension", "", "velmar PHOTO out.xyz", "cannot tell the format of out.xyz"},
+        BadCase{"unwritable directory", "", "velmar PHOTO no/such/dir/out.png", "cannot write no/such/dir/out.png"},
+        BadCase{"disk full", "", "velmar --depth 16 CLIP big.mkv", "cannot write big.mkv: File too large"},
+        BadCase{"video into one picture", "", "velmar CLIP out.png", "holds a single picture but"},
+        BadCase{"range past the end", "", "velmar --frames 20:30 CLIP out.mkv", "selects no frames"},
+        BadCase{"existing output", "echo keep > out.mkv", "velmar CLIP out.mkv", "out.mkv exists"},
+        BadCase{"size with a media input", "", "velmar --size 8x8 CLIP out.mkv", "--size is for raw .yc input"},
+        BadCase{"crf for a lossless codec", "", "velmar --crf 20 CLIP out.mkv", "has no crf setting"},
+        BadCase{"depth the codec lacks", "", "velmar --depth 16 PHOTO out.mp4", "takes no 16-bit pixel format"},
+        BadCase{"media option on raw frames", "head -c 600 /dev/zero > in.yc", "velmar --frames 0:1 --size 10x10 in.yc out.yc",
+                "--frames needs a picture or video"}),
+    [](const ::testing::TestParamInfo<BadCase>& param_info) {
+        std::string name = param_info.param.what;
+        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+}  // namespace
+}  // namespace yc

@@ -1,0 +1,24 @@
+# ycfilter's picture and video support: present when built with YC_WITH_MEDIA.
+if(NOT TARGET ycfilter_media)
+  return()
+endif()
+
+yc_add_test(media_colour_tests SOURCES media_colour_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_colour_tests PRIVATE SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
+
+# The end-to-end tests make their inputs with FFmpeg's command-line tools.
+find_program(YC_FFMPEG ffmpeg)
+find_program(YC_FFPROBE ffprobe)
+if(NOT YC_FFMPEG OR NOT YC_FFPROBE)
+  message(WARNING "ffmpeg/ffprobe not found: media_cli_tests are not built (run scripts/setup.sh)")
+  return()
+endif()
+yc_add_test(media_cli_tests SOURCES media_cli_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_cli_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  TESSOLVE_PLUGIN_PATH="$<TARGET_FILE_DIR:ycfilter>/tessolve.so"
+  FFMPEG_PATH="${YC_FFMPEG}"
+  FFPROBE_PATH="${YC_FFPROBE}"
+  SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+add_dependencies(media_cli_tests ycfilter)

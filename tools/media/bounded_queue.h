@@ -1,0 +1,63 @@
+// A queue of at most `capacity` items between two threads. Push blocks
+// while it is full, Pop while it is empty; Finish ends the stream after the
+// queued items, Abort ends it at once (both wake every waiting thread).
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace yc {
+
+template <typename T>
+class BoundedQueue {
+public:
+    explicit BoundedQueue(size_t capacity) : capacity_(capacity) {}
+
+    // False once the queue is aborted: the item is dropped.
+    bool Push(T item) {
+        std::unique_lock lock(mutex_);
+        not_full_.wait(lock, [&] { return aborted_ || items_.size() < capacity_; });
+        if (aborted_) return false;
+        items_.push_back(std::move(item));
+        not_empty_.notify_one();
+        return true;
+    }
+
+    // Empty at the end of the stream or once aborted.
+    std::optional<T> Pop() {
+        std::unique_lock lock(mutex_);
+        not_empty_.wait(lock, [&] { return aborted_ || finished_ || !items_.empty(); });
+        if (aborted_ || items_.empty()) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        not_full_.notify_one();
+        return item;
+    }
+
+    void Finish() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        not_empty_.notify_all();
+    }
+
+    void Abort() {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+        items_.clear();
+        not_empty_.notify_all();
+        not_full_.notify_all();
+    }
+
+private:
+    const size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable not_empty_;
+    std::condition_variable not_full_;
+    std::deque<T> items_;
+    bool finished_ = false;
+    bool aborted_ = false;
+};
+
+}  // namespace yc

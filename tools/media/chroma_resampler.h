@@ -1,0 +1,51 @@
+// Chroma resampling along one axis between the subsampled grid of a picture
+// and the host's full grid.
+//
+// Down-sampling weighs the full-grid samples with a tent as wide as two
+// chroma steps, centred on each chroma sample's position. Up-sampling
+// interpolates linearly between chroma positions after a pre-filter chosen
+// so that down-sampling the result gives back the original samples: a
+// picture that passes through unfiltered keeps its chroma, and chroma that
+// a filter changed is still down-sampled without aliasing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace yc {
+
+class ChromaResampler {
+public:
+    // `full_length` samples on the full grid; chroma sample i sits at
+    // (1 << log2_factor) * i + offset in full-grid samples.
+    ChromaResampler(int full_length, int log2_factor, double offset);
+
+    int full_length() const { return full_length_; }
+    int sub_length() const { return sub_length_; }
+
+    // Strided access: element k of a line is at data[k * stride].
+    void Up(const double* sub, ptrdiff_t sub_stride, double* full, ptrdiff_t full_stride) const;
+    void Down(const double* full, ptrdiff_t full_stride, double* sub, ptrdiff_t sub_stride) const;
+
+private:
+    struct Tap {
+        int index;
+        double weight;
+    };
+    int full_length_;
+    int sub_length_;
+    // Linear interpolation: full sample x = weight0 * pre[left[x]] + (1 - weight0) * pre[left[x] + 1].
+    std::vector<int> left_;
+    std::vector<double> left_weight_;
+    // Tent down-sampling: taps of chroma sample i are tent_[tent_start_[i] .. tent_start_[i + 1]).
+    std::vector<Tap> tent_;
+    std::vector<size_t> tent_start_;
+    // The tridiagonal system (down-sampling after interpolation), factored
+    // for the Thomas algorithm.
+    std::vector<double> lower_;
+    std::vector<double> upper_prime_;
+    std::vector<double> pivot_;
+    mutable std::vector<double> scratch_;
+};
+
+}  // namespace yc

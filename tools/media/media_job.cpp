@@ -1,0 +1,92 @@
+#include "tools/media/media_job.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "tools/media/frame_pipeline.h"
+#include "tools/media/media_source.h"
+#include "tools/media/output_plan.h"
+#include "tools/media/picture_sink.h"
+#include "tools/media/raw_endpoints.h"
+#include "tools/media/video_sink.h"
+
+namespace yc {
+
+namespace {
+
+YcImage SideBySide(const YcImage& left, const YcImage& right) {
+    YcImage both(left.width() + right.width(), left.height(), left.width() + right.width());
+    for (int32_t y = 0; y < left.height(); ++y) {
+        std::copy(left.row(y), left.row(y) + left.width(), both.row(y));
+        std::copy(right.row(y), right.row(y) + right.width(), both.row(y) + left.width());
+    }
+    return both;
+}
+
+std::string RangeText(const CliOptions& options) {
+    return std::to_string(options.first_frame) + ":" + (options.end_frame ? std::to_string(*options.end_frame) : "");
+}
+
+}  // namespace
+
+void FilterMedia(FilterHost& host, const CliOptions& options) {
+    av_log_set_level(AV_LOG_QUIET);  // our own one-line errors say what went wrong
+    if (options.output != "-" && std::filesystem::exists(options.output) && !options.overwrite)
+        throw std::runtime_error(options.output + " exists: add --overwrite to replace it");
+
+    const FrameRange range{options.first_frame, options.end_frame};
+    const int32_t requested_pitch = options.pitch.value_or(0);
+    std::unique_ptr<FrameSource> source;
+    if (IsRawPath(options.input)) {
+        const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
+        source = std::make_unique<RawSource>(options.input, options.width, options.height, pitch, range);
+    } else {
+        source = std::make_unique<MediaSource>(options.input, range, requested_pitch);
+    }
+    const StreamInfo& info = source->info();
+    if (options.pitch && *options.pitch < info.width)
+        throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +
+                                 std::to_string(info.width) + " of " + options.input);
+    if (info.frame_count == 0)
+        throw std::runtime_error("--frames " + RangeText(options) + " selects no frames of " + options.input);
+
+    const int width = options.compare ? 2 * info.width : info.width;
+    const OutputPlan plan = PlanOutput({options.output, options.codec, options.crf, options.depth}, info, width, info.height);
+    if (plan.kind == OutputKind::Picture && info.frame_count > 1)
+        throw std::runtime_error(options.output + " holds a single picture but " + options.input + " has " +
+                                 std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
+    std::unique_ptr<FrameSink> sink;
+    switch (plan.kind) {
+        case OutputKind::Raw: sink = std::make_unique<RawSink>(options.output); break;
+        case OutputKind::Picture: sink = std::make_unique<PictureSink>(options.output, plan, info, width, info.height); break;
+        case OutputKind::Video: sink = std::make_unique<VideoSink>(options.output, plan, info, width, info.height); break;
+    }
+
+    // Without --pitch the host's images get the width rounded up to 32.
+    const int32_t pitch = options.pitch ? *options.pitch : (info.width + 31) / 32 * 32;
+    auto filter = [&](VideoFrame& frame) {
+        if (frame.image.pitch() != pitch) {
+            YcImage padded(frame.image.width(), frame.image.height(), pitch);
+            for (int32_t y = 0; y < padded.height(); ++y)
+                std::copy(frame.image.row(y), frame.image.row(y) + frame.image.width(), padded.row(y));
+            frame.image = std::move(padded);
+        }
+        if (!options.compare) {
+            host.ProcessFrame(frame.image);
+            return;
+        }
+        const YcImage before = frame.image;
+        host.ProcessFrame(frame.image);
+        frame.image = SideBySide(before, frame.image);
+    };
+    ProgressLine progress(!options.quiet && isatty(fileno(stderr)), info.frame_count);
+    RunPipeline(*source, *sink, filter, progress,
+                options.first_frame > 0 ? "--frames " + RangeText(options) + " selects no frames of " + options.input
+                                        : options.input + " holds no frames");
+}
+
+}  // namespace yc

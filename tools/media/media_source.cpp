@@ -1,0 +1,316 @@
+#include "tools/media/media_source.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace yc {
+
+namespace {
+
+bool IsStillPictureFormat(const AVInputFormat* format) {
+    const std::string name = format->name;
+    return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+}
+
+int64_t EstimateFrameCount(const AVFormatContext* format, const AVStream* stream, AVRational rate) {
+    if (IsStillPictureFormat(format->iformat)) return 1;
+    if (stream->nb_frames > 0) return stream->nb_frames;
+    if (rate.num <= 0 || rate.den <= 0) return -1;
+    double seconds = -1.0;
+    if (stream->duration != AV_NOPTS_VALUE) seconds = stream->duration * av_q2d(stream->time_base);
+    else if (format->duration != AV_NOPTS_VALUE) seconds = format->duration / static_cast<double>(AV_TIME_BASE);
+    if (seconds < 0.0) return -1;
+    return static_cast<int64_t>(std::llround(seconds * av_q2d(rate)));
+}
+
+}  // namespace
+
+void MediaSource::Fail(const std::string& what, int error) const {
+    throw std::runtime_error(what + " " + path_ + ": " + AvErrorText(error));
+}
+
+MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch)
+    : path_(path), range_(range), pitch_(pitch) {
+    try {
+        Open();
+    } catch (...) {
+        Close();  // the destructor does not run for a constructor that throws
+        throw;
+    }
+}
+
+void MediaSource::Open() {
+    const std::string& path = path_;
+    int error = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+    if (error < 0) Fail("cannot read", error);
+    error = avformat_find_stream_info(format_, nullptr);
+    if (error < 0) Fail("cannot read", error);
+    video_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video_index_ < 0) throw std::runtime_error("cannot read " + path + ": it holds no picture or video stream");
+    AVStream* video = format_->streams[video_index_];
+    const AVCodec* codec = avcodec_find_decoder(video->codecpar->codec_id);
+    if (codec == nullptr)
+        throw std::runtime_error("cannot read " + path + ": no decoder for its " +
+                                 avcodec_get_name(video->codecpar->codec_id) + " video");
+    decoder_ = avcodec_alloc_context3(codec);
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (!decoder_ || !packet_ || !frame_) throw std::bad_alloc();
+    error = avcodec_parameters_to_context(decoder_, video->codecpar);
+    if (error < 0) Fail("cannot read", error);
+    decoder_->thread_count = 0;  // one per core
+    decoder_->pkt_timebase = video->time_base;
+    error = avcodec_open2(decoder_, codec, nullptr);
+    if (error < 0) Fail(std::string("cannot decode the ") + codec->name + " video of", error);
+
+    copied_of_stream_.assign(format_->nb_streams, -1);
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        const AVStream* stream = format_->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) continue;
+        CopiedStream copy;
+        copy.parameters.reset(avcodec_parameters_alloc());
+        if (!copy.parameters || avcodec_parameters_copy(copy.parameters.get(), stream->codecpar) < 0)
+            throw std::bad_alloc();
+        copy.time_base = stream->time_base;
+        copy.disposition = stream->disposition;
+        AVDictionary* metadata = nullptr;
+        av_dict_copy(&metadata, stream->metadata, 0);
+        copy.metadata.reset(metadata);
+        copy.source_index = static_cast<int>(i);
+        copied_of_stream_[i] = static_cast<int>(info_.copied.size());
+        info_.copied.push_back(std::move(copy));
+    }
+    past_end_.assign(info_.copied.size(), false);
+    AVDictionary* metadata = nullptr;
+    av_dict_copy(&metadata, format_->metadata, 0);
+    info_.metadata.reset(metadata);
+
+    if (!DecodeNextFrame()) throw std::runtime_error("cannot read " + path + ": no picture could be decoded from it (damaged or cut short?)");
+    have_frame_ = true;
+
+    AVPixelFormat format = static_cast<AVPixelFormat>(frame_->format);
+    const bool direct = ColourConverter::IsDirectFormat(format);
+    ColourSpec spec;
+    spec.format = direct ? format : AV_PIX_FMT_GBRP16;
+    spec.matrix = MatrixFor(frame_->colorspace, frame_->height);
+    spec.full_range = direct ? IsFullRange(format, frame_->color_range) : true;
+    spec.siting = frame_->chroma_location == AVCHROMA_LOC_UNSPECIFIED ? AVCHROMA_LOC_LEFT : frame_->chroma_location;
+    if (!direct) {
+        // Palettes, Bayer, floating point and the like: let swscale unpack
+        // them to 16-bit RGB first.
+        sws_ = sws_getContext(frame_->width, frame_->height, format, frame_->width, frame_->height, AV_PIX_FMT_GBRP16,
+                              SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+        if (sws_ == nullptr)
+            throw std::runtime_error("cannot read " + path + ": its pixel format " +
+                                     (av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?") +
+                                     " is not supported");
+        converted_ = av_frame_alloc();
+        if (!converted_) throw std::bad_alloc();
+    }
+    converter_ = std::make_unique<ColourConverter>(spec, frame_->width, frame_->height);
+
+    info_.width = frame_->width;
+    info_.height = frame_->height;
+    info_.colour = spec;
+    info_.primaries = frame_->color_primaries;
+    info_.transfer = frame_->color_trc;
+    info_.time_base = video->time_base;
+    info_.frame_rate = av_guess_frame_rate(format_, video, frame_);
+    if (info_.frame_rate.num <= 0 || info_.frame_rate.den <= 0) info_.frame_rate = AVRational{25, 1};
+    info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
+    frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
+    const int64_t total = EstimateFrameCount(format_, video, info_.frame_rate);
+    if (total >= 0) {
+        const int64_t end = range_.end ? std::min(*range_.end, total) : total;
+        info_.frame_count = std::max<int64_t>(0, end - range_.first);
+    } else if (range_.end) {
+        info_.frame_count = *range_.end - range_.first;
+    }
+}
+
+MediaSource::~MediaSource() { Close(); }
+
+void MediaSource::Close() {
+    sws_freeContext(sws_);
+    sws_ = nullptr;
+    av_frame_free(&converted_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&decoder_);
+    avformat_close_input(&format_);
+}
+
+int64_t MediaSource::PacketTime(const AVPacket& packet) const {
+    const int64_t ts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    return av_rescale_q(ts, format_->streams[packet.stream_index]->time_base, AV_TIME_BASE_Q);
+}
+
+bool MediaSource::DecodeNextFrame() {
+    while (true) {
+        int error = avcodec_receive_frame(decoder_, frame_);
+        if (error == 0) return true;
+        if (error == AVERROR_EOF) return false;
+        if (error != AVERROR(EAGAIN)) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
+        if (decoder_flushed_) return false;
+        error = demux_ended_ ? AVERROR_EOF : av_read_frame(format_, packet_);
+        if (error == AVERROR_EOF) {
+            demux_ended_ = true;
+            decoder_flushed_ = true;
+            avcodec_send_packet(decoder_, nullptr);
+            continue;
+        }
+        if (error < 0) Fail("cannot read", error);
+        if (packet_->stream_index == video_index_) {
+            error = avcodec_send_packet(decoder_, packet_);
+            av_packet_unref(packet_);
+            if (error < 0) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
+        } else {
+            RouteCopiedPacket();
+        }
+    }
+}
+
+void MediaSource::RouteCopiedPacket() {
+    const int copied = copied_of_stream_[static_cast<size_t>(packet_->stream_index)];
+    if (copied < 0) {
+        av_packet_unref(packet_);
+        return;
+    }
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) throw std::bad_alloc();
+    av_packet_move_ref(packet.get(), packet_);
+    if (video_done_) {
+        const int64_t time = PacketTime(*packet);
+        if (time != AV_NOPTS_VALUE && time >= end_time_) {
+            past_end_[static_cast<size_t>(copied)] = true;
+            return;
+        }
+        if (time == AV_NOPTS_VALUE || time >= start_time_) Release(std::move(packet));
+        return;
+    }
+    held_.push_back(std::move(packet));
+}
+
+void MediaSource::Release(PacketPtr packet) {
+    const int input_index = packet->stream_index;
+    const AVRational time_base = format_->streams[input_index]->time_base;
+    const int64_t shift = av_rescale_q(offset_, AV_TIME_BASE_Q, time_base);
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
+    packet->stream_index = copied_of_stream_[static_cast<size_t>(input_index)];
+    StreamItem item;
+    item.packet = std::move(packet);
+    ready_.push_back(std::move(item));
+}
+
+void MediaSource::ReleaseHeldBefore(int64_t time) {
+    while (!held_.empty()) {
+        const int64_t t = PacketTime(*held_.front());
+        if (t != AV_NOPTS_VALUE && t >= time) break;
+        PacketPtr packet = std::move(held_.front());
+        held_.pop_front();
+        if (t == AV_NOPTS_VALUE || t >= start_time_) Release(std::move(packet));
+    }
+}
+
+void MediaSource::DropHeldBefore(int64_t time) {
+    std::deque<PacketPtr> kept;
+    for (PacketPtr& packet : held_) {
+        const int64_t t = PacketTime(*packet);
+        if (t == AV_NOPTS_VALUE || t >= time) kept.push_back(std::move(packet));
+    }
+    held_.swap(kept);
+}
+
+void MediaSource::HandleFrame() {
+    int64_t pts = frame_->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) pts = last_pts_ == AV_NOPTS_VALUE ? 0 : last_pts_ + frame_step_;
+    last_pts_ = pts;
+    const int64_t time = av_rescale_q(pts, info_.time_base, AV_TIME_BASE_Q);
+    const int64_t index = frames_seen_++;
+    if (index < range_.first) {
+        DropHeldBefore(time);
+        av_frame_unref(frame_);
+        return;
+    }
+    if (range_.end && index >= *range_.end) {
+        // The first picture after the range marks where copied streams end.
+        end_time_ = time;
+        video_done_ = true;
+        ReleaseHeldBefore(end_time_);
+        for (const PacketPtr& packet : held_) past_end_[static_cast<size_t>(copied_of_stream_[static_cast<size_t>(packet->stream_index)])] = true;
+        held_.clear();
+        av_frame_unref(frame_);
+        return;
+    }
+    if (!started_) {
+        started_ = true;
+        if (range_.first > 0) {
+            start_time_ = time;
+            offset_ = time;
+            DropHeldBefore(time);
+        }
+    }
+    ReleaseHeldBefore(time);
+
+    auto frame = std::make_unique<VideoFrame>();
+    frame->image = YcImage(frame_->width, frame_->height, pitch_ > 0 ? pitch_ : (frame_->width + 31) / 32 * 32);
+    frame->pts = pts - av_rescale_q(offset_, AV_TIME_BASE_Q, info_.time_base);
+    if (sws_ != nullptr) {
+        av_frame_unref(converted_);
+        converted_->format = AV_PIX_FMT_GBRP16;
+        converted_->width = frame_->width;
+        converted_->height = frame_->height;
+        if (av_frame_get_buffer(converted_, 0) < 0) throw std::bad_alloc();
+        const int error = sws_scale_frame(sws_, converted_, frame_);
+        if (error < 0) Fail("cannot convert the pictures of", error);
+        converter_->ToHost(*converted_, frame->image);
+    } else {
+        try {
+            converter_->ToHost(*frame_, frame->image);
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error("cannot read " + path_ + ": " + error.what());
+        }
+    }
+    av_frame_unref(frame_);
+    StreamItem item;
+    item.frame = std::move(frame);
+    ready_.push_back(std::move(item));
+}
+
+bool MediaSource::Next(StreamItem& item) {
+    while (true) {
+        if (!ready_.empty()) {
+            item = std::move(ready_.front());
+            ready_.pop_front();
+            return true;
+        }
+        if (!video_done_) {
+            if (!have_frame_ && !DecodeNextFrame()) {
+                video_done_ = true;
+                ReleaseHeldBefore(INT64_MAX);
+                continue;
+            }
+            have_frame_ = false;
+            HandleFrame();
+            continue;
+        }
+        // After the range: the copied streams up to its end.
+        bool all_past_end = true;
+        for (bool past : past_end_) all_past_end = all_past_end && past;
+        if (demux_ended_ || all_past_end) return false;
+        const int error = av_read_frame(format_, packet_);
+        if (error == AVERROR_EOF) {
+            demux_ended_ = true;
+            continue;
+        }
+        if (error < 0) Fail("cannot read", error);
+        if (packet_->stream_index == video_index_) av_packet_unref(packet_);
+        else RouteCopiedPacket();
+    }
+}
+
+}  // namespace yc

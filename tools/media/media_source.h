@@ -1,0 +1,76 @@
+// Reads a picture or a video with FFmpeg: demuxes, decodes the best video
+// stream and converts its pictures to the host's working image; passes the
+// packets of sound and subtitle streams through unchanged. Frames outside
+// the requested range are decoded and dropped, copied packets outside its
+// time span too, and timestamps are shifted so that a range starting later
+// than frame 0 starts at time 0.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/media/colour_conversion.h"
+#include "tools/media/stream_types.h"
+
+namespace yc {
+
+class MediaSource : public FrameSource {
+public:
+    // Opens the file and decodes its first picture. Throws
+    // std::runtime_error naming the file and the problem. Pictures are
+    // delivered with the given row pitch (0: the width).
+    MediaSource(const std::string& path, FrameRange range, int32_t pitch);
+    ~MediaSource() override;
+    MediaSource(const MediaSource&) = delete;
+    MediaSource& operator=(const MediaSource&) = delete;
+
+    const StreamInfo& info() const override { return info_; }
+    bool Next(StreamItem& item) override;
+
+private:
+    void Open();
+    void Close();
+    bool DecodeNextFrame();
+    void RouteCopiedPacket();
+    void HandleFrame();
+    void Release(PacketPtr packet);
+    void ReleaseHeldBefore(int64_t time);
+    void DropHeldBefore(int64_t time);
+    int64_t PacketTime(const AVPacket& packet) const;
+    [[noreturn]] void Fail(const std::string& what, int error) const;
+
+    std::string path_;
+    FrameRange range_;
+    int32_t pitch_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* decoder_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVFrame* converted_ = nullptr;
+    SwsContext* sws_ = nullptr;
+    int video_index_ = -1;
+    std::vector<int> copied_of_stream_;  // input stream index -> copied index or -1
+    std::unique_ptr<ColourConverter> converter_;
+    StreamInfo info_;
+
+    std::deque<StreamItem> ready_;
+    std::deque<PacketPtr> held_;  // copied packets awaiting a later picture
+    bool have_frame_ = false;     // frame_ holds a decoded picture not yet handled
+    bool decoder_flushed_ = false;
+    bool demux_ended_ = false;
+    bool video_done_ = false;
+    int64_t frames_seen_ = 0;
+    int64_t last_pts_ = AV_NOPTS_VALUE;
+    int64_t frame_step_ = 1;         // one frame in the video time base
+    // In AV_TIME_BASE units: copied packets from start_time_ to before
+    // end_time_ are kept; offset_ is subtracted from every timestamp.
+    int64_t start_time_ = INT64_MIN;
+    int64_t end_time_ = INT64_MAX;
+    int64_t offset_ = 0;
+    bool started_ = false;
+    std::vector<bool> past_end_;
+};
+
+}  // namespace yc

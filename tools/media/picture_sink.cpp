@@ -1,0 +1,24 @@
+#include "tools/media/picture_sink.h"
+
+#include <stdexcept>
+
+namespace yc {
+
+PictureSink::PictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width,
+                         int height)
+    : path_(path), output_(path),
+      encoder_(std::make_unique<PictureEncoder>(plan, source, width, height, false, path)) {}
+
+void PictureSink::WriteFrame(const VideoFrame& frame) {
+    if (frames_++ > 0)
+        throw std::runtime_error(path_ + " holds a single picture but the input has more: pick one with --frames N:N+1");
+    encoder_->Encode(frame.image, 0, [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
+}
+
+void PictureSink::Finish() {
+    if (frames_ == 0) throw std::runtime_error("no picture to write to " + path_);
+    encoder_->Flush([&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
+    output_.Commit();
+}
+
+}  // namespace yc

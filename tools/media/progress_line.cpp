@@ -1,0 +1,61 @@
+#include "tools/media/progress_line.h"
+
+#include <cmath>
+#include <string>
+
+namespace yc {
+
+namespace {
+
+std::string Clock(double seconds) {
+    const long total = std::lround(seconds);
+    char text[32];
+    if (total >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool enabled, int64_t total, std::FILE* stream)
+    : enabled_(enabled), total_(total), stream_(stream), start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
+
+std::string ProgressLine::Format(int64_t done, int64_t total, double seconds) {
+    const double rate = seconds > 0.0 ? done / seconds : 0.0;
+    char text[160];
+    if (total > 0) {
+        const int64_t shown_total = std::max(total, done);
+        const std::string left = rate > 0.0 ? Clock((shown_total - done) / rate) : "?";
+        std::snprintf(text, sizeof text, "frame %lld of %lld (%d%%), %.1f fps, %s left", static_cast<long long>(done),
+                      static_cast<long long>(shown_total), static_cast<int>(100 * done / shown_total), rate,
+                      left.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "frame %lld, %.1f fps", static_cast<long long>(done), rate);
+    }
+    return text;
+}
+
+void ProgressLine::Draw() {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    // \r and clear to the end of the line: redraw in place.
+    std::fprintf(stream_, "\r%s\x1b[K", Format(done_, total_, seconds).c_str());
+    std::fflush(stream_);
+    drawn_ = true;
+}
+
+void ProgressLine::FrameDone() {
+    ++done_;
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && now - last_draw_ < std::chrono::milliseconds(250)) return;
+    last_draw_ = now;
+    Draw();
+}
+
+void ProgressLine::Finish() {
+    if (!enabled_) return;
+    Draw();
+    std::fputc('\n', stream_);
+}
+
+}  // namespace yc

@@ -1,0 +1,47 @@
+// Raw PixelYC frames (.yc, or - for a pipe) as one end of the media
+// pipeline: a source of WxH frames at 25 frames per second, or a sink that
+// stores the filtered frames as they are.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/atomic_output.h"
+#include "tools/media/stream_types.h"
+#include "tools/raw_frames.h"
+
+namespace yc {
+
+class RawSource : public FrameSource {
+public:
+    RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range);
+    ~RawSource() override;
+    const StreamInfo& info() const override { return info_; }
+    bool Next(StreamItem& item) override;
+
+private:
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;
+    std::unique_ptr<RawFrameReader> reader_;
+    int32_t pitch_;
+    FrameRange range_;
+    int64_t index_ = 0;
+    std::vector<PixelYC> packed_;
+    StreamInfo info_;
+};
+
+class RawSink : public FrameSink {
+public:
+    explicit RawSink(const std::string& path);
+    void WriteFrame(const VideoFrame& frame) override;
+    void WritePacket(AVPacket&) override {}  // raw frames carry pictures only
+    void Finish() override;
+
+private:
+    std::unique_ptr<AtomicOutput> output_;  // none for standard output
+    std::vector<PixelYC> packed_;
+};
+
+}  // namespace yc

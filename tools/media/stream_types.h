@@ -1,0 +1,88 @@
+// What flows from a frame source through the filter to a frame sink: the
+// pictures of the video in the host's working format, and the packets of
+// the streams that are copied unchanged (sound, subtitles).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/yc_image.h"
+#include "tools/media/colour_spec.h"
+#include "tools/media/ffmpeg.h"
+
+namespace yc {
+
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+struct VideoFrame {
+    YcImage image;
+    int64_t pts = 0;  // in the source's video time base
+};
+
+// One item of the stream: a picture or a copied packet (its stream_index is
+// the position of its stream in StreamInfo::copied).
+struct StreamItem {
+    std::unique_ptr<VideoFrame> frame;
+    PacketPtr packet;
+};
+
+struct CodecParametersDeleter {
+    void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
+};
+struct DictionaryDeleter {
+    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+
+struct CopiedStream {
+    std::unique_ptr<AVCodecParameters, CodecParametersDeleter> parameters;
+    AVRational time_base{1, 1000};
+    int disposition = 0;
+    std::unique_ptr<AVDictionary, DictionaryDeleter> metadata;
+    int source_index = 0;  // in the input file, for messages
+};
+
+// What a sink needs to know about the source before the first picture.
+struct StreamInfo {
+    int width = 0;
+    int height = 0;
+    // AV_PIX_FMT_NONE for raw frames: they carry no format of their own.
+    ColourSpec colour;
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVRational time_base{1, 25};
+    AVRational frame_rate{25, 1};
+    AVRational aspect{0, 1};  // sample aspect ratio; 0/1 unknown
+    int64_t frame_count = -1;  // of the selected frames; -1 unknown
+    std::vector<CopiedStream> copied;
+    std::unique_ptr<AVDictionary, DictionaryDeleter> metadata;  // the file's own
+};
+
+// Which frames to filter: first <= index < end, counted from 0.
+struct FrameRange {
+    int64_t first = 0;
+    std::optional<int64_t> end;
+};
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual const StreamInfo& info() const = 0;
+    // The next item, or false at the end. Throws std::runtime_error.
+    virtual bool Next(StreamItem& item) = 0;
+};
+
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual void WriteFrame(const VideoFrame& frame) = 0;
+    virtual void WritePacket(AVPacket& packet) = 0;
+    // Completes the output; without it nothing is left behind.
+    virtual void Finish() = 0;
+};
+
+}  // namespace yc

@@ -1,0 +1,43 @@
+// Writes a video file: encodes the filtered pictures, copies the packets
+// of sound and subtitle streams, and muxes them into the container its name
+// asks for. Everything goes to a temporary file beside the target, which
+// replaces the target only once the file is complete.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/atomic_output.h"
+#include "tools/media/picture_encoder.h"
+
+namespace yc {
+
+class VideoSink : public FrameSink {
+public:
+    // Throws std::runtime_error: the output cannot be created, a copied
+    // stream does not fit the container, the encoder refuses its settings.
+    VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
+    ~VideoSink() override;
+
+    void WriteFrame(const VideoFrame& frame) override;
+    void WritePacket(AVPacket& packet) override;
+    void Finish() override;
+
+private:
+    void Open(const OutputPlan& plan, const StreamInfo& source, int width, int height);
+    void Close();
+    static int WriteCallback(void* opaque, uint8_t* data, int size);
+    static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
+    void Mux(AVPacket& packet);
+    [[noreturn]] void Fail(int error) const;
+
+    std::string path_;
+    AtomicOutput output_;
+    std::string write_error_;  // set by WriteCallback
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* muxer_ = nullptr;
+    std::unique_ptr<PictureEncoder> encoder_;
+    std::vector<AVRational> copied_time_bases_;
+};
+
+}  // namespace yc
