@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, YcfilterErrors,
     ::testing::Values(
         ErrorCase{"unknown filter", "blur --size 8x6 IN OUT", "unknown filter 'blur'"},
+        ErrorCase{"empty filter", "'' --size 8x6 IN OUT", "FILTER is empty"},
         ErrorCase{"missing plug-in path", "./nowhere/x.so --size 8x6 IN OUT", "does not exist"},
         ErrorCase{"unknown key", "velmar --set radiuss=2 --size 8x6 IN OUT", "unknown control 'radiuss'"},
         ErrorCase{"unknown index", "velmar --set track:5=2 --size 8x6 IN OUT", "unknown control 'track:5'"},

@@ -172,6 +172,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (options.help) return options;
     if (positional.empty()) throw std::runtime_error("no FILTER given");
     options.filter = positional[0];
+    if (options.filter.empty()) throw std::runtime_error("FILTER is empty: give velmar, tessolve or a plug-in path");
     if (options.list) {
         if (positional.size() > 1) throw std::runtime_error("--list takes no INPUT or OUTPUT");
         return options;

@@ -6,6 +6,10 @@
 
 namespace yc {
 
+// AV_TIME_BASE_Q, without the C compound literal that C++ does not have.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
+
 namespace {
 
 bool IsStillPictureFormat(const AVInputFormat* format) {
@@ -145,7 +149,7 @@ void MediaSource::Close() {
 int64_t MediaSource::PacketTime(const AVPacket& packet) const {
     const int64_t ts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
     if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-    return av_rescale_q(ts, format_->streams[packet.stream_index]->time_base, AV_TIME_BASE_Q);
+    return av_rescale_q(ts, format_->streams[packet.stream_index]->time_base, kMicroseconds);
 }
 
 bool MediaSource::DecodeNextFrame() {
@@ -197,7 +201,7 @@ void MediaSource::RouteCopiedPacket() {
 void MediaSource::Release(PacketPtr packet) {
     const int input_index = packet->stream_index;
     const AVRational time_base = format_->streams[input_index]->time_base;
-    const int64_t shift = av_rescale_q(offset_, AV_TIME_BASE_Q, time_base);
+    const int64_t shift = av_rescale_q(offset_, kMicroseconds, time_base);
     if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
     if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
     packet->stream_index = copied_of_stream_[static_cast<size_t>(input_index)];
@@ -229,7 +233,7 @@ void MediaSource::HandleFrame() {
     int64_t pts = frame_->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = last_pts_ == AV_NOPTS_VALUE ? 0 : last_pts_ + frame_step_;
     last_pts_ = pts;
-    const int64_t time = av_rescale_q(pts, info_.time_base, AV_TIME_BASE_Q);
+    const int64_t time = av_rescale_q(pts, info_.time_base, kMicroseconds);
     const int64_t index = frames_seen_++;
     if (index < range_.first) {
         DropHeldBefore(time);
@@ -258,7 +262,7 @@ void MediaSource::HandleFrame() {
 
     auto frame = std::make_unique<VideoFrame>();
     frame->image = YcImage(frame_->width, frame_->height, pitch_ > 0 ? pitch_ : (frame_->width + 31) / 32 * 32);
-    frame->pts = pts - av_rescale_q(offset_, AV_TIME_BASE_Q, info_.time_base);
+    frame->pts = pts - av_rescale_q(offset_, kMicroseconds, info_.time_base);
     if (sws_ != nullptr) {
         av_frame_unref(converted_);
         converted_->format = AV_PIX_FMT_GBRP16;
