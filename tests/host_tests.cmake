@@ -8,8 +8,14 @@ target_compile_definitions(host_tests PRIVATE
   NOT_A_PLUGIN_PATH="${YC_TEST_PATH_PREFIX}$<TARGET_FILE:not_a_plugin>")
 add_dependencies(host_tests velmar tessolve not_a_plugin)
 
-# The command-line tests drive ycfilter through a POSIX shell.
-if(NOT WIN32)
+# The command-line tests drive ycfilter through a POSIX shell; under Wine
+# the Windows build of the tool at least finds and lists both plug-ins.
+if(WIN32)
+  add_test(NAME ycfilter.exe_lists_velmar COMMAND ycfilter velmar --list)
+  add_test(NAME ycfilter.exe_lists_tessolve COMMAND ycfilter tessolve --list)
+  set_tests_properties(ycfilter.exe_lists_velmar PROPERTIES PASS_REGULAR_EXPRESSION "track:3 +[^ ]+ +radius +3  1\\.\\.5")
+  set_tests_properties(ycfilter.exe_lists_tessolve PROPERTIES PASS_REGULAR_EXPRESSION "check:1 +DCT +dct +0  0\\.\\.1")
+else()
 yc_add_test(ycfilter_tests SOURCES ycfilter_cli_test.cpp LIBS ycfilter_lib)
 target_compile_definitions(ycfilter_tests PRIVATE
   YCFILTER_PATH="$<TARGET_FILE:ycfilter>"

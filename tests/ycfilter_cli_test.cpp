@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"pitch below width", "velmar --pitch 7 --size 8x6 IN OUT", "smaller than the width"},
         ErrorCase{"unknown option", "velmar --fast --size 8x6 IN OUT", "unknown option --fast"},
         ErrorCase{"unknown output format", "velmar --size 8x6 IN OUT.xyz", "cannot tell the format"},
-        ErrorCase{"unwritable output", "velmar --size 8x6 IN /nonexistent/out.yc", "cannot write"}));
+        ErrorCase{"unwritable output", "velmar --size 8x6 IN /nonexistent/out.yc", "cannot write"},
+        ErrorCase{"full disk on standard output", "velmar --size 8x6 IN - >/dev/full", "cannot write standard output"}));
 
 TEST(CliOptions, ParsesTheFullForm) {
     const CliOptions o = ParseCommandLine({"velmar", "--set", "radius=2", "--threads", "3", "--pitch", "64", "--size",
