@@ -36,9 +36,26 @@ struct BlockKernels {
 
 // The plain reference implementation, the one every faster variant must match.
 extern const BlockKernels kScalarKernels;
+// Vector variants, equal to the reference bit for bit for every input.
+extern const BlockKernels kSse2Kernels;
+extern const BlockKernels kAvx2Kernels;
 
-// The kernels the workers use.
+enum class KernelVariant { kScalar, kSse2, kAvx2 };
+
+// The variant's kernels, or null when this processor cannot run them.
+const BlockKernels* KernelsFor(KernelVariant variant);
+const char* KernelVariantName(KernelVariant variant);
+
+// The kernels the workers use: the fastest this processor runs, chosen once
+// at load. Tests and benchmarks may pin another supported variant.
 const BlockKernels& ActiveKernels();
+void UseKernels(KernelVariant variant);
+
+// The two helpers below have internal linkage on purpose: the kernel
+// variants are compiled with their own instruction sets, and an inline
+// function must not be merged across them (the linker could otherwise keep
+// an AVX2 copy for the baseline code).
+namespace {
 
 // The coefficient after shrinking: a table load inside the table's reach,
 // the rule itself beyond it.
@@ -56,4 +73,5 @@ inline int16_t AccumulateTerm(int16_t sample, int32_t v, int32_t weight) {
     return static_cast<int16_t>(sum < -32768 ? -32768 : (sum > 32767 ? 32767 : sum));
 }
 
+}  // namespace
 }  // namespace tessolve

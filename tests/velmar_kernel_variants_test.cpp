@@ -158,8 +158,7 @@ TEST_P(KernelVariants, WholeFramesMatchTheReference) {
             OnHostMessage(nullptr, HostMsgExit, 0, 0, nullptr, host.instance());
             results[pass] = edit;
         }
-        UseKernels(KernelVariant::kAvx2);
-        UseKernels(KernelVariant::kSse2);
+        UseKernels(KernelsFor(KernelVariant::kAvx2) != nullptr ? KernelVariant::kAvx2 : KernelVariant::kSse2);
         EXPECT_EQ(results[1], results[0]) << c.w << "x" << c.h << " pitch " << c.pitch;
     }
 }
