@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/kernel_variant.h"
+
 #include "tessolve/block.h"
 #include "tessolve/shrink_table.h"
 
@@ -40,11 +42,11 @@ extern const BlockKernels kScalarKernels;
 extern const BlockKernels kSse2Kernels;
 extern const BlockKernels kAvx2Kernels;
 
-enum class KernelVariant { kScalar, kSse2, kAvx2 };
+using frame::KernelVariant;
+using frame::KernelVariantName;
 
 // The variant's kernels, or null when this processor cannot run them.
 const BlockKernels* KernelsFor(KernelVariant variant);
-const char* KernelVariantName(KernelVariant variant);
 
 // The kernels the workers use: the fastest this processor runs, chosen once
 // at load. Tests and benchmarks may pin another supported variant.

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "frame/kernel_variant.h"
+
 namespace velmar {
 
 struct PassTables {
@@ -37,11 +39,11 @@ extern const LineKernels kScalarKernels;
 extern const LineKernels kSse2Kernels;
 extern const LineKernels kAvx2Kernels;
 
-enum class KernelVariant { kScalar, kSse2, kAvx2 };
+using frame::KernelVariant;
+using frame::KernelVariantName;
 
 // The variant's kernels, or null when this processor cannot run them.
 const LineKernels* KernelsFor(KernelVariant variant);
-const char* KernelVariantName(KernelVariant variant);
 
 // The kernels the passes use: the fastest this processor runs, chosen once
 // at load. Tests and benchmarks may pin another supported variant.
