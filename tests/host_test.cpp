@@ -2,6 +2,8 @@
 // through the built plug-in exactly as ycfilter runs them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -169,6 +171,8 @@ TEST(ThreadPool, RunsTheWorkerOnceOnEveryThreadAndWaitsForAll) {
 struct Geometry {
     int w, h;
 };
+
+void PrintTo(const Geometry& g, std::ostream* os) { *os << g.w << "x" << g.h; }
 
 class BuiltPluginFrames : public ::testing::TestWithParam<Geometry> {};
 

@@ -1,6 +1,8 @@
 // The smoother's frame driver and workers, called as the host calls them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "frame/plugin_heap.h"
@@ -71,6 +73,12 @@ struct FrameCase {
     int w, h, pitch, threads;
     Controls controls;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h << " pitch " << c.pitch << " threads " << c.threads << " radius " << c.controls.radius
+        << " iterations " << c.controls.iterations << (c.controls.modified != 0 ? " guided" : " flux")
+        << (c.controls.use_exp != 0 ? "" : " rational");
+}
 
 class VelmarMatchesModel : public VelmarFrame, public ::testing::WithParamInterface<FrameCase> {};
 

@@ -2,6 +2,8 @@
 // the fixed-point rounding, saturation and the blur's edge formulas.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "velmar/line_kernels.h"
@@ -70,6 +72,8 @@ struct LineCase {
     std::vector<int16_t> out;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
 class FluxLineModel : public ::testing::TestWithParam<LineCase> {};
 
 // The same line must come out the same through the horizontal and the vertical kernel.
@@ -100,6 +104,10 @@ struct ShiftCase {
     int16_t neighbour;
     int16_t out;
 };
+
+void PrintTo(const ShiftCase& c, std::ostream* os) {
+    *os << "weight " << c.weight << " neighbour " << c.neighbour;
+}
 
 class FluxRounding : public ::testing::TestWithParam<ShiftCase> {};
 

@@ -1,6 +1,8 @@
 // The difference table and spatial kernel against worked values.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <numeric>
 #include <vector>
 
@@ -35,6 +37,8 @@ struct DiffCase {
     int d;
     int32_t entry;
 };
+
+void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.what << " d=" << c.d; }
 
 class DiffTableValues : public ::testing::TestWithParam<DiffCase> {};
 
@@ -125,6 +129,8 @@ struct KernelCase {
     DiffTableSettings settings;
     std::vector<int32_t> kernel;
 };
+
+void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.what; }
 
 class SpatialKernelValues : public ::testing::TestWithParam<KernelCase> {};
 

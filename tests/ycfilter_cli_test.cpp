@@ -1,6 +1,8 @@
 // ycfilter's raw-frame interface, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <algorithm>
 #include <cstring>
@@ -103,6 +105,8 @@ struct ErrorCase {
     std::string args;  // IN and OUT stand for the input and output paths
     const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
 class YcfilterErrors : public Ycfilter, public ::testing::WithParamInterface<ErrorCase> {};
 
