@@ -8,6 +8,8 @@ function(yc_add_plugin name core export_source)
   if(WIN32)
     # The editor's plug-in file extension.
     set_target_properties(${name} PROPERTIES SUFFIX ".auf")
+    # Linked as an object, so that it replaces the run-time's definition.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/frame/win32_runtime.cpp)
   endif()
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
   if(NOT WIN32)

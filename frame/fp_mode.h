@@ -1,9 +1,10 @@
 // The host's threads may run with any floating-point control state: a
-// display library may have set the x87 unit to single precision, or the
-// MXCSR to flush-to-zero or another rounding mode. Code that computes in
-// floating point switches to the default state (round to nearest, no
-// flush-to-zero, denormals honoured) for its duration and restores the
-// caller's state afterwards.
+// display library may have set the MXCSR to flush-to-zero or another
+// rounding mode. Code that computes in floating point switches to the
+// default state (round to nearest, no flush-to-zero, denormals honoured)
+// for its duration and restores the caller's state afterwards. The plug-ins
+// contain no x87 instructions at all, so the x87 control word (which a host
+// may set to single precision) cannot affect them and is left alone.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,6 @@ namespace frame {
 
 struct FpState {
     uint32_t mxcsr;
-    uint16_t x87_control;  // only on 32-bit x86
 };
 
 FpState EnterDefaultFpMode();

@@ -1,6 +1,8 @@
 #!/bin/sh
-# A Windows plug-in must export exactly GetFilterTable, undecorated, and
-# import nothing but Windows' own KERNEL32 and the C run-time msvcrt.
+# A Windows plug-in must export exactly GetFilterTable, undecorated, import
+# nothing but Windows' own KERNEL32 and the C run-time msvcrt, and contain
+# no x87 instruction (all floating point is SSE2, whatever the host sets the
+# x87 unit to).
 set -eu
 objdump=$1
 dll=$2
@@ -17,4 +19,10 @@ for library in $imports; do
         *) echo "$dll imports $library" >&2; exit 1 ;;
     esac
 done
-echo "$dll: exports GetFilterTable only; imports $imports"
+x87=$("$objdump" -d "$dll" | awk -F'\t' 'NF >= 3 { split($3, op, " "); if (op[1] ~ /^f/) print op[1] }' | sort | uniq -c)
+if [ -n "$x87" ]; then
+    echo "$dll contains x87 instructions:" >&2
+    echo "$x87" >&2
+    exit 1
+fi
+echo "$dll: exports GetFilterTable only; imports $imports; no x87 instructions"
