@@ -16,6 +16,7 @@ case "${1:-}" in
         else
             export BUILD_DIR=$root/build-tsan
             sanitizer=-DYC_TSAN=ON
+            export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
         fi
         "$root/scripts/build.sh" "$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYC_BUILD_BENCH=OFF -DYC_WIN32_BUILD_DIR=
         ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
