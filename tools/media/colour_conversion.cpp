@@ -40,22 +40,22 @@ bool ColourConverter::IsDirectFormat(AVPixelFormat format) {
     return true;
 }
 
-ColourConverter::ColourConverter(const ColourSpec& spec, int width, int height)
-    : spec_(spec), desc_(av_pix_fmt_desc_get(spec.format)), width_(width), height_(height),
-      weights_(WeightsOf(spec.matrix)) {
-    if (!IsDirectFormat(spec.format))
-        throw std::runtime_error("pixel format " + NameOf(spec.format) + " is not supported");
+ColourConverter::ColourConverter(const ColourTraits& traits, int width, int height)
+    : traits_(traits), desc_(av_pix_fmt_desc_get(traits.format)), width_(width), height_(height),
+      weights_(WeightsOf(traits.matrix)) {
+    if (!IsDirectFormat(traits.format))
+        throw std::runtime_error("pixel format " + NameOf(traits.format) + " is not supported");
     if (desc_->flags & AV_PIX_FMT_FLAG_RGB) family_ = Family::Rgb;
     else if (desc_->nb_components <= 2) family_ = Family::Grey;
     else family_ = Family::Yuv;
-    if (family_ == Family::Rgb) spec_.full_range = true;
+    if (family_ == Family::Rgb) traits_.full_range = true;
 
     const int log2_w = family_ == Family::Yuv ? desc_->log2_chroma_w : 0;
     const int log2_h = family_ == Family::Yuv ? desc_->log2_chroma_h : 0;
     chroma_width_ = AV_CEIL_RSHIFT(width, log2_w);
     chroma_height_ = AV_CEIL_RSHIFT(height, log2_h);
-    if (log2_w > 0) horizontal_ = std::make_unique<ChromaResampler>(width, log2_w, ChromaOffset(spec_.siting, false, log2_w));
-    if (log2_h > 0) vertical_ = std::make_unique<ChromaResampler>(height, log2_h, ChromaOffset(spec_.siting, true, log2_h));
+    if (log2_w > 0) horizontal_ = std::make_unique<ChromaResampler>(width, log2_w, ChromaOffset(traits_.siting, false, log2_w));
+    if (log2_h > 0) vertical_ = std::make_unique<ChromaResampler>(height, log2_h, ChromaOffset(traits_.siting, true, log2_h));
 
     for (int c = 0; c < 4; ++c)
         code_max_[c] = c < desc_->nb_components ? std::ldexp(1.0, desc_->comp[c].depth) - 1.0 : 0.0;
@@ -66,7 +66,7 @@ ColourConverter::ColourConverter(const ColourSpec& spec, int width, int height)
             // Normalised 0..1 here; the matrix maps to host units.
             code_offset_[c] = 0.0;
             code_scale_[c] = code_max_[c];
-        } else if (spec_.full_range) {
+        } else if (traits_.full_range) {
             code_offset_[c] = chroma ? std::ldexp(1.0, depth - 1) : 0.0;
             code_scale_[c] = code_max_[0] / 4096.0;
         } else {
@@ -97,9 +97,9 @@ void ColourConverter::WriteLine(AVFrame& frame, int component, int y, int length
 }
 
 void ColourConverter::ToHost(const AVFrame& frame, YcImage& image) {
-    if (frame.width != width_ || frame.height != height_ || frame.format != spec_.format)
+    if (frame.width != width_ || frame.height != height_ || frame.format != traits_.format)
         throw std::runtime_error("picture changes size or format from " + std::to_string(width_) + "x" +
-                                 std::to_string(height_) + " " + NameOf(spec_.format) + " to " +
+                                 std::to_string(height_) + " " + NameOf(traits_.format) + " to " +
                                  std::to_string(frame.width) + "x" + std::to_string(frame.height) + " " +
                                  NameOf(static_cast<AVPixelFormat>(frame.format)));
     if (image.width() != width_ || image.height() != height_) image = YcImage(width_, height_, width_);

@@ -9,7 +9,7 @@
 
 #include "host/yc_image.h"
 #include "tools/media/chroma_resampler.h"
-#include "tools/media/colour_spec.h"
+#include "tools/media/colour_traits.h"
 
 namespace yc {
 
@@ -17,7 +17,7 @@ class ColourConverter {
 public:
     // Throws std::runtime_error for a format it cannot read or write
     // sample by sample (see IsDirectFormat).
-    ColourConverter(const ColourSpec& spec, int width, int height);
+    ColourConverter(const ColourTraits& traits, int width, int height);
 
     // Formats whose samples are plain integers of up to 16 bits: YCbCr,
     // RGB and grey, planar or packed, with or without alpha. Others
@@ -25,12 +25,12 @@ public:
     // swscale first.
     static bool IsDirectFormat(AVPixelFormat format);
 
-    const ColourSpec& spec() const { return spec_; }
+    const ColourTraits& traits() const { return traits_; }
 
-    // `frame` holds spec().format at the converter's size; `image` is
+    // `frame` holds traits().format at the converter's size; `image` is
     // resized if needed.
     void ToHost(const AVFrame& frame, YcImage& image);
-    // Fills an allocated `frame` of spec().format at the converter's size.
+    // Fills an allocated `frame` of traits().format at the converter's size.
     void FromHost(const YcImage& image, AVFrame& frame);
 
 private:
@@ -38,7 +38,7 @@ private:
     void ReadLine(const AVFrame& frame, int component, int y, int length);
     void WriteLine(AVFrame& frame, int component, int y, int length);
 
-    ColourSpec spec_;
+    ColourTraits traits_;
     const AVPixFmtDescriptor* desc_;
     Family family_;
     int width_;

@@ -96,11 +96,11 @@ void MediaSource::Open() {
 
     AVPixelFormat format = static_cast<AVPixelFormat>(frame_->format);
     const bool direct = ColourConverter::IsDirectFormat(format);
-    ColourSpec spec;
-    spec.format = direct ? format : AV_PIX_FMT_GBRP16;
-    spec.matrix = MatrixFor(frame_->colorspace, frame_->height);
-    spec.full_range = direct ? IsFullRange(format, frame_->color_range) : true;
-    spec.siting = frame_->chroma_location == AVCHROMA_LOC_UNSPECIFIED ? AVCHROMA_LOC_LEFT : frame_->chroma_location;
+    ColourTraits traits;
+    traits.format = direct ? format : AV_PIX_FMT_GBRP16;
+    traits.matrix = MatrixFor(frame_->colorspace, frame_->height);
+    traits.full_range = direct ? IsFullRange(format, frame_->color_range) : true;
+    traits.siting = frame_->chroma_location == AVCHROMA_LOC_UNSPECIFIED ? AVCHROMA_LOC_LEFT : frame_->chroma_location;
     if (!direct) {
         // Palettes, Bayer, floating point and the like: let swscale unpack
         // them to 16-bit RGB first.
@@ -113,11 +113,11 @@ void MediaSource::Open() {
         converted_ = av_frame_alloc();
         if (!converted_) throw std::bad_alloc();
     }
-    converter_ = std::make_unique<ColourConverter>(spec, frame_->width, frame_->height);
+    converter_ = std::make_unique<ColourConverter>(traits, frame_->width, frame_->height);
 
     info_.width = frame_->width;
     info_.height = frame_->height;
-    info_.colour = spec;
+    info_.colour = traits;
     info_.primaries = frame_->color_primaries;
     info_.transfer = frame_->color_trc;
     info_.time_base = video->time_base;

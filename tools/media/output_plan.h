@@ -23,7 +23,7 @@ struct OutputPlan {
     OutputKind kind = OutputKind::Raw;
     const AVOutputFormat* container = nullptr;
     const AVCodec* codec = nullptr;
-    ColourSpec colour;  // of the encoded pictures
+    ColourTraits colour;  // of the encoded pictures
     std::optional<int> crf;
 };
 

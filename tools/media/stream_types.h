@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/yc_image.h"
-#include "tools/media/colour_spec.h"
+#include "tools/media/colour_traits.h"
 #include "tools/media/ffmpeg.h"
 
 namespace yc {
@@ -51,7 +51,7 @@ struct StreamInfo {
     int width = 0;
     int height = 0;
     // AV_PIX_FMT_NONE for raw frames: they carry no format of their own.
-    ColourSpec colour;
+    ColourTraits colour;
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     AVRational time_base{1, 25};

@@ -21,7 +21,7 @@ LumaWeights WeightsOf(ColourMatrix matrix);
 ColourMatrix MatrixFor(AVColorSpace tag, int height);
 AVColorSpace TagOf(ColourMatrix matrix);
 
-struct ColourSpec {
+struct ColourTraits {
     AVPixelFormat format = AV_PIX_FMT_NONE;
     ColourMatrix matrix = ColourMatrix::Bt601;
     bool full_range = false;  // YCbCr and grey only: RGB is always full range

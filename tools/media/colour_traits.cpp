@@ -1,4 +1,4 @@
-#include "tools/media/colour_spec.h"
+#include "tools/media/colour_traits.h"
 
 namespace yc {
 
