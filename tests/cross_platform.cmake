@@ -14,6 +14,11 @@ if(YC_WIN32_BUILD_DIR AND NOT WIN32)
   add_test(NAME crossplatform.every_table_identical COMMAND ${compare} tables)
   add_test(NAME crossplatform.frames_identical COMMAND ${compare} frames ${plugins})
   add_test(NAME crossplatform.frames_identical_in_hostile_fpu_mode COMMAND ${compare} frames ${plugins} --hostile-fpu)
+  add_test(NAME crossplatform.ycfilter_output_identical
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cross_platform/compare_ycfilter.sh $<TARGET_FILE:ycfilter>
+                   /usr/bin/env YC_WINEPREFIX=${YC_WIN32_BUILD_DIR}/wine/prefix /bin/bash
+                   ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${win32_bin}/ycfilter.exe)
   set_tests_properties(crossplatform.every_table_identical crossplatform.frames_identical
-                       crossplatform.frames_identical_in_hostile_fpu_mode PROPERTIES TIMEOUT 1200)
+                       crossplatform.frames_identical_in_hostile_fpu_mode crossplatform.ycfilter_output_identical
+                       PROPERTIES TIMEOUT 1200)
 endif()
