@@ -17,5 +17,5 @@ run() {
     "$ycfilter" "$@" --compare --overwrite "$root/samples/coffee_noisy.png" "$out/$name.png"
     echo "quickstart: $out/$name.png (source left, result right)"
 }
-run coffee_velmar velmar --set iterations=3 --set threshold=60
-run coffee_tessolve tessolve --set n-shift=16
+run coffee_velmar velmar --set iterations=4 --set threshold=160 --set radius=5
+run coffee_tessolve tessolve --set n-shift=64 --set threshold=1200 --set strength=1200
