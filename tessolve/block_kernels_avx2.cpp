@@ -216,16 +216,10 @@ void AccumulateRows(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, i
 void AccumulateBlock(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, int16_t* samples, ptrdiff_t row_stride,
                      int32_t weight) {
     const TermWeight w = TermWeightOf(weight);
-    switch (w.form) {
-        case TermForm::kHighZero: AccumulateRows<TermForm::kHighZero>(y, cb, cr, samples, row_stride, w.low); return;
-        case TermForm::kHighOneLowNotPositive:
-            AccumulateRows<TermForm::kHighOneLowNotPositive>(y, cb, cr, samples, row_stride, w.low);
-            return;
-        case TermForm::kHighOneLowPositive:
-            AccumulateRows<TermForm::kHighOneLowPositive>(y, cb, cr, samples, row_stride, w.low);
-            return;
-        case TermForm::kScalar: AccumulateBlockScalar(y, cb, cr, samples, row_stride, weight); return;
-    }
+    WithTermForm(
+        weight,
+        [&](auto form) { AccumulateRows<decltype(form)::value>(y, cb, cr, samples, row_stride, w.low); },
+        [&] { AccumulateBlockScalar(y, cb, cr, samples, row_stride, weight); });
 }
 
 template <TermForm kForm>
@@ -243,16 +237,9 @@ void AccumulateSamples(const int16_t* source, int16_t* samples, int count, int32
 }
 
 void AccumulateRow(const int16_t* source, int16_t* samples, int count, int32_t weight) {
-    switch (TermWeightOf(weight).form) {
-        case TermForm::kHighZero: AccumulateSamples<TermForm::kHighZero>(source, samples, count, weight); return;
-        case TermForm::kHighOneLowNotPositive:
-            AccumulateSamples<TermForm::kHighOneLowNotPositive>(source, samples, count, weight);
-            return;
-        case TermForm::kHighOneLowPositive:
-            AccumulateSamples<TermForm::kHighOneLowPositive>(source, samples, count, weight);
-            return;
-        case TermForm::kScalar: AccumulateRowScalar(source, samples, count, weight); return;
-    }
+    WithTermForm(
+        weight, [&](auto form) { AccumulateSamples<decltype(form)::value>(source, samples, count, weight); },
+        [&] { AccumulateRowScalar(source, samples, count, weight); });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "tessolve/block_kernels.h"
 
@@ -213,6 +214,23 @@ inline TermWeight TermWeightOf(int32_t weight) {
     if (high == 0) return {TermForm::kHighZero, low};
     if (high == 1) return {low <= 0 ? TermForm::kHighOneLowNotPositive : TermForm::kHighOneLowPositive, low};
     return {TermForm::kScalar, low};
+}
+
+// Runs `vector(form)` with the weight's form as a compile-time constant
+// (std::integral_constant<TermForm, ...>), or `scalar()` for a weight that
+// no vector formulation handles exactly.
+template <typename Vector, typename Scalar>
+inline void WithTermForm(int32_t weight, Vector vector, Scalar scalar) {
+    switch (TermWeightOf(weight).form) {
+        case TermForm::kHighZero: vector(std::integral_constant<TermForm, TermForm::kHighZero>{}); return;
+        case TermForm::kHighOneLowNotPositive:
+            vector(std::integral_constant<TermForm, TermForm::kHighOneLowNotPositive>{});
+            return;
+        case TermForm::kHighOneLowPositive:
+            vector(std::integral_constant<TermForm, TermForm::kHighOneLowPositive>{});
+            return;
+        case TermForm::kScalar: scalar(); return;
+    }
 }
 
 // sample + term, saturated, for eight or sixteen 16-bit lanes; `L` supplies

@@ -7,22 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/blocks.h"
 #include "tessolve/dct.h"
 
 namespace tessolve {
 namespace {
 
-Block8x8 Filled(int32_t value) {
-    Block8x8 b;
-    for (int32_t& v : b.v) v = value;
-    return b;
-}
-
-Block8x8 Impulse(int r, int c, int32_t value) {
-    Block8x8 b = Filled(0);
-    b.v[8 * r + c] = value;
-    return b;
-}
+using testing::Filled;
+using testing::Impulse;
 
 // The ideal orthonormal DCT in double precision, rounded once.
 Block8x8 IdealForward(const Block8x8& in) {

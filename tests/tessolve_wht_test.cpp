@@ -6,22 +6,14 @@
 #include <random>
 #include <string>
 
+#include "support/blocks.h"
 #include "tessolve/wht.h"
 
 namespace tessolve {
 namespace {
 
-Block8x8 Filled(int32_t value) {
-    Block8x8 b;
-    for (int32_t& v : b.v) v = value;
-    return b;
-}
-
-Block8x8 Impulse(int r, int c, int32_t value) {
-    Block8x8 b = Filled(0);
-    b.v[8 * r + c] = value;
-    return b;
-}
+using testing::Filled;
+using testing::Impulse;
 
 // Sequency-ordered Walsh matrix from its closed form: H[k][n] is -1 to the
 // number of set bits in (m & n), m the 3-bit reversal of the Gray code of k.
