@@ -18,7 +18,10 @@ namespace {
 std::string Reason() { return std::strerror(errno); }
 }  // namespace
 
-AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target) {
+AtomicOutput::AtomicOutput(const std::filesystem::path& target, bool overwrite) : target_(target) {
+    std::error_code ignored;
+    if (!overwrite && std::filesystem::exists(target, ignored))
+        throw std::runtime_error(target.string() + " exists: add --overwrite to replace it");
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     std::string stem = target.filename().string();
     stem.insert(stem.begin(), '.');

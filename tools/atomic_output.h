@@ -11,8 +11,9 @@ namespace yc {
 
 class AtomicOutput {
 public:
-    // Throws std::runtime_error if the temporary file cannot be created.
-    explicit AtomicOutput(const std::filesystem::path& target);
+    // Throws std::runtime_error if the temporary file cannot be created, or
+    // if `target` exists and `overwrite` is false.
+    AtomicOutput(const std::filesystem::path& target, bool overwrite);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;

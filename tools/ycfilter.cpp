@@ -96,7 +96,7 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     std::unique_ptr<AtomicOutput> output;
-    if (options.output != "-") output = std::make_unique<AtomicOutput>(options.output);
+    if (options.output != "-") output = std::make_unique<AtomicOutput>(options.output, options.overwrite);
 
     RawFrameReader reader(input, options.input == "-" ? "standard input" : options.input, options.width,
                           options.height);

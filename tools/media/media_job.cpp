@@ -35,9 +35,6 @@ std::string RangeText(const CliOptions& options) {
 
 void FilterMedia(FilterHost& host, const CliOptions& options) {
     av_log_set_level(AV_LOG_QUIET);  // our own one-line errors say what went wrong
-    if (options.output != "-" && std::filesystem::exists(options.output) && !options.overwrite)
-        throw std::runtime_error(options.output + " exists: add --overwrite to replace it");
-
     const FrameRange range{options.first_frame, options.end_frame};
     const int32_t requested_pitch = options.pitch.value_or(0);
     std::unique_ptr<FrameSource> source;
@@ -55,13 +52,13 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
         throw std::runtime_error("--frames " + RangeText(options) + " selects no frames of " + options.input);
 
     const int width = options.compare ? 2 * info.width : info.width;
-    const OutputPlan plan = PlanOutput({options.output, options.codec, options.crf, options.depth}, info, width, info.height);
+    const OutputPlan plan = PlanOutput({options.output, options.codec, options.crf, options.depth, options.overwrite}, info, width, info.height);
     if (plan.kind == OutputKind::Picture && info.frame_count > 1)
         throw std::runtime_error(options.output + " holds a single picture but " + options.input + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
     std::unique_ptr<FrameSink> sink;
     switch (plan.kind) {
-        case OutputKind::Raw: sink = std::make_unique<RawSink>(options.output); break;
+        case OutputKind::Raw: sink = std::make_unique<RawSink>(options.output, options.overwrite); break;
         case OutputKind::Picture: sink = std::make_unique<PictureSink>(options.output, plan, info, width, info.height); break;
         case OutputKind::Video: sink = std::make_unique<VideoSink>(options.output, plan, info, width, info.height); break;
     }

@@ -59,6 +59,7 @@ bool IsRawPath(const std::string& path) { return path == "-" || EndsWith(path, "
 
 OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, int width, int height) {
     OutputPlan plan;
+    plan.overwrite = request.overwrite;
     if (IsRawPath(request.path)) return plan;
     plan.container = av_guess_format(nullptr, request.path.c_str(), nullptr);
     if (plan.container == nullptr || plan.container->video_codec == AV_CODEC_ID_NONE)

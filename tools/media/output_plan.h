@@ -17,6 +17,7 @@ struct OutputRequest {
     std::string codec;        // empty: the default for the extension
     std::optional<int> crf;
     std::optional<int> depth;  // bits per sample; pictures default to 8
+    bool overwrite = false;    // replace an existing file
 };
 
 struct OutputPlan {
@@ -25,6 +26,7 @@ struct OutputPlan {
     const AVCodec* codec = nullptr;
     ColourTraits colour;  // of the encoded pictures
     std::optional<int> crf;
+    bool overwrite = false;
 };
 
 // True for names that mean raw PixelYC frames: *.yc, or - for a pipe.

@@ -6,7 +6,7 @@ namespace yc {
 
 PictureSink::PictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width,
                          int height)
-    : path_(path), output_(path),
+    : path_(path), output_(path, plan.overwrite),
       encoder_(std::make_unique<PictureEncoder>(plan, source, width, height, false, path)) {}
 
 void PictureSink::WriteFrame(const VideoFrame& frame) {

@@ -52,8 +52,8 @@ bool RawSource::Next(StreamItem& item) {
     }
 }
 
-RawSink::RawSink(const std::string& path) {
-    if (path != "-") output_ = std::make_unique<AtomicOutput>(path);
+RawSink::RawSink(const std::string& path, bool overwrite) {
+    if (path != "-") output_ = std::make_unique<AtomicOutput>(path, overwrite);
 }
 
 void RawSink::WriteFrame(const VideoFrame& frame) {

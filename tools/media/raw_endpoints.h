@@ -34,7 +34,7 @@ private:
 
 class RawSink : public FrameSink {
 public:
-    explicit RawSink(const std::string& path);
+    RawSink(const std::string& path, bool overwrite);
     void WriteFrame(const VideoFrame& frame) override;
     void WritePacket(AVPacket&) override {}  // raw frames carry pictures only
     void Finish() override;

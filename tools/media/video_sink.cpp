@@ -41,7 +41,7 @@ int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) {
 }
 
 VideoSink::VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height)
-    : path_(path), output_(path) {
+    : path_(path), output_(path, plan.overwrite) {
     try {
         Open(plan, source, width, height);
     } catch (...) {
