@@ -5,7 +5,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include <cstdio>
+
 #include <unistd.h>
+
+#include "tools/media/ffmpeg_log.h"
 
 #include "tools/media/frame_pipeline.h"
 #include "tools/media/media_source.h"
@@ -34,26 +38,31 @@ std::string RangeText(const CliOptions& options) {
 }  // namespace
 
 void FilterMedia(FilterHost& host, const CliOptions& options) {
-    av_log_set_level(AV_LOG_QUIET);  // our own one-line errors say what went wrong
+    CaptureFfmpegLog();  // our own one-line errors say what went wrong, with FFmpeg's reason
     const FrameRange range{options.first_frame, options.end_frame};
     const int32_t requested_pitch = options.pitch.value_or(0);
     std::unique_ptr<FrameSource> source;
+    MediaSource* media = nullptr;
     if (IsRawPath(options.input)) {
         const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
         source = std::make_unique<RawSource>(options.input, options.width, options.height, pitch, range);
     } else {
-        source = std::make_unique<MediaSource>(options.input, range, requested_pitch);
+        auto opened = std::make_unique<MediaSource>(options.input, range, requested_pitch, options.keep_partial);
+        media = opened.get();
+        source = std::move(opened);
     }
     const StreamInfo& info = source->info();
     if (options.pitch && *options.pitch < info.width)
         throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +
                                  std::to_string(info.width) + " of " + options.input);
-    if (info.frame_count == 0)
+    // Counts estimated from a duration are for the progress line only.
+    const bool counted = info.frame_count_exact || IsRawPath(options.input);
+    if (counted && info.frame_count == 0)
         throw std::runtime_error("--frames " + RangeText(options) + " selects no frames of " + options.input);
 
     const int width = options.compare ? 2 * info.width : info.width;
     const OutputPlan plan = PlanOutput({options.output, options.codec, options.crf, options.depth, options.overwrite}, info, width, info.height);
-    if (plan.kind == OutputKind::Picture && info.frame_count > 1)
+    if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(options.output + " holds a single picture but " + options.input + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
     std::unique_ptr<FrameSink> sink;
@@ -84,6 +93,7 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
     RunPipeline(*source, *sink, filter, progress,
                 options.first_frame > 0 ? "--frames " + RangeText(options) + " selects no frames of " + options.input
                                         : options.input + " holds no frames");
+    if (media && !media->warning().empty()) std::fprintf(stderr, "ycfilter: warning: %s\n", media->warning().c_str());
 }
 
 }  // namespace yc

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/frame_limits.h"
+#include "tools/media/ffmpeg_log.h"
+
 namespace yc {
 
 // AV_TIME_BASE_Q, without the C compound literal that C++ does not have.
@@ -34,8 +37,9 @@ void MediaSource::Fail(const std::string& what, int error) const {
     throw std::runtime_error(what + " " + path_ + ": " + AvErrorText(error));
 }
 
-MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch)
-    : path_(path), range_(range), pitch_(pitch) {
+MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial)
+    : path_(path), range_(range), pitch_(pitch), keep_partial_(keep_partial) {
+    CaptureFfmpegLog();
     try {
         Open();
     } catch (...) {
@@ -50,9 +54,14 @@ void MediaSource::Open() {
     if (error < 0) Fail("cannot read", error);
     error = avformat_find_stream_info(format_, nullptr);
     if (error < 0) Fail("cannot read", error);
+    errors_before_ = InputErrorsLogged().count;
+    next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
     video_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video_index_ < 0) throw std::runtime_error("cannot read " + path + ": it holds no picture or video stream");
     AVStream* video = format_->streams[video_index_];
+    // Refused before the decoder allocates anything for a declared size.
+    if (video->codecpar->width > 0 && video->codecpar->height > 0)
+        CheckFrameSize(video->codecpar->width, video->codecpar->height, "the video of " + path);
     const AVCodec* codec = avcodec_find_decoder(video->codecpar->codec_id);
     if (codec == nullptr)
         throw std::runtime_error("cannot read " + path + ": no decoder for its " +
@@ -60,9 +69,10 @@ void MediaSource::Open() {
     decoder_ = avcodec_alloc_context3(codec);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (!decoder_ || !packet_ || !frame_) throw std::bad_alloc();
+    if (!decoder_ || !packet_ || !frame_) throw std::runtime_error("out of memory opening " + path);
     error = avcodec_parameters_to_context(decoder_, video->codecpar);
     if (error < 0) Fail("cannot read", error);
+    decoder_->max_pixels = kMaxFramePixels;
     decoder_->thread_count = 0;  // one per core
     decoder_->pkt_timebase = video->time_base;
     error = avcodec_open2(decoder_, codec, nullptr);
@@ -72,11 +82,11 @@ void MediaSource::Open() {
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         const AVStream* stream = format_->streams[i];
         const AVMediaType type = stream->codecpar->codec_type;
-        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) continue;
+        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE && type != AVMEDIA_TYPE_ATTACHMENT) continue;
         CopiedStream copy;
         copy.parameters.reset(avcodec_parameters_alloc());
         if (!copy.parameters || avcodec_parameters_copy(copy.parameters.get(), stream->codecpar) < 0)
-            throw std::bad_alloc();
+            throw std::runtime_error("out of memory opening " + path);
         copy.time_base = stream->time_base;
         copy.disposition = stream->disposition;
         AVDictionary* metadata = nullptr;
@@ -90,6 +100,9 @@ void MediaSource::Open() {
     AVDictionary* metadata = nullptr;
     av_dict_copy(&metadata, format_->metadata, 0);
     info_.metadata.reset(metadata);
+    // Timestamps start at 0 on the output, as FFmpeg's own copies do: an
+    // MPEG-TS recording starting at 1.4 s (or one hour) keeps its length.
+    if (format_->start_time != AV_NOPTS_VALUE) offset_ = format_->start_time;
 
     if (!DecodeNextFrame()) throw std::runtime_error("cannot read " + path + ": no picture could be decoded from it (damaged or cut short?)");
     have_frame_ = true;
@@ -111,7 +124,7 @@ void MediaSource::Open() {
                                      (av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?") +
                                      " is not supported");
         converted_ = av_frame_alloc();
-        if (!converted_) throw std::bad_alloc();
+        if (!converted_) throw std::runtime_error("out of memory opening " + path);
     }
     converter_ = std::make_unique<ColourConverter>(traits, frame_->width, frame_->height);
 
@@ -125,7 +138,10 @@ void MediaSource::Open() {
     if (info_.frame_rate.num <= 0 || info_.frame_rate.den <= 0) info_.frame_rate = AVRational{25, 1};
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
+    CopyStreamProperties(*video);
+    // Only an estimate, for the progress line: the stream decides.
     const int64_t total = EstimateFrameCount(format_, video, info_.frame_rate);
+    info_.frame_count_exact = IsStillPictureFormat(format_->iformat) || video->nb_frames > 0;
     if (total >= 0) {
         const int64_t end = range_.end ? std::min(*range_.end, total) : total;
         info_.frame_count = std::max<int64_t>(0, end - range_.first);
@@ -146,6 +162,121 @@ void MediaSource::Close() {
     avformat_close_input(&format_);
 }
 
+bool MediaSource::DecodeOrStop() {
+    if (!keep_partial_) return DecodeNextFrame();
+    try {
+        return DecodeNextFrame();
+    } catch (const std::runtime_error& error) {
+        // Keep what was read: the stream ends here, with a warning.
+        warning_ = error.what();
+        demux_ended_ = true;
+        return false;
+    }
+}
+
+int MediaSource::ReadPacket() {
+    const int error = av_read_frame(format_, packet_);
+    if (error < 0) return error;
+    AVPacket& packet = *packet_;
+    const AVRational time_base = format_->streams[packet.stream_index]->time_base;
+    const int64_t shift = av_rescale_q(join_offset_, kMicroseconds, time_base);
+    if (packet.pts != AV_NOPTS_VALUE) packet.pts += shift;
+    if (packet.dts != AV_NOPTS_VALUE) packet.dts += shift;
+    const int64_t ts = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    if (ts == AV_NOPTS_VALUE) return 0;
+    int64_t& expected = next_dts_[static_cast<size_t>(packet.stream_index)];
+    const int64_t now = av_rescale_q(ts, time_base, kMicroseconds);
+    const AVMediaType type = format_->streams[packet.stream_index]->codecpar->codec_type;
+    const bool continuous = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;  // subtitles have gaps
+    if ((format_->iformat->flags & AVFMT_TS_DISCONT) && continuous && expected != AV_NOPTS_VALUE) {
+        // A jump back by more than a tenth of a second, or ahead by more
+        // than ten seconds, is a join: continue where the stream left off.
+        constexpr int64_t kBack = AV_TIME_BASE / 10;
+        constexpr int64_t kAhead = 10LL * AV_TIME_BASE;
+        if (now < expected - kBack || now > expected + kAhead) {
+            const int64_t delta = expected - now;
+            join_offset_ += delta;
+            const int64_t ticks = av_rescale_q(delta, kMicroseconds, time_base);
+            if (packet.pts != AV_NOPTS_VALUE) packet.pts += ticks;
+            if (packet.dts != AV_NOPTS_VALUE) packet.dts += ticks;
+            expected = now + delta;
+        }
+    }
+    const int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    const int64_t step = packet.duration > 0 ? packet.duration : 0;
+    expected = std::max(expected == AV_NOPTS_VALUE ? INT64_MIN : expected,
+                        av_rescale_q(at + step, time_base, kMicroseconds));
+    return 0;
+}
+
+void MediaSource::CheckComplete() {
+    if (!warning_.empty()) return;
+    std::string problem;
+    const InputTrouble trouble = InputErrorsLogged();
+    const AVStream* video = format_->streams[video_index_];
+    const bool to_the_end = !range_.end || *range_.end > frames_seen_;
+    if (trouble.count > errors_before_) {
+        problem = trouble.first;
+    } else if (format_->pb && format_->pb->error < 0) {
+        problem = AvErrorText(format_->pb->error);
+    } else if (to_the_end && video->nb_frames > 0 && frames_seen_ < video->nb_frames &&
+               !IsStillPictureFormat(format_->iformat)) {
+        problem = "it ends after " + std::to_string(frames_seen_) + " of its " + std::to_string(video->nb_frames) +
+                  " pictures (cut short?)";
+    }
+    if (problem.empty()) return;
+    const std::string text = path_ + " is damaged: " + problem + "; " + std::to_string(frames_seen_) +
+                             " pictures were read";
+    if (!keep_partial_) throw std::runtime_error("cannot read " + text + " (--keep-partial keeps them)");
+    warning_ = text;
+}
+
+void MediaSource::CopyStreamProperties(const AVStream& video) {
+    info_.field_order = video.codecpar->field_order;
+    if (info_.field_order == AV_FIELD_UNKNOWN && frame_->interlaced_frame)
+        info_.field_order = frame_->top_field_first ? AV_FIELD_TT : AV_FIELD_BB;
+    info_.video_disposition = video.disposition;
+    AVDictionary* metadata = nullptr;
+    av_dict_copy(&metadata, video.metadata, 0);
+    info_.video_metadata.reset(metadata);
+    for (int i = 0; i < video.nb_side_data; ++i) {
+        const AVPacketSideData& side = video.side_data[i];
+        info_.side_data.push_back({side.type, std::vector<uint8_t>(side.data, side.data + side.size)});
+    }
+    // HDR10 descriptions that arrive with the pictures (HEVC's SEI) become
+    // stream-wide, where containers store them.
+    auto from_frame = [&](AVFrameSideDataType frame_type, AVPacketSideDataType stream_type) {
+        for (const SideData& side : info_.side_data)
+            if (side.type == stream_type) return;
+        if (const AVFrameSideData* side = av_frame_get_side_data(frame_, frame_type))
+            info_.side_data.push_back({stream_type, std::vector<uint8_t>(side->data, side->data + side->size)});
+    };
+    from_frame(AV_FRAME_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_MASTERING_DISPLAY_METADATA);
+    from_frame(AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, AV_PKT_DATA_CONTENT_LIGHT_LEVEL);
+
+    // Chapters move with the output's time line: shifted to its start,
+    // clipped to the chosen frames.
+    const double rate = av_q2d(info_.frame_rate);
+    const int64_t first = offset_ + (range_.first > 0 && rate > 0 ? static_cast<int64_t>(range_.first / rate * AV_TIME_BASE) : 0);
+    const int64_t last = range_.end && rate > 0 ? offset_ + static_cast<int64_t>(*range_.end / rate * AV_TIME_BASE)
+                                                : INT64_MAX;
+    for (unsigned i = 0; i < format_->nb_chapters; ++i) {
+        const AVChapter& source = *format_->chapters[i];
+        const int64_t start = av_rescale_q(source.start, source.time_base, kMicroseconds);
+        const int64_t end = av_rescale_q(source.end, source.time_base, kMicroseconds);
+        if (end <= first || start >= last) continue;
+        Chapter chapter;
+        chapter.id = source.id;
+        chapter.time_base = kMicroseconds;
+        chapter.start = std::max(start, first) - first;
+        chapter.end = std::min(end, last) - first;
+        AVDictionary* chapter_metadata = nullptr;
+        av_dict_copy(&chapter_metadata, source.metadata, 0);
+        chapter.metadata.reset(chapter_metadata);
+        info_.chapters.push_back(std::move(chapter));
+    }
+}
+
 int64_t MediaSource::PacketTime(const AVPacket& packet) const {
     const int64_t ts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
     if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
@@ -159,7 +290,7 @@ bool MediaSource::DecodeNextFrame() {
         if (error == AVERROR_EOF) return false;
         if (error != AVERROR(EAGAIN)) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
         if (decoder_flushed_) return false;
-        error = demux_ended_ ? AVERROR_EOF : av_read_frame(format_, packet_);
+        error = demux_ended_ ? AVERROR_EOF : ReadPacket();
         if (error == AVERROR_EOF) {
             demux_ended_ = true;
             decoder_flushed_ = true;
@@ -293,7 +424,8 @@ bool MediaSource::Next(StreamItem& item) {
             return true;
         }
         if (!video_done_) {
-            if (!have_frame_ && !DecodeNextFrame()) {
+            if (!have_frame_ && !DecodeOrStop()) {
+                CheckComplete();
                 video_done_ = true;
                 ReleaseHeldBefore(INT64_MAX);
                 continue;
@@ -306,7 +438,7 @@ bool MediaSource::Next(StreamItem& item) {
         bool all_past_end = true;
         for (bool past : past_end_) all_past_end = all_past_end && past;
         if (demux_ended_ || all_past_end) return false;
-        const int error = av_read_frame(format_, packet_);
+        const int error = ReadPacket();
         if (error == AVERROR_EOF) {
             demux_ended_ = true;
             continue;

@@ -21,13 +21,17 @@ public:
     // Opens the file and decodes its first picture. Throws
     // std::runtime_error naming the file and the problem. Pictures are
     // delivered with the given row pitch (0: the width).
-    MediaSource(const std::string& path, FrameRange range, int32_t pitch);
+    // With `keep_partial`, a damaged or cut-off input ends the stream where
+    // reading failed and warning() says so; otherwise Next() throws.
+    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false);
     ~MediaSource() override;
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
 
     const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override;
+    // Why the input could not be read to its end, once the stream ended.
+    const std::string& warning() const { return warning_; }
 
 private:
     void Open();
@@ -35,6 +39,10 @@ private:
     bool DecodeNextFrame();
     void RouteCopiedPacket();
     void HandleFrame();
+    bool DecodeOrStop();
+    int ReadPacket();
+    void CheckComplete();
+    void CopyStreamProperties(const AVStream& video);
     void Release(PacketPtr packet);
     void ReleaseHeldBefore(int64_t time);
     void DropHeldBefore(int64_t time);
@@ -71,6 +79,15 @@ private:
     int64_t offset_ = 0;
     bool started_ = false;
     std::vector<bool> past_end_;
+
+    // Inputs whose timestamps may jump (MPEG-TS recordings joined end to
+    // end): an offset, in AV_TIME_BASE units, that joins the pieces, and
+    // where each stream's next packet was expected.
+    int64_t join_offset_ = 0;
+    std::vector<int64_t> next_dts_;
+    bool keep_partial_;
+    int64_t errors_before_ = 0;
+    std::string warning_;
 };
 
 }  // namespace yc

@@ -1,5 +1,6 @@
 #include "tools/media/output_plan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -27,14 +28,42 @@ std::vector<AVPixelFormat> SupportedFormats(const AVCodec* codec) {
     return formats;
 }
 
+// Encoders that take any format they are given (rawvideo, and the frames
+// the Y4M muxer writes itself) are offered the formats the container can
+// describe.
+std::vector<AVPixelFormat> FormatsForAnyFormatEncoder(const AVOutputFormat* container) {
+    if (std::strcmp(container->name, "yuv4mpegpipe") == 0)
+        return {AV_PIX_FMT_YUV420P,     AV_PIX_FMT_YUV422P,     AV_PIX_FMT_YUV444P,     AV_PIX_FMT_YUV411P,
+                AV_PIX_FMT_YUV440P,     AV_PIX_FMT_GRAY8,       AV_PIX_FMT_GRAY16LE,    AV_PIX_FMT_YUV420P10LE,
+                AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV420P12LE, AV_PIX_FMT_YUV422P12LE,
+                AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_YUV420P16LE, AV_PIX_FMT_YUV422P16LE, AV_PIX_FMT_YUV444P16LE};
+    return {AV_PIX_FMT_YUV420P,     AV_PIX_FMT_YUV422P,     AV_PIX_FMT_YUV444P,   AV_PIX_FMT_YUV420P10LE,
+            AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV444P16LE, AV_PIX_FMT_GRAY8,
+            AV_PIX_FMT_GRAY16LE,    AV_PIX_FMT_RGB24,       AV_PIX_FMT_RGB48LE,   AV_PIX_FMT_RGBA,
+            AV_PIX_FMT_YUVA420P,    AV_PIX_FMT_YUVA444P,    AV_PIX_FMT_YUVA444P16LE};
+}
+
+const AVPixFmtDescriptor* Describe(AVPixelFormat format) { return av_pix_fmt_desc_get(format); }
+
 bool IsRgb(AVPixelFormat format) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const AVPixFmtDescriptor* desc = Describe(format);
     return desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
 bool IsGrey(AVPixelFormat format) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const AVPixFmtDescriptor* desc = Describe(format);
     return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components <= 2;
+}
+
+bool HasAlpha(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = Describe(format);
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+// The JPEG variants of planar YCbCr: full range by definition.
+bool IsJpegYuv(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = Describe(format);
+    return desc && std::strncmp(desc->name, "yuvj", 4) == 0;
 }
 
 bool EndsWith(const std::string& text, const char* suffix) {
@@ -45,7 +74,8 @@ bool EndsWith(const std::string& text, const char* suffix) {
 const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& path, bool picture) {
     const std::string name = container->name;
     if (name == "matroska") return avcodec_find_encoder(AV_CODEC_ID_FFV1);
-    if (name == "mp4" || name == "mov") {
+    // 3GP's own default, H.263, codes five picture sizes only.
+    if (name == "mp4" || name == "mov" || name == "3gp" || name == "3g2") {
         if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
         return avcodec_find_encoder(AV_CODEC_ID_H264);
     }
@@ -53,11 +83,47 @@ const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& 
     return avcodec_find_encoder(container->video_codec);
 }
 
+// The format the output should resemble: the source's, or for raw frames
+// and for RGB going into lossy video the formats such outputs usually have.
+AVPixelFormat ReferenceFormat(const OutputPlan& plan, const StreamInfo& source) {
+    const bool picture = plan.kind == OutputKind::Picture;
+    const bool lossless = (plan.codec->capabilities & AV_CODEC_CAP_LOSSLESS) || plan.codec->id == AV_CODEC_ID_FFV1;
+    AVPixelFormat reference = source.colour.format;
+    if (reference == AV_PIX_FMT_NONE || (!picture && !lossless && IsRgb(reference)))
+        reference = picture ? AV_PIX_FMT_RGB48BE : lossless ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_YUV420P;
+    // The JPEG variants differ in range only; compare with their ordinary twin.
+    if (reference == AV_PIX_FMT_YUVJ420P) reference = AV_PIX_FMT_YUV420P;
+    if (reference == AV_PIX_FMT_YUVJ422P) reference = AV_PIX_FMT_YUV422P;
+    if (reference == AV_PIX_FMT_YUVJ444P) reference = AV_PIX_FMT_YUV444P;
+    return reference;
+}
+
+// Orders `candidates` by FFmpeg's measure of what converting the reference
+// to each would lose, best first.
+std::vector<AVPixelFormat> RankFormats(std::vector<AVPixelFormat> candidates, AVPixelFormat reference, bool alpha) {
+    std::vector<AVPixelFormat> ranked;
+    while (!candidates.empty()) {
+        candidates.push_back(AV_PIX_FMT_NONE);
+        AVPixelFormat best = avcodec_find_best_pix_fmt_of_list(candidates.data(), reference, alpha, nullptr);
+        candidates.pop_back();
+        if (best == AV_PIX_FMT_NONE) best = candidates.front();
+        ranked.push_back(best);
+        candidates.erase(std::find(candidates.begin(), candidates.end(), best));
+    }
+    return ranked;
+}
+
 }  // namespace
 
 bool IsRawPath(const std::string& path) { return path == "-" || EndsWith(path, ".yc"); }
 
+bool ContainerTakes(const AVOutputFormat* container, AVCodecID codec) {
+    return avformat_query_codec(container, codec, FF_COMPLIANCE_EXPERIMENTAL) != 0;
+}
+
 OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, int width, int height) {
+    (void)width;
+    (void)height;
     OutputPlan plan;
     plan.overwrite = request.overwrite;
     if (IsRawPath(request.path)) return plan;
@@ -79,49 +145,30 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
         if (plan.codec == nullptr)
             throw std::runtime_error("no encoder for " + request.path + " is available: choose one with --codec");
     }
-    if (!picture && avformat_query_codec(plan.container, plan.codec->id, FF_COMPLIANCE_NORMAL) == 0)
+    if (!picture && !ContainerTakes(plan.container, plan.codec->id))
         throw std::runtime_error(std::string("a .") + request.path.substr(request.path.rfind('.') + 1) +
                                  " file cannot hold " + plan.codec->name + " video");
 
-    // Formats the encoder takes, that we write sample by sample, whose
-    // chroma subsampling divides the picture and of the requested depth.
+    // Formats the encoder takes, that we write sample by sample, of the
+    // requested depth, with alpha only where the source has it.
     const int depth = request.depth ? *request.depth : picture ? 8 : 0;  // 0: any
+    std::vector<AVPixelFormat> offered = SupportedFormats(plan.codec);
+    if (offered.empty()) offered = FormatsForAnyFormatEncoder(plan.container);
     std::vector<AVPixelFormat> candidates;
-    for (AVPixelFormat format : SupportedFormats(plan.codec)) {
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-        if (!desc || !ColourConverter::IsDirectFormat(format) || std::strncmp(desc->name, "yuvj", 4) == 0) continue;
-        if ((width & ((1 << desc->log2_chroma_w) - 1)) || (height & ((1 << desc->log2_chroma_h) - 1))) continue;
+    for (AVPixelFormat format : offered) {
+        const AVPixFmtDescriptor* desc = Describe(format);
+        if (!desc || !ColourConverter::IsDirectFormat(format)) continue;
         if (depth != 0 && desc->comp[0].depth != depth) continue;
         candidates.push_back(format);
     }
     if (candidates.empty())
         throw std::runtime_error(std::string("the ") + plan.codec->name + " encoder takes no " +
-                                 (depth != 0 ? std::to_string(depth) + "-bit " : std::string()) + "pixel format for " +
-                                 std::to_string(width) + "x" + std::to_string(height) + " pictures");
-    // Match the source's format as closely as the encoder allows; raw
-    // frames and RGB sources going into lossy video get the widely played
-    // 4:2:0, lossless video keeps the host's full precision.
-    AVPixelFormat reference = source.colour.format;
-    const bool lossless_video = plan.codec->id == AV_CODEC_ID_FFV1;
-    if (reference == AV_PIX_FMT_NONE || (!picture && !lossless_video && IsRgb(reference)))
-        reference = picture ? AV_PIX_FMT_RGB48BE : lossless_video ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_YUV420P;
-    candidates.push_back(AV_PIX_FMT_NONE);
-    plan.colour.format = avcodec_find_best_pix_fmt_of_list(candidates.data(), reference, 0, nullptr);
-    if (plan.colour.format == AV_PIX_FMT_NONE) plan.colour.format = candidates.front();
-
-    plan.colour.matrix = source.colour.format != AV_PIX_FMT_NONE ? source.colour.matrix
-                                                                 : MatrixFor(AVCOL_SPC_UNSPECIFIED, height);
-    const AVPixelFormat from = source.colour.format;
-    const bool source_yuv = from != AV_PIX_FMT_NONE && !IsRgb(from) && !IsGrey(from);
-    if (IsRgb(plan.colour.format)) plan.colour.full_range = true;
-    else if (IsGrey(plan.colour.format)) plan.colour.full_range = IsGrey(from) ? source.colour.full_range : true;
-    else plan.colour.full_range = source_yuv ? source.colour.full_range : false;
-    const AVPixFmtDescriptor* out = av_pix_fmt_desc_get(plan.colour.format);
-    const AVPixFmtDescriptor* in = from != AV_PIX_FMT_NONE ? av_pix_fmt_desc_get(from) : nullptr;
-    if (source_yuv && in->log2_chroma_w == out->log2_chroma_w && in->log2_chroma_h == out->log2_chroma_h)
-        plan.colour.siting = source.colour.siting;
-    else
-        plan.colour.siting = plan.codec->id == AV_CODEC_ID_MJPEG ? AVCHROMA_LOC_CENTER : AVCHROMA_LOC_LEFT;
+                                 (depth != 0 ? std::to_string(depth) + "-bit " : std::string()) + "pixel format we can write");
+    // Formats with an alpha channel we would have to invent come last.
+    const bool source_alpha = source.colour.format != AV_PIX_FMT_NONE && HasAlpha(source.colour.format);
+    plan.formats = RankFormats(candidates, ReferenceFormat(plan, source), source_alpha);
+    if (!source_alpha)
+        std::stable_partition(plan.formats.begin(), plan.formats.end(), [](AVPixelFormat f) { return !HasAlpha(f); });
 
     // av_opt_find looks at the class only (a "fake object"), never writes.
     void* codec_class = const_cast<AVClass**>(&plan.codec->priv_class);
@@ -131,6 +178,27 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     plan.crf = request.crf;
     if (!plan.crf && std::strcmp(plan.codec->name, "libx264") == 0) plan.crf = kDefaultX264Crf;
     return plan;
+}
+
+ColourTraits OutputTraits(const OutputPlan& plan, const StreamInfo& source, AVPixelFormat format, int height) {
+    ColourTraits traits;
+    traits.format = format;
+    const AVPixelFormat from = source.colour.format;
+    traits.matrix = from != AV_PIX_FMT_NONE ? source.colour.matrix : MatrixFor(AVCOL_SPC_UNSPECIFIED, height);
+    const bool source_yuv = from != AV_PIX_FMT_NONE && !IsRgb(from) && !IsGrey(from);
+    if (IsRgb(format) || IsJpegYuv(format)) traits.full_range = true;
+    else if (IsGrey(format)) traits.full_range = IsGrey(from) ? source.colour.full_range : true;
+    // JPEG pictures are full range by the standard; other YCbCr keeps the
+    // source's range, and limited range is the norm for video.
+    else if (plan.codec->id == AV_CODEC_ID_MJPEG || plan.codec->id == AV_CODEC_ID_LJPEG) traits.full_range = true;
+    else traits.full_range = source_yuv ? source.colour.full_range : false;
+    const AVPixFmtDescriptor* out = Describe(format);
+    const AVPixFmtDescriptor* in = from != AV_PIX_FMT_NONE ? Describe(from) : nullptr;
+    if (source_yuv && in->log2_chroma_w == out->log2_chroma_w && in->log2_chroma_h == out->log2_chroma_h)
+        traits.siting = source.colour.siting;
+    else
+        traits.siting = plan.codec->id == AV_CODEC_ID_MJPEG ? AVCHROMA_LOC_CENTER : AVCHROMA_LOC_LEFT;
+    return traits;
 }
 
 }  // namespace yc

@@ -1,10 +1,11 @@
 // Chooses how an output file is written from its name and the options:
 // raw frames, a single picture, or a video in a container, with the
-// encoder, its pixel format and colour description.
+// encoder and the pixel formats to offer it, best first.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/media/stream_types.h"
 
@@ -24,7 +25,10 @@ struct OutputPlan {
     OutputKind kind = OutputKind::Raw;
     const AVOutputFormat* container = nullptr;
     const AVCodec* codec = nullptr;
-    ColourTraits colour;  // of the encoded pictures
+    // Pixel formats the encoder takes and we can write, closest to the
+    // source first. The encoder is opened with the first it accepts: some
+    // refuse a format only for some sizes (4:2:0 H.264 needs even sides).
+    std::vector<AVPixelFormat> formats;
     std::optional<int> crf;
     bool overwrite = false;
 };
@@ -35,5 +39,14 @@ bool IsRawPath(const std::string& path);
 // Throws std::runtime_error naming the problem: an unknown extension or
 // codec, a codec the container cannot hold, no usable pixel format.
 OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, int width, int height);
+
+// How pictures in `format` are described and converted when the plan's
+// encoder writes them for this source.
+ColourTraits OutputTraits(const OutputPlan& plan, const StreamInfo& source, AVPixelFormat format, int height);
+
+// Whether a container can hold a stream of this codec, at the compliance
+// level we mux at. Containers that cannot tell are given the benefit of
+// the doubt: writing the header says for sure.
+bool ContainerTakes(const AVOutputFormat* container, AVCodecID codec);
 
 }  // namespace yc

@@ -1,54 +1,152 @@
 #include "tools/media/picture_encoder.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tools/media/ffmpeg_log.h"
 
 namespace yc {
 
+namespace {
+
+struct DictionaryGuard {
+    AVDictionary* dictionary = nullptr;
+    ~DictionaryGuard() { av_dict_free(&dictionary); }
+};
+
+// Time bases to offer the encoder, most faithful first: the source's own
+// keeps every timestamp (variable frame rates included); one tick per
+// frame suits encoders that count frames, at the nearest rate the codec
+// allows when it has a fixed list.
+std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* container, const StreamInfo& source) {
+    std::vector<AVRational> bases;
+    // Containers without timestamps (Y4M, raw streams) take the frame rate
+    // from the time base.
+    const bool timestamps = container == nullptr || (!(container->flags & AVFMT_NOTIMESTAMPS) &&
+                                                     std::strcmp(container->name, "yuv4mpegpipe") != 0);
+    if (timestamps && source.time_base.num > 0 && source.time_base.den > 0) bases.push_back(source.time_base);
+    AVRational rate = source.frame_rate;
+    if (codec->supported_framerates != nullptr)
+        rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    const AVRational per_frame = av_inv_q(rate);
+    if (bases.empty() || av_cmp_q(bases.front(), per_frame) != 0) bases.push_back(per_frame);
+    return bases;
+}
+
+// Quality for lossy encoders whose own defaults are far below what a
+// filter's output deserves (Theora, MPEG-4 part 2 and friends default to a
+// few hundred kbit/s). x264's crf comes from the plan.
+void SetQuality(AVCodecContext& context, const AVCodec& codec, AVDictionary** options, bool crf_given) {
+    const std::string name = codec.name;
+    if (crf_given) return;
+    if (name == "libx265") {
+        av_dict_set(options, "crf", "20", 0);
+    } else if (name == "libvpx-vp9" || name == "libaom-av1") {
+        av_dict_set(options, "crf", "24", 0);
+        context.bit_rate = 0;  // constant quality
+    } else if (name == "libvpx") {
+        av_dict_set(options, "crf", "8", 0);
+        context.bit_rate = 40'000'000;  // VP8's crf is capped by a bit rate
+    } else if (name == "libtheora") {
+        context.flags |= AV_CODEC_FLAG_QSCALE;
+        context.global_quality = 8 * FF_QP2LAMBDA;  // Theora's 0..10 scale
+    } else {
+        static const char* const kQuantised[] = {"mpeg1video", "mpeg2video", "mpeg4", "msmpeg4", "msmpeg4v2", "h263",
+                                                 "h263p", "flv", "mjpeg", "wmv1", "wmv2", "libxvid", "dvvideo"};
+        for (const char* q : kQuantised)
+            if (name == q) {
+                context.flags |= AV_CODEC_FLAG_QSCALE;
+                context.global_quality = 2 * FF_QP2LAMBDA;
+            }
+    }
+    if (name == "dnxhd") av_dict_set(options, "profile", "dnxhr_hq", 0);  // any size, unlike classic DNxHD
+}
+
+}  // namespace
+
 void PictureEncoder::Fail(int error) const {
-    throw std::runtime_error("cannot write " + output_name_ + ": the " + context_->codec->name + " encoder failed: " +
-                             AvErrorText(error));
+    std::string reason = TakeFfmpegError();
+    if (reason.empty()) reason = AvErrorText(error);
+    throw std::runtime_error("cannot write " + output_name_ + ": the " + codec_name_ + " encoder failed: " + reason);
 }
 
 PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height,
                                bool global_header, const std::string& output_name)
-    : output_name_(output_name) {
-    try {
-        Open(plan, source, width, height, global_header);
-    } catch (...) {
-        Close();  // the destructor does not run for a constructor that throws
-        throw;
+    : output_name_(output_name), codec_name_(plan.codec->name), source_time_base_(source.time_base) {
+    // The reason given for the preferred format with the last time base
+    // tried explains a refusal best.
+    std::string reason;
+    for (AVPixelFormat format : plan.formats) {
+        const ColourTraits traits = OutputTraits(plan, source, format, height);
+        for (AVRational time_base : TimeBases(plan.codec, plan.container, source)) {
+            TakeFfmpegError();
+            if (TryOpen(plan, source, traits, time_base, width, height, global_header)) {
+                try {
+                    converter_ = std::make_unique<ColourConverter>(traits, width, height);
+                    frame_ = av_frame_alloc();
+                    packet_ = av_packet_alloc();
+                    if (!frame_ || !packet_) throw std::runtime_error("out of memory opening the encoder");
+                } catch (...) {
+                    Close();
+                    throw;
+                }
+                return;
+            }
+            std::string why = TakeFfmpegError();
+            if (format == plan.formats.front()) {
+                reason = (why.empty() ? "it refused the settings" : why) + " (" + std::to_string(width) + "x" +
+                         std::to_string(height) + " " + av_get_pix_fmt_name(format) + " at " +
+                         std::to_string(time_base.den) + "/" + std::to_string(time_base.num) + " ticks per second)";
+            }
+        }
     }
+    throw std::runtime_error("cannot write " + output_name + ": the " + codec_name_ + " encoder cannot code these pictures: " +
+                             reason);
 }
 
-void PictureEncoder::Open(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header) {
+bool PictureEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
+                             AVRational time_base, int width, int height, bool global_header) {
+    Close();
     context_ = avcodec_alloc_context3(plan.codec);
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
-    if (!context_ || !frame_ || !packet_) throw std::bad_alloc();
-    converter_ = std::make_unique<ColourConverter>(plan.colour, width, height);
-
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(plan.colour.format);
+    if (!context_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(traits.format);
     const bool rgb = desc->flags & AV_PIX_FMT_FLAG_RGB;
     context_->width = width;
     context_->height = height;
-    context_->pix_fmt = plan.colour.format;
-    context_->time_base = source.time_base;
+    context_->pix_fmt = traits.format;
+    context_->time_base = time_base;
     context_->framerate = source.frame_rate;
     context_->sample_aspect_ratio = source.aspect;
-    context_->color_range = plan.colour.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    context_->colorspace = rgb ? AVCOL_SPC_RGB : TagOf(plan.colour.matrix);
+    context_->color_range = traits.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    context_->colorspace = rgb ? AVCOL_SPC_RGB : TagOf(traits.matrix);
     context_->color_primaries = source.primaries;
     context_->color_trc = source.transfer;
-    if (desc->log2_chroma_w || desc->log2_chroma_h) context_->chroma_sample_location = plan.colour.siting;
-    context_->thread_count = 0;
+    context_->field_order = source.field_order;
+    if (source.field_order != AV_FIELD_UNKNOWN && source.field_order != AV_FIELD_PROGRESSIVE)
+        context_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    if (desc->log2_chroma_w || desc->log2_chroma_h) context_->chroma_sample_location = traits.siting;
+    context_->thread_count = 0;  // the encoder's own choice: one per core
     if (global_header) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // FFV1 version 3 codes slices in parallel and checks them with CRCs.
-    if (plan.codec->id == AV_CODEC_ID_FFV1) context_->level = 3;
-    AVDictionary* options = nullptr;
-    if (plan.crf) av_dict_set_int(&options, "crf", *plan.crf, 0);
-    const int error = avcodec_open2(context_, plan.codec, &options);
-    av_dict_free(&options);
-    if (error < 0) Fail(error);
+    // Some encoders (FFV1 into some containers, Y4M's high depths) are
+    // marked experimental although they work.
+    context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    DictionaryGuard options;
+    if (plan.codec->id == AV_CODEC_ID_FFV1) {
+        // Version 3 codes slices in parallel and checks them with CRCs;
+        // enough slices to keep every core busy on large pictures.
+        context_->level = 3;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        if (static_cast<int64_t>(width) * height >= 1280 * 720 && cores > 4) context_->slices = 16;
+    }
+    if (plan.crf) av_dict_set_int(&options.dictionary, "crf", *plan.crf, 0);
+    SetQuality(*context_, *plan.codec, &options.dictionary, plan.crf.has_value());
+    if (avcodec_open2(context_, plan.codec, &options.dictionary) < 0) {
+        avcodec_free_context(&context_);
+        return false;
+    }
+    return true;
 }
 
 PictureEncoder::~PictureEncoder() { Close(); }
@@ -65,15 +163,26 @@ void PictureEncoder::Encode(const YcImage& image, int64_t pts, const PacketHandl
     frame_->format = context_->pix_fmt;
     frame_->width = context_->width;
     frame_->height = context_->height;
-    if (av_frame_get_buffer(frame_, 0) < 0) throw std::bad_alloc();
+    if (av_frame_get_buffer(frame_, 0) < 0)
+        throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
+                                 std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
     converter_->FromHost(image, *frame_);
-    frame_->pts = pts;
+    // In the encoder's time base, strictly increasing: a coarser base may
+    // round two close timestamps onto one tick.
+    int64_t ticks = av_rescale_q(pts, source_time_base_, context_->time_base);
+    if (last_pts_ != AV_NOPTS_VALUE && ticks <= last_pts_) ticks = last_pts_ + 1;
+    last_pts_ = ticks;
+    frame_->pts = ticks;
     frame_->sample_aspect_ratio = context_->sample_aspect_ratio;
     frame_->color_range = context_->color_range;
     frame_->colorspace = context_->colorspace;
     frame_->color_primaries = context_->color_primaries;
     frame_->color_trc = context_->color_trc;
     frame_->chroma_location = context_->chroma_sample_location;
+    if (context_->field_order != AV_FIELD_UNKNOWN && context_->field_order != AV_FIELD_PROGRESSIVE) {
+        frame_->interlaced_frame = 1;
+        frame_->top_field_first = context_->field_order == AV_FIELD_TT || context_->field_order == AV_FIELD_TB;
+    }
     const int error = avcodec_send_frame(context_, frame_);
     if (error < 0) Fail(error);
     Drain(handler);

@@ -1,5 +1,5 @@
-// Converts the host's pictures to the planned pixel format and encodes
-// them; the packets go to a callback.
+// Converts the host's pictures to a pixel format the encoder accepts and
+// encodes them; the packets go to a callback.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,9 @@ class PictureEncoder {
 public:
     using PacketHandler = std::function<void(AVPacket&)>;
 
-    // Throws std::runtime_error if the encoder refuses the settings.
+    // Opens the plan's encoder with the first of its formats and time
+    // bases that it accepts. Throws std::runtime_error with the encoder's
+    // own reason when it accepts none.
     PictureEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
                    const std::string& output_name);
     ~PictureEncoder();
@@ -23,16 +25,22 @@ public:
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     const AVCodecContext& context() const { return *context_; }
+    const ColourTraits& traits() const { return converter_->traits(); }
+    // `pts` is in the source's time base.
     void Encode(const YcImage& image, int64_t pts, const PacketHandler& handler);
     void Flush(const PacketHandler& handler);
 
 private:
-    void Open(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header);
+    bool TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits, AVRational time_base,
+                 int width, int height, bool global_header);
     void Close();
     void Drain(const PacketHandler& handler);
     [[noreturn]] void Fail(int error) const;
 
     std::string output_name_;
+    std::string codec_name_;
+    AVRational source_time_base_{1, 25};
+    int64_t last_pts_ = AV_NOPTS_VALUE;
     AVCodecContext* context_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;

@@ -38,12 +38,28 @@ struct DictionaryDeleter {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
 
+// A sound, subtitle or attachment stream copied as it is.
 struct CopiedStream {
     std::unique_ptr<AVCodecParameters, CodecParametersDeleter> parameters;
     AVRational time_base{1, 1000};
     int disposition = 0;
     std::unique_ptr<AVDictionary, DictionaryDeleter> metadata;
     int source_index = 0;  // in the input file, for messages
+};
+
+// Stream-wide side data of the video: display matrix (rotation), HDR
+// mastering display and content light levels, stereo mode and the like.
+struct SideData {
+    AVPacketSideDataType type;
+    std::vector<uint8_t> bytes;
+};
+
+struct Chapter {
+    int64_t id = 0;
+    AVRational time_base{1, 1000};
+    int64_t start = 0;
+    int64_t end = 0;
+    std::unique_ptr<AVDictionary, DictionaryDeleter> metadata;
 };
 
 // What a sink needs to know about the source before the first picture.
@@ -57,9 +73,15 @@ struct StreamInfo {
     AVRational time_base{1, 25};
     AVRational frame_rate{25, 1};
     AVRational aspect{0, 1};  // sample aspect ratio; 0/1 unknown
+    AVFieldOrder field_order = AV_FIELD_UNKNOWN;
+    std::vector<SideData> side_data;
+    std::unique_ptr<AVDictionary, DictionaryDeleter> video_metadata;
+    int video_disposition = 0;
     int64_t frame_count = -1;  // of the selected frames; -1 unknown
+    bool frame_count_exact = false;  // counted, not estimated from a duration
     std::vector<CopiedStream> copied;
     std::unique_ptr<AVDictionary, DictionaryDeleter> metadata;  // the file's own
+    std::vector<Chapter> chapters;  // on the output's time line
 };
 
 // Which frames to filter: first <= index < end, counted from 0.

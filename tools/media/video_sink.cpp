@@ -1,6 +1,10 @@
 #include "tools/media/video_sink.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include "tools/media/ffmpeg_log.h"
 
 namespace yc {
 
@@ -8,13 +12,40 @@ namespace {
 constexpr int kIoBufferSize = 1 << 16;
 
 const char* TypeName(AVMediaType type) {
-    return type == AVMEDIA_TYPE_AUDIO ? "sound" : type == AVMEDIA_TYPE_SUBTITLE ? "subtitle" : "data";
+    return type == AVMEDIA_TYPE_AUDIO       ? "sound"
+           : type == AVMEDIA_TYPE_SUBTITLE  ? "subtitle"
+           : type == AVMEDIA_TYPE_ATTACHMENT ? "attachment"
+                                            : "data";
+}
+
+// Tags that describe the source file's own encoding or statistics rather
+// than its content; the muxer writes its own.
+bool IsStaleTag(const std::string& key) {
+    for (const char* prefix : {"encoder", "ENCODER", "DURATION", "NUMBER_OF_FRAMES", "NUMBER_OF_BYTES", "_STATISTICS_",
+                               "BPS", "major_brand", "minor_version", "compatible_brands"})
+        if (key.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+AVDictionary* CopyTags(const AVDictionary* from) {
+    AVDictionary* to = nullptr;
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(from, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        if (!IsStaleTag(entry->key)) av_dict_set(&to, entry->key, entry->value, 0);
+    return to;
+}
+
+// Containers that hold pictures only (GIF, Y4M, picture sequences).
+bool HoldsPicturesOnly(const AVOutputFormat* container) {
+    return container->audio_codec == AV_CODEC_ID_NONE && container->subtitle_codec == AV_CODEC_ID_NONE;
 }
 }  // namespace
 
 void VideoSink::Fail(int error) const {
-    throw std::runtime_error(write_error_.empty() ? "cannot write " + path_ + ": " + AvErrorText(error)
-                                                  : write_error_);
+    if (!write_error_.empty()) throw std::runtime_error(write_error_);
+    std::string reason = TakeFfmpegError();
+    if (reason.empty()) reason = AvErrorText(error);
+    throw std::runtime_error("cannot write " + path_ + ": " + reason);
 }
 
 int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) {
@@ -66,9 +97,7 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     // Copying sound as it is matters more than the muxer's caution: FLAC and
     // Opus in MP4, say, are still marked experimental.
     muxer_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-    AVDictionary* metadata = nullptr;
-    av_dict_copy(&metadata, source.metadata.get(), 0);
-    muxer_->metadata = metadata;
+    muxer_->metadata = CopyTags(source.metadata.get());
 
     encoder_ = std::make_unique<PictureEncoder>(plan, source, width, height,
                                                 (plan.container->flags & AVFMT_GLOBALHEADER) != 0, path);
@@ -80,25 +109,54 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     video->avg_frame_rate = source.frame_rate;
     video->r_frame_rate = source.frame_rate;
     video->sample_aspect_ratio = source.aspect;
+    video->disposition = source.video_disposition;
+    video->metadata = CopyTags(source.video_metadata.get());
+    for (const SideData& side : source.side_data) {
+        uint8_t* data = av_stream_new_side_data(video, side.type, side.bytes.size());
+        if (!data) throw std::runtime_error("out of memory writing " + path);
+        std::copy(side.bytes.begin(), side.bytes.end(), data);
+    }
+    for (const Chapter& chapter : source.chapters) {
+        auto* copy = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!copy || av_dynarray_add_nofree(&muxer_->chapters, reinterpret_cast<int*>(&muxer_->nb_chapters), copy) < 0) {
+            av_free(copy);
+            throw std::runtime_error("out of memory writing " + path);
+        }
+        copy->id = chapter.id;
+        copy->time_base = chapter.time_base;
+        copy->start = chapter.start;
+        copy->end = chapter.end;
+        av_dict_copy(&copy->metadata, chapter.metadata.get(), 0);
+    }
 
+    // Sound and subtitles are dropped only by containers that hold
+    // pictures alone; elsewhere what cannot be kept is refused.
     const std::string extension = path.substr(path.rfind('.') + 1);
+    const bool pictures_only = HoldsPicturesOnly(plan.container);
+    const bool matroska = std::strcmp(plan.container->name, "matroska") == 0;
     for (const CopiedStream& copied : source.copied) {
         const AVCodecID id = copied.parameters->codec_id;
-        if (avformat_query_codec(plan.container, id, FF_COMPLIANCE_NORMAL) != 1)
+        const AVMediaType type = copied.parameters->codec_type;
+        copied_time_bases_.push_back(copied.time_base);
+        if (pictures_only) {
+            output_index_.push_back(-1);
+            continue;
+        }
+        const bool fits = type == AVMEDIA_TYPE_ATTACHMENT ? matroska : ContainerTakes(plan.container, id);
+        if (!fits)
             throw std::runtime_error("cannot write " + path + ": a ." + extension + " file cannot hold the input's " +
-                                     TypeName(copied.parameters->codec_type) + " stream #" +
-                                     std::to_string(copied.source_index) + " (" + avcodec_get_name(id) +
-                                     ") unchanged; write .mkv instead");
+                                     TypeName(type) + " stream #" + std::to_string(copied.source_index) + " (" +
+                                     avcodec_get_name(id) + ") unchanged; write .mkv instead");
         AVStream* stream = avformat_new_stream(muxer_, nullptr);
-        if (!stream || avcodec_parameters_copy(stream->codecpar, copied.parameters.get()) < 0) throw std::bad_alloc();
+        if (!stream || avcodec_parameters_copy(stream->codecpar, copied.parameters.get()) < 0)
+            throw std::runtime_error("out of memory writing " + path);
         stream->codecpar->codec_tag = 0;
         stream->time_base = copied.time_base;
         stream->disposition = copied.disposition;
-        AVDictionary* stream_metadata = nullptr;
-        av_dict_copy(&stream_metadata, copied.metadata.get(), 0);
-        stream->metadata = stream_metadata;
-        copied_time_bases_.push_back(copied.time_base);
+        stream->metadata = CopyTags(copied.metadata.get());
+        output_index_.push_back(stream->index);
     }
+    TakeFfmpegError();
     error = avformat_write_header(muxer_, nullptr);
     if (error < 0) Fail(error);
 }
@@ -130,10 +188,12 @@ void VideoSink::WriteFrame(const VideoFrame& frame) {
 }
 
 void VideoSink::WritePacket(AVPacket& packet) {
-    const int copied = packet.stream_index;
-    AVStream* stream = muxer_->streams[copied + 1];
-    av_packet_rescale_ts(&packet, copied_time_bases_[static_cast<size_t>(copied)], stream->time_base);
-    packet.stream_index = copied + 1;
+    const size_t copied = static_cast<size_t>(packet.stream_index);
+    const int index = output_index_[copied];
+    if (index < 0) return;
+    AVStream* stream = muxer_->streams[index];
+    av_packet_rescale_ts(&packet, copied_time_bases_[copied], stream->time_base);
+    packet.stream_index = index;
     packet.pos = -1;
     Mux(packet);
 }
