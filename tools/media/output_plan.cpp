@@ -79,6 +79,10 @@ const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& 
         if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
         return avcodec_find_encoder(AV_CODEC_ID_H264);
     }
+    // MPEG program streams (.mpg, .vob): MPEG-2 rather than MPEG-1, which
+    // cannot code interlaced pictures or 4:2:2.
+    if (name == "mpeg" || name == "vob" || name == "dvd" || name == "svcd")
+        return avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     if (picture) return avcodec_find_encoder(av_guess_codec(container, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO));
     return avcodec_find_encoder(container->video_codec);
 }

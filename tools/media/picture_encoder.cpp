@@ -75,39 +75,53 @@ void PictureEncoder::Fail(int error) const {
 PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height,
                                bool global_header, const std::string& output_name)
     : output_name_(output_name), codec_name_(plan.codec->name), source_time_base_(source.time_base) {
-    // The reason given for the preferred format with the last time base
-    // tried explains a refusal best.
-    std::string reason;
-    for (AVPixelFormat format : plan.formats) {
-        const ColourTraits traits = OutputTraits(plan, source, format, height);
-        for (AVRational time_base : TimeBases(plan.codec, plan.container, source)) {
-            TakeFfmpegError();
-            if (TryOpen(plan, source, traits, time_base, width, height, global_header)) {
-                try {
-                    converter_ = std::make_unique<ColourConverter>(traits, width, height);
-                    frame_ = av_frame_alloc();
-                    packet_ = av_packet_alloc();
-                    if (!frame_ || !packet_) throw std::runtime_error("out of memory opening the encoder");
-                } catch (...) {
-                    Close();
-                    throw;
-                }
-                return;
-            }
-            std::string why = TakeFfmpegError();
-            if (format == plan.formats.front()) {
-                reason = (why.empty() ? "it refused the settings" : why) + " (" + std::to_string(width) + "x" +
-                         std::to_string(height) + " " + av_get_pix_fmt_name(format) + " at " +
-                         std::to_string(time_base.den) + "/" + std::to_string(time_base.num) + " ticks per second)";
-            }
-        }
+    // Settings to offer, most faithful first. Interlaced pictures stay
+    // marked so unless no format can be coded that way (MPEG-1, say): then
+    // they are coded as progressive frames.
+    struct Attempt {
+        AVPixelFormat format;
+        AVRational time_base;
+        bool interlaced;
+    };
+    const bool interlaced_source = source.field_order != AV_FIELD_UNKNOWN && source.field_order != AV_FIELD_PROGRESSIVE;
+    std::vector<Attempt> attempts;
+    for (bool interlaced : {true, false}) {
+        if (interlaced && !interlaced_source) continue;
+        for (AVPixelFormat format : plan.formats)
+            for (AVRational time_base : TimeBases(plan.codec, plan.container, source))
+                attempts.push_back({format, time_base, interlaced});
     }
-    throw std::runtime_error("cannot write " + output_name + ": the " + codec_name_ + " encoder cannot code these pictures: " +
-                             reason);
+    // The encoder's reason for refusing the preferred format with the last
+    // time base explains a refusal best.
+    std::string reason;
+    for (const Attempt& attempt : attempts) {
+        const ColourTraits traits = OutputTraits(plan, source, attempt.format, height);
+        TakeFfmpegError();
+        if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
+            try {
+                converter_ = std::make_unique<ColourConverter>(traits, width, height);
+                frame_ = av_frame_alloc();
+                packet_ = av_packet_alloc();
+                if (!frame_ || !packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
+            } catch (...) {
+                Close();
+                throw;
+            }
+            return;
+        }
+        const std::string why = TakeFfmpegError();
+        if (attempt.format == attempts.front().format && attempt.interlaced == attempts.front().interlaced)
+            reason = (why.empty() ? "it refused the settings" : why) + " (" + std::to_string(width) + "x" +
+                     std::to_string(height) + " " + av_get_pix_fmt_name(attempt.format) + " at " +
+                     std::to_string(attempt.time_base.den) + "/" + std::to_string(attempt.time_base.num) +
+                     " ticks per second)";
+    }
+    throw std::runtime_error("cannot write " + output_name + ": the " + codec_name_ +
+                             " encoder cannot code these pictures: " + reason);
 }
 
 bool PictureEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
-                             AVRational time_base, int width, int height, bool global_header) {
+                             AVRational time_base, bool interlaced, int width, int height, bool global_header) {
     Close();
     context_ = avcodec_alloc_context3(plan.codec);
     if (!context_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
@@ -123,9 +137,8 @@ bool PictureEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, c
     context_->colorspace = rgb ? AVCOL_SPC_RGB : TagOf(traits.matrix);
     context_->color_primaries = source.primaries;
     context_->color_trc = source.transfer;
-    context_->field_order = source.field_order;
-    if (source.field_order != AV_FIELD_UNKNOWN && source.field_order != AV_FIELD_PROGRESSIVE)
-        context_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    context_->field_order = interlaced ? source.field_order : AV_FIELD_PROGRESSIVE;
+    if (interlaced) context_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (desc->log2_chroma_w || desc->log2_chroma_h) context_->chroma_sample_location = traits.siting;
     context_->thread_count = 0;  // the encoder's own choice: one per core
     if (global_header) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -32,7 +32,7 @@ public:
 
 private:
     bool TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits, AVRational time_base,
-                 int width, int height, bool global_header);
+                 bool interlaced, int width, int height, bool global_header);
     void Close();
     void Drain(const PacketHandler& handler);
     [[noreturn]] void Fail(int error) const;
