@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tools/media/bounded_queue.h"
+#include "tools/media/stage_times.h"
 
 namespace yc {
 
@@ -40,9 +41,14 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
 
     std::thread reader([&] {
         try {
-            StreamItem item;
-            while (source.Next(item))
+            while (true) {
+                StreamItem item;
+                {
+                    StageTimer timer(RunTimes().read_ns);
+                    if (!source.Next(item)) break;
+                }
                 if (!decoded.Push(std::move(item))) return;
+            }
             decoded.Finish();
         } catch (...) {
             error.Record(std::current_exception());
@@ -52,6 +58,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
     std::thread writer([&] {
         try {
             while (std::optional<StreamItem> item = filtered.Pop()) {
+                StageTimer timer(RunTimes().write_ns);
                 if (item->frame) sink.WriteFrame(*item->frame);
                 else sink.WritePacket(*item->packet);
             }
@@ -65,8 +72,12 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
     try {
         while (std::optional<StreamItem> item = decoded.Pop()) {
             if (item->frame) {
-                filter(*item->frame);
+                {
+                    StageTimer timer(RunTimes().filter_ns);
+                    filter(*item->frame);
+                }
                 ++frames;
+                ++RunTimes().frames;
                 progress.FrameDone();
             }
             if (!filtered.Push(std::move(*item))) break;

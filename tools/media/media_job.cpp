@@ -5,11 +5,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include <chrono>
 #include <cstdio>
 
 #include <unistd.h>
 
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/stage_times.h"
 
 #include "tools/media/frame_pipeline.h"
 #include "tools/media/media_source.h"
@@ -90,9 +92,13 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
         frame.image = SideBySide(before, frame.image);
     };
     ProgressLine progress(!options.quiet && isatty(fileno(stderr)), info.frame_count);
+    const auto start = std::chrono::steady_clock::now();
     RunPipeline(*source, *sink, filter, progress,
                 options.first_frame > 0 ? "--frames " + RangeText(options) + " selects no frames of " + options.input
                                         : options.input + " holds no frames");
+    if (options.stats)
+        std::fprintf(stderr, "ycfilter: %s\n",
+                     RunTimes().Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
     if (media && !media->warning().empty()) std::fprintf(stderr, "ycfilter: warning: %s\n", media->warning().c_str());
 }
 

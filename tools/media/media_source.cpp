@@ -6,6 +6,7 @@
 
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/stage_times.h"
 
 namespace yc {
 
@@ -163,15 +164,23 @@ void MediaSource::Close() {
 }
 
 bool MediaSource::DecodeOrStop() {
-    if (!keep_partial_) return DecodeNextFrame();
     try {
         return DecodeNextFrame();
     } catch (const std::runtime_error& error) {
-        // Keep what was read: the stream ends here, with a warning.
-        warning_ = error.what();
-        demux_ended_ = true;
+        std::string problem = error.what();
+        if (problem.rfind("cannot ", 0) == 0) problem.erase(0, 7);  // "cannot decode picture 48 of X: ..."
+        ReportIncomplete(problem);
+        demux_ended_ = true;  // the stream ends here, with a warning
         return false;
     }
+}
+
+void MediaSource::ReportIncomplete(const std::string& problem) {
+    const std::string read = std::to_string(frames_seen_) + (frames_seen_ == 1 ? " picture" : " pictures");
+    if (!keep_partial_)
+        throw std::runtime_error("cannot read " + path_ + " to its end (" + problem + "); " + read +
+                                 " could be read: --keep-partial keeps them");
+    warning_ = path_ + " could not be read to its end (" + problem + "); kept the " + read + " read before";
 }
 
 int MediaSource::ReadPacket() {
@@ -224,11 +233,7 @@ void MediaSource::CheckComplete() {
         problem = "it ends after " + std::to_string(frames_seen_) + " of its " + std::to_string(video->nb_frames) +
                   " pictures (cut short?)";
     }
-    if (problem.empty()) return;
-    const std::string text = path_ + " is damaged: " + problem + "; " + std::to_string(frames_seen_) +
-                             " pictures were read";
-    if (!keep_partial_) throw std::runtime_error("cannot read " + text + " (--keep-partial keeps them)");
-    warning_ = text;
+    if (!problem.empty()) ReportIncomplete(problem);
 }
 
 void MediaSource::CopyStreamProperties(const AVStream& video) {
@@ -394,6 +399,7 @@ void MediaSource::HandleFrame() {
     auto frame = std::make_unique<VideoFrame>();
     frame->image = YcImage(frame_->width, frame_->height, pitch_ > 0 ? pitch_ : (frame_->width + 31) / 32 * 32);
     frame->pts = pts - av_rescale_q(offset_, kMicroseconds, info_.time_base);
+    StageTimer timer(RunTimes().to_host_ns);
     if (sws_ != nullptr) {
         av_frame_unref(converted_);
         converted_->format = AV_PIX_FMT_GBRP16;

@@ -42,6 +42,7 @@ private:
     bool DecodeOrStop();
     int ReadPacket();
     void CheckComplete();
+    void ReportIncomplete(const std::string& problem);
     void CopyStreamProperties(const AVStream& video);
     void Release(PacketPtr packet);
     void ReleaseHeldBefore(int64_t time);

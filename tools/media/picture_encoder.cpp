@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/stage_times.h"
 
 namespace yc {
 
@@ -179,7 +180,10 @@ void PictureEncoder::Encode(const YcImage& image, int64_t pts, const PacketHandl
     if (av_frame_get_buffer(frame_, 0) < 0)
         throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
                                  std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
-    converter_->FromHost(image, *frame_);
+    {
+        StageTimer timer(RunTimes().from_host_ns);
+        converter_->FromHost(image, *frame_);
+    }
     // In the encoder's time base, strictly increasing: a coarser base may
     // round two close timestamps onto one tick.
     int64_t ticks = av_rescale_q(pts, source_time_base_, context_->time_base);
