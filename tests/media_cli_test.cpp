@@ -304,6 +304,124 @@ TEST_F(MediaCli, HelpShowsTheMediaForms) {
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
+// A source made with FFmpeg's tools for one property a copy must keep.
+struct KeptCase {
+    const char* what;
+    std::string make;    // shell command that writes the input (FFMPEG: the tool) in the test directory
+    const char* input;
+    const char* output;
+    std::vector<std::string> expected;  // lines of the output's ffprobe listing
+};
+
+class MediaKeeps : public MediaCli, public ::testing::WithParamInterface<KeptCase> {};
+
+// Rotation, HDR10 descriptions, chapters, attachments, interlacing, time
+// codes and tags survive the filter, as they survive FFmpeg's -c copy.
+TEST_P(MediaKeeps, WhatTheSourceCarries) {
+    const KeptCase& c = GetParam();
+    std::string make = c.make;
+    for (size_t at; (at = make.find("FFMPEG")) != std::string::npos;)
+        make.replace(at, 6, std::string(FFMPEG_PATH) + " -v error -y");
+    const CommandResult made = RunCommand("cd " + Q(dir_) + " && " + make, dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const CommandResult r = Ycf("velmar --quiet " + Q(dir_ / c.input) + " " + Q(dir_ / c.output));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string listing = Probe("-show_streams -show_chapters -show_format", dir_ / c.output);
+    for (const std::string& line : c.expected)
+        EXPECT_NE(listing.find("\n" + line + "\n"), std::string::npos) << c.what << ": " << line << " missing in\n" << listing;
+}
+
+const std::string kSmallClip = "-f lavfi -t 0.4 -i testsrc2=size=160x96:rate=25 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaKeeps,
+    ::testing::Values(
+        KeptCase{"rotation", "FFMPEG " + kSmallClip + "-c:v libx264 plain.mp4 && FFMPEG -i plain.mp4 -c copy -metadata:s:v:0 rotate=90 in.mp4",
+                 "in.mp4", "out.mp4", {"rotation=90"}},
+        KeptCase{"HDR10", "FFMPEG " + kSmallClip + "-pix_fmt yuv420p10le -c:v libx265 -x265-params "
+                 "'log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400' "
+                 "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc in.mkv",
+                 "in.mkv", "out.mkv", {"max_content=1000", "max_average=400", "max_luminance=1000/1", "color_transfer=smpte2084",
+                                       "color_primaries=bt2020", "pix_fmt=yuv420p10le"}},
+        KeptCase{"chapters and attachments",
+                 "printf ';FFMETADATA1\\n[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=0\\nEND=200\\ntitle=One\\n"
+                 "[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=200\\nEND=400\\ntitle=Two\\n' > chapters.txt && head -c 999 /dev/zero > font.ttf && "
+                 "FFMPEG " + kSmallClip + "-i chapters.txt -map 0 -map_metadata 1 -c:v ffv1 -attach font.ttf "
+                 "-metadata:s:t mimetype=font/ttf -metadata:s:t filename=font.ttf in.mkv",
+                 "in.mkv", "out.mkv", {"TAG:title=One", "TAG:title=Two", "end_time=0.400000", "codec_type=attachment",
+                                       "TAG:filename=font.ttf", "TAG:mimetype=font/ttf"}},
+        KeptCase{"interlaced", "FFMPEG -f lavfi -i testsrc2=size=720x576:rate=25 -t 0.2 -vf setfield=tff -c:v mpeg2video "
+                 "-flags +ildct+ilme -top 1 in.mpg",
+                 "in.mpg", "out.mkv", {"field_order=tt"}},
+        KeptCase{"interlaced into MPEG-2 by default", "FFMPEG -f lavfi -i testsrc2=size=720x576:rate=25 -t 0.2 -vf setfield=bff "
+                 "-c:v mpeg2video -flags +ildct+ilme -top 0 in.mpg",
+                 "in.mpg", "out.mpg", {"codec_name=mpeg2video", "field_order=bb"}},
+        KeptCase{"time code and tags", "FFMPEG " + kSmallClip + "-c:v libx264 -timecode 01:00:00:00 -metadata title=Holiday "
+                 "-metadata:s:v language=fra in.mov",
+                 "in.mov", "out.mov", {"TAG:timecode=01:00:00:00", "TAG:title=Holiday", "TAG:language=fra"}}),
+    [](const ::testing::TestParamInfo<KeptCase>& param_info) {
+        std::string name = param_info.param.what;
+        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// MPEG-TS recordings start late (1.4 s is FFmpeg's own default, broadcast
+// captures start anywhere) and are joined end to end with cat: every
+// packet's time comes out as FFmpeg's -c copy gives it.
+TEST_F(MediaCli, KeepsTimingAsFfmpegCopyDoes) {
+    const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
+    const std::string make = ffmpeg + "-f lavfi -i testsrc2=size=160x96:rate=25 -f lavfi -i sine -t 1 -c:v libx264 -c:a mp2 ";
+    const CommandResult made = RunCommand("cd " + Q(dir_) + " && " + make + "-output_ts_offset 1.4 late.ts && " + make +
+                                              "-output_ts_offset 3600 hour.ts && cat late.ts late.ts > joined.ts",
+                                          dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    for (const char* input : {"late.ts", "hour.ts", "joined.ts"}) {
+        const fs::path copy = dir_ / (std::string(input) + ".copy.mkv");
+        const fs::path ours = dir_ / (std::string(input) + ".ours.mkv");
+        ASSERT_EQ(RunCommand(ffmpeg + "-i " + Q(dir_ / input) + " -c copy " + Q(copy), dir_).exit_code, 0);
+        const CommandResult r = Ycf("velmar --quiet " + Q(dir_ / input) + " " + Q(ours));
+        ASSERT_EQ(r.exit_code, 0) << input << ": " << r.err;
+        for (const char* stream : {"v", "a"}) {
+            // In presentation order: the copy keeps H.264's packets in decoding order.
+            const std::string times = "-select_streams " + std::string(stream) + " -show_entries frame=pts_time -of csv=p=0";
+            std::string want = Probe(times, copy), got = Probe(times, ours);
+            EXPECT_NE(want, "");
+            EXPECT_EQ(got, want) << input << " stream " << stream;
+        }
+        EXPECT_EQ(Probe("-show_entries format=duration -of csv=p=0", ours), Probe("-show_entries format=duration -of csv=p=0", copy))
+            << input;
+    }
+}
+
+// A file cut short fails with how far reading got and leaves nothing
+// behind; --keep-partial writes the pictures that could be read and warns.
+TEST_F(MediaCli, ReportsAnInputCutShort) {
+    const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
+    const CommandResult made = RunCommand(
+        "cd " + Q(dir_) + " && " + ffmpeg + "-f lavfi -i testsrc2=size=160x96:rate=25 -t 2 -c:v ffv1 whole.mkv && " +
+            "head -c $(( $(stat -c %s whole.mkv) / 2 )) whole.mkv > cut.mkv",
+        dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    CommandResult r = Ycf("velmar --quiet " + Q(dir_ / "cut.mkv") + " " + Q(dir_ / "out.mkv"));
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("cannot read " + (dir_ / "cut.mkv").string() + " to its end"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--keep-partial"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.mkv"));
+
+    r = Ycf("velmar --quiet --keep-partial " + Q(dir_ / "cut.mkv") + " " + Q(dir_ / "out.mkv"));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("ycfilter: warning: "), std::string::npos) << r.err;
+    const int frames = std::stoi(Probe("-count_frames -show_entries stream=nb_read_frames -of csv=p=0", dir_ / "out.mkv"));
+    EXPECT_GT(frames, 5);
+    EXPECT_LT(frames, 50);
+    EXPECT_NE(r.err.find("kept the " + std::to_string(frames) + " pictures"), std::string::npos) << r.err;
+
+    r = Ycf("velmar --quiet " + Q(dir_ / "whole.mkv") + " " + Q(dir_ / "whole_out.mkv"));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 struct BadCase {
     const char* what;
     std::string prepare;  // shell command run in the test directory first ("" for none)

@@ -41,6 +41,7 @@ std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* co
 // few hundred kbit/s). x264's crf comes from the plan.
 void SetQuality(AVCodecContext& context, const AVCodec& codec, AVDictionary** options, bool crf_given) {
     const std::string name = codec.name;
+    if (name == "libx265") av_dict_set(options, "x265-params", "log-level=error", 0);  // x265 prints its own banner
     if (crf_given) return;
     if (name == "libx265") {
         av_dict_set(options, "crf", "20", 0);
