@@ -22,3 +22,13 @@ target_compile_definitions(media_cli_tests PRIVATE
   SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
 add_dependencies(media_cli_tests ycfilter)
+
+# ycfilter into every common picture and video format and named encoder.
+yc_add_test(media_formats_tests SOURCES media_formats_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_formats_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  FFMPEG_PATH="${YC_FFMPEG}"
+  FFPROBE_PATH="${YC_FFPROBE}"
+  SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+add_dependencies(media_formats_tests ycfilter)
