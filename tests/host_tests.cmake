@@ -8,6 +8,9 @@ target_compile_definitions(host_tests PRIVATE
   NOT_A_PLUGIN_PATH="${YC_TEST_PATH_PREFIX}$<TARGET_FILE:not_a_plugin>")
 add_dependencies(host_tests velmar tessolve not_a_plugin)
 
+# Starting the pool's threads, with failures injected.
+yc_add_test(host_pool_tests SOURCES thread_pool_start_test.cpp LIBS ychost)
+
 # The command-line tests drive ycfilter through a POSIX shell; under Wine
 # the Windows build of the tool at least finds and lists both plug-ins.
 if(WIN32)
