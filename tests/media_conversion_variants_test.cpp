@@ -136,7 +136,7 @@ YcImage HostImage(int width, int height, HostContent content, uint32_t seed) {
 
 std::vector<ConversionVariant> Variants() {
     std::vector<ConversionVariant> variants;
-    for (ConversionVariant v : {ConversionVariant::kBaseline, ConversionVariant::kAvx2})
+    for (ConversionVariant v : {ConversionVariant::kPlain, ConversionVariant::kSse2, ConversionVariant::kAvx2})
         if (ConversionRowsFor(v)) variants.push_back(v);
     return variants;
 }
@@ -169,7 +169,15 @@ std::string Describe(const ColourTraits& t, int threads, ConversionVariant varia
            std::to_string(threads) + " " + ConversionVariantName(variant);
 }
 
-constexpr int kThreadCounts[] = {1, 2, 3, 8};
+// Each variant on one thread and on three (uneven bands); the fastest also
+// on two and eight.
+std::vector<std::pair<int, ConversionVariant>> Runs() {
+    std::vector<std::pair<int, ConversionVariant>> runs;
+    for (ConversionVariant variant : Variants())
+        for (int threads : {1, 3}) runs.push_back({threads, variant});
+    for (int threads : {2, 8}) runs.push_back({threads, BestConversionVariant()});
+    return runs;
+}
 
 struct VariantCase {
     AVPixelFormat format;
@@ -191,12 +199,11 @@ TEST_P(ConverterMatchesReference, ToHost) {
         ReferenceColourConverter reference(traits, c.width, c.height);
         std::vector<std::unique_ptr<ColourConverter>> fast;
         std::vector<std::string> names;
-        for (int threads : kThreadCounts)
-            for (ConversionVariant variant : Variants()) {
-                fast.push_back(std::make_unique<ColourConverter>(traits, c.width, c.height, threads));
-                ASSERT_TRUE(fast.back()->UseVariant(variant));
-                names.push_back(Describe(traits, threads, variant));
-            }
+        for (auto [threads, variant] : Runs()) {
+            fast.push_back(std::make_unique<ColourConverter>(traits, c.width, c.height, threads));
+            ASSERT_TRUE(fast.back()->UseVariant(variant));
+            names.push_back(Describe(traits, threads, variant));
+        }
         for (Content content : kContents) {
             FramePtr source = SourceFrame(c.format, c.width, c.height, content, seed++);
             YcImage expected(c.width, c.height, c.width + 3);
@@ -220,12 +227,11 @@ TEST_P(ConverterMatchesReference, FromHost) {
         ReferenceColourConverter reference(traits, c.width, c.height);
         std::vector<std::unique_ptr<ColourConverter>> fast;
         std::vector<std::string> names;
-        for (int threads : kThreadCounts)
-            for (ConversionVariant variant : Variants()) {
-                fast.push_back(std::make_unique<ColourConverter>(traits, c.width, c.height, threads));
-                ASSERT_TRUE(fast.back()->UseVariant(variant));
-                names.push_back(Describe(traits, threads, variant));
-            }
+        for (auto [threads, variant] : Runs()) {
+            fast.push_back(std::make_unique<ColourConverter>(traits, c.width, c.height, threads));
+            ASSERT_TRUE(fast.back()->UseVariant(variant));
+            names.push_back(Describe(traits, threads, variant));
+        }
         for (HostContent content : kHostContents) {
             const YcImage image = HostImage(c.width, c.height, content, seed++);
             FramePtr expected = AllocFrame(c.format, c.width, c.height, 0x5a);
@@ -290,8 +296,9 @@ TEST_P(RowRounding, SamplesAndCodesRoundAndClampAsFloorDoes) {
     if (rows == nullptr) GTEST_SKIP() << "processor lacks " << ConversionVariantName(GetParam());
     const std::vector<double> values = RoundingValues();
     const int n = static_cast<int>(values.size());
-    std::vector<int16_t> samples(3 * values.size());
-    rows->to_samples(values.data(), samples.data() + 1, 3, n);
+    std::vector<PixelYC> samples(values.size());
+    const double* both[2] = {values.data(), values.data()};
+    rows->chroma_to_host(both, both, 1.0, 0.0, samples.data(), n);
     for (double max : {255.0, 1023.0, 65535.0}) {
         std::vector<uint16_t> codes(values.size());
         rows->to_codes(values.data(), 0.0, 1.0, max, codes.data(), n);
@@ -302,12 +309,13 @@ TEST_P(RowRounding, SamplesAndCodesRoundAndClampAsFloorDoes) {
     }
     for (size_t i = 0; i < values.size(); ++i) {
         const double expected = std::clamp(std::floor(values[i] + 0.5), -32768.0, 32767.0);
-        ASSERT_EQ(samples[3 * i + 1], static_cast<int16_t>(expected)) << values[i];
+        ASSERT_EQ(samples[i].cb, static_cast<int16_t>(expected)) << values[i];
+        ASSERT_EQ(samples[i].cr, static_cast<int16_t>(expected)) << values[i];
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RowRounding,
-                         ::testing::Values(ConversionVariant::kBaseline, ConversionVariant::kAvx2),
+                         ::testing::Values(ConversionVariant::kPlain, ConversionVariant::kSse2, ConversionVariant::kAvx2),
                          [](const ::testing::TestParamInfo<ConversionVariant>& param_info) {
                              return std::string(ConversionVariantName(param_info.param));
                          });

@@ -164,7 +164,7 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
         if (family_ == Family::Rgb)
             for (auto& plane : s.rgb) plane.resize(w);
         if (subsampled) {
-            s.lines.resize(kLanes * w);
+            s.lines.resize(2 * kLanes * w);
             s.narrow.resize(static_cast<size_t>(chroma_width_));
         }
         if (horizontal_) s.lanes.resize(kLanes * static_cast<size_t>(chroma_width_));
@@ -399,9 +399,11 @@ void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int en
     const int cw = chroma_width_;
     for (int group = first; group < end; group += kLanes) {
         const int lanes = std::min(kLanes, end - group);
+        double* out[2];
         for (int k = 0; k < 2; ++k) {
             const double* values = value_of_code_[k + 1].data();
-            double* out = vertical_ ? chroma_wide_[k].data() + static_cast<size_t>(group) * w : s.lines.data();
+            out[k] = vertical_ ? chroma_wide_[k].data() + static_cast<size_t>(group) * w
+                               : s.lines.data() + static_cast<size_t>(k) * kLanes * w;
             if (horizontal_) {
                 double* lane_data = s.lanes.data();
                 for (int r = 0; r < lanes; ++r) {
@@ -410,19 +412,20 @@ void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int en
                 }
                 const ChromaResampler& h = *horizontal_;
                 rows_->solve(lane_data, lanes, lanes, cw, h.lower(), h.pivot(), h.upper_prime());
-                rows_->interpolate_lanes(lane_data, lanes, width_, h.left(), h.left_weight(), h.right_weight(), out,
-                                         width_);
+                rows_->interpolate_lanes(lane_data, lanes, width_, h.left(), h.left_weight(), h.right_weight(),
+                                         out[k], width_);
             } else {
                 for (int r = 0; r < lanes; ++r) {
                     const uint16_t* codes = ReadRow(frame, k + 1, group + r, cw, s.codes[0].data());
-                    double* line = out + static_cast<size_t>(r) * w;
+                    double* line = out[k] + static_cast<size_t>(r) * w;
                     for (int x = 0; x < cw; ++x) line[x] = values[codes[x]];
                 }
             }
-            if (!vertical_) {
-                for (int r = 0; r < lanes; ++r)
-                    rows_->to_samples(out + static_cast<size_t>(r) * w, Field(job.image_out->row(group + r), k + 1), 3,
-                                      width_);
+        }
+        if (!vertical_) {
+            for (int r = 0; r < lanes; ++r) {
+                const double* line[2] = {out[0] + static_cast<size_t>(r) * w, out[1] + static_cast<size_t>(r) * w};
+                rows_->chroma_to_host(line, line, 1.0, 0.0, job.image_out->row(group + r), width_);
             }
         }
     }
@@ -438,15 +441,20 @@ void ColourConverter::ToHostColumns(const Job& job, int index, int count) {
     const ptrdiff_t w = width_;
     for (int strip = first; strip < end; strip += kStrip) {
         const int n = std::min(kStrip, end - strip);
+        double* base[2];
         for (int k = 0; k < 2; ++k) {
-            double* base = chroma_wide_[k].data() + strip;
-            rows_->solve(base, w, n, chroma_height_, v.lower(), v.pivot(), v.upper_prime());
-            for (int y = 0; y < height_; ++y) {
-                const double* a = base + v.left()[y] * w;
-                int16_t* out = Field(job.image_out->row(y) + strip, k + 1);
-                const double w0 = v.left_weight()[y];
-                if (w0 == 1.0) rows_->to_samples(a, out, 3, n);
-                else rows_->lerp_to_samples(a, a + w, w0, v.right_weight()[y], out, 3, n);
+            base[k] = chroma_wide_[k].data() + strip;
+            rows_->solve(base[k], w, n, chroma_height_, v.lower(), v.pivot(), v.upper_prime());
+        }
+        for (int y = 0; y < height_; ++y) {
+            const ptrdiff_t i = v.left()[y];
+            const double* a[2] = {base[0] + i * w, base[1] + i * w};
+            const double w0 = v.left_weight()[y];
+            if (w0 == 1.0) {
+                rows_->chroma_to_host(a, a, w0, 0.0, job.image_out->row(y) + strip, n);
+            } else {
+                const double* b[2] = {a[0] + w, a[1] + w};
+                rows_->chroma_to_host(a, b, w0, v.right_weight()[y], job.image_out->row(y) + strip, n);
             }
         }
     }

@@ -2,14 +2,21 @@
 
 namespace yc {
 
-const ConversionRows& BaselineConversionRows();
+const ConversionRows& PlainConversionRows();
 #if defined(__x86_64__) || defined(__i386__)
+const ConversionRows& Sse2ConversionRows();
 const ConversionRows& Avx2ConversionRows();
 #endif
 
 const ConversionRows* ConversionRowsFor(ConversionVariant variant) {
     switch (variant) {
-        case ConversionVariant::kBaseline: return &BaselineConversionRows();
+        case ConversionVariant::kPlain: return &PlainConversionRows();
+        case ConversionVariant::kSse2:
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_cpu_init();
+            if (__builtin_cpu_supports("sse2")) return &Sse2ConversionRows();
+#endif
+            return nullptr;
         case ConversionVariant::kAvx2:
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_cpu_init();
@@ -21,14 +28,16 @@ const ConversionRows* ConversionRowsFor(ConversionVariant variant) {
 }
 
 ConversionVariant BestConversionVariant() {
-    static const ConversionVariant best =
-        ConversionRowsFor(ConversionVariant::kAvx2) ? ConversionVariant::kAvx2 : ConversionVariant::kBaseline;
+    static const ConversionVariant best = ConversionRowsFor(ConversionVariant::kAvx2)   ? ConversionVariant::kAvx2
+                                          : ConversionRowsFor(ConversionVariant::kSse2) ? ConversionVariant::kSse2
+                                                                                        : ConversionVariant::kPlain;
     return best;
 }
 
 const char* ConversionVariantName(ConversionVariant variant) {
     switch (variant) {
-        case ConversionVariant::kBaseline: return "baseline";
+        case ConversionVariant::kPlain: return "plain";
+        case ConversionVariant::kSse2: return "sse2";
         case ConversionVariant::kAvx2: return "avx2";
     }
     return "?";

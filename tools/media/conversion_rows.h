@@ -29,11 +29,10 @@ struct ConversionRows {
     // lane r goes to out[r * out_stride ..]. weight1 is 1 - weight0.
     void (*interpolate_lanes)(const double* lanes_data, int lanes, int full_length, const int* left,
                               const double* weight0, const double* weight1, double* out, ptrdiff_t out_stride);
-    // out[x * out_step] = nearest host sample to a[x].
-    void (*to_samples)(const double* a, int16_t* out, ptrdiff_t out_step, int n);
-    // out[x * out_step] = nearest host sample to w0 * a[x] + w1 * b[x].
-    void (*lerp_to_samples)(const double* a, const double* b, double w0, double w1, int16_t* out, ptrdiff_t out_step,
-                            int n);
+    // Cb and Cr of out[x]: the nearest host samples to a[k][x] if w0 is 1,
+    // else to w0 * a[k][x] + w1 * b[k][x] (k = 0 for Cb, 1 for Cr).
+    void (*chroma_to_host)(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out,
+                           int n);
     // out[x] = 0 + sum over t of weights[t] * rows[t][x * step].
     void (*tent_rows)(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n);
     // out[x] = in[x * step] as double.
@@ -51,7 +50,9 @@ struct ConversionRows {
                         uint16_t* b, int n);
 };
 
-enum class ConversionVariant { kBaseline, kAvx2 };
+// kPlain is straightforward C++ for any processor, the yardstick of the
+// others; kSse2 and kAvx2 use those instruction sets.
+enum class ConversionVariant { kPlain, kSse2, kAvx2 };
 
 // The table of a variant, or null when this processor cannot run it.
 const ConversionRows* ConversionRowsFor(ConversionVariant variant);

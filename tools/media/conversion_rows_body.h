@@ -88,12 +88,22 @@ void InterpolateLanes(const double* lanes_data, int lanes, int full_length, cons
     }
 }
 
-void ToSamples(const double* a, int16_t* out, ptrdiff_t out_step, int n) {
-    for (int x = 0; x < n; ++x) out[x * out_step] = SampleOf(a[x]);
-}
-
-void LerpToSamples(const double* a, const double* b, double w0, double w1, int16_t* out, ptrdiff_t out_step, int n) {
-    for (int x = 0; x < n; ++x) out[x * out_step] = SampleOf(w0 * a[x] + w1 * b[x]);
+void ChromaToHost(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out, int n) {
+    const double* a_cb = a[0];
+    const double* a_cr = a[1];
+    if (w0 == 1.0) {
+        for (int x = 0; x < n; ++x) {
+            out[x].cb = SampleOf(a_cb[x]);
+            out[x].cr = SampleOf(a_cr[x]);
+        }
+        return;
+    }
+    const double* b_cb = b[0];
+    const double* b_cr = b[1];
+    for (int x = 0; x < n; ++x) {
+        out[x].cb = SampleOf(w0 * a_cb[x] + w1 * b_cb[x]);
+        out[x].cr = SampleOf(w0 * a_cr[x] + w1 * b_cr[x]);
+    }
 }
 
 void TentRows(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n) {
@@ -154,5 +164,5 @@ void HostToRgb(const PixelYC* in, const RgbMatrix& matrix, const double* max, ui
     }
 }
 
-constexpr ConversionRows kRows = {Solve,    InterpolateLanes, ToSamples, LerpToSamples, TentRows,
-                                  Widen,    TentLine,         ToCodes,   RgbToHost,     HostToRgb};
+constexpr ConversionRows kPlainRows = {Solve,    InterpolateLanes, ChromaToHost, TentRows,
+                                       Widen,    TentLine,         ToCodes,      RgbToHost, HostToRgb};
