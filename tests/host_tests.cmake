@@ -25,6 +25,13 @@ target_compile_definitions(ycfilter_tests PRIVATE
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
 target_link_libraries(ycfilter_tests PRIVATE velmar_core)
 add_dependencies(ycfilter_tests ycfilter)
+
+# ycfilter and the user's files: outputs, permissions, signals, limits.
+yc_add_test(ycfilter_files_tests SOURCES ycfilter_files_test.cpp LIBS ycfilter_lib)
+target_compile_definitions(ycfilter_files_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/files_scratch")
+add_dependencies(ycfilter_files_tests ycfilter)
 endif()
 
 yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core)

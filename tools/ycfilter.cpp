@@ -190,6 +190,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace yc
 
 int main(int argc, char** argv) {
+    // Before any output is opened: an interrupted run leaves no temporary
+    // files behind.
+    yc::InstallInterruptCleanup();
     try {
         return yc::Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::bad_alloc&) {
