@@ -1,26 +1,42 @@
 #include "host/thread_pool.h"
 
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace yc {
 
-ThreadPool::ThreadPool(int thread_count, void (*thread_start)()) : thread_count_(thread_count) {
+ThreadPool::ThreadPool(int thread_count, void (*thread_start)(), ThreadStarter starter) : thread_count_(thread_count) {
     if (thread_count < 1) throw std::invalid_argument("thread count must be at least 1");
     threads_.reserve(static_cast<size_t>(thread_count - 1));
-    for (int i = 1; i < thread_count; ++i)
-        threads_.emplace_back([this, i, thread_start] {
-            if (thread_start != nullptr) thread_start();
-            Serve(i);
-        });
+    for (int i = 1; i < thread_count; ++i) {
+        try {
+            threads_.push_back(starter(i, [this, i, thread_start] {
+                if (thread_start != nullptr) thread_start();
+                Serve(i);
+            }));
+        } catch (const std::system_error& error) {
+            // The destructor will not run: stop the threads started so far.
+            StopAndJoin();
+            throw std::runtime_error("cannot start filter thread " + std::to_string(i + 1) + " of " +
+                                     std::to_string(thread_count) + ": " + error.code().message());
+        } catch (...) {
+            StopAndJoin();
+            throw;
+        }
+    }
 }
 
-ThreadPool::~ThreadPool() {
+ThreadPool::~ThreadPool() { StopAndJoin(); }
+
+void ThreadPool::StopAndJoin() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     work_ready_.notify_all();
-    for (auto& thread : threads_) thread.join();
+    for (auto& thread : threads_)
+        if (thread.joinable()) thread.join();
 }
 
 void ThreadPool::Run(WorkerFn worker, void* param1, void* param2) {

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,9 +16,17 @@ namespace yc {
 
 class ThreadPool {
 public:
+    // Starts a thread running `body`; the pool's `index` (1..count-1) is for
+    // the caller's information. Used only while the pool is built, so tests
+    // can make a start fail as a system short of threads would.
+    using ThreadStarter = std::thread (*)(int index, std::function<void()> body);
+    static std::thread StartThread(int, std::function<void()> body) { return std::thread(std::move(body)); }
+
     // `thread_count` threads in all; the calling thread serves as index 0.
     // `thread_start`, if given, runs first on every thread the pool starts.
-    explicit ThreadPool(int thread_count, void (*thread_start)() = nullptr);
+    // If a thread cannot be started, those already running are stopped and
+    // joined, and std::runtime_error says which one failed and why.
+    explicit ThreadPool(int thread_count, void (*thread_start)() = nullptr, ThreadStarter starter = StartThread);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -27,6 +36,7 @@ public:
 
 private:
     void Serve(int index);
+    void StopAndJoin();
 
     int thread_count_;
     std::vector<std::thread> threads_;

@@ -8,6 +8,9 @@ target_compile_definitions(host_tests PRIVATE
   NOT_A_PLUGIN_PATH="${YC_TEST_PATH_PREFIX}$<TARGET_FILE:not_a_plugin>")
 add_dependencies(host_tests velmar tessolve not_a_plugin)
 
+# Starting the pool's threads, with failures injected.
+yc_add_test(host_pool_tests SOURCES thread_pool_start_test.cpp LIBS ychost)
+
 # The command-line tests drive ycfilter through a POSIX shell; under Wine
 # the Windows build of the tool at least finds and lists both plug-ins.
 if(WIN32)
@@ -22,6 +25,13 @@ target_compile_definitions(ycfilter_tests PRIVATE
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
 target_link_libraries(ycfilter_tests PRIVATE velmar_core)
 add_dependencies(ycfilter_tests ycfilter)
+
+# ycfilter and the user's files: outputs, permissions, signals, limits.
+yc_add_test(ycfilter_files_tests SOURCES ycfilter_files_test.cpp LIBS ycfilter_lib)
+target_compile_definitions(ycfilter_files_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/files_scratch")
+add_dependencies(ycfilter_files_tests ycfilter)
 endif()
 
 yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core)

@@ -5,6 +5,11 @@ endif()
 
 yc_add_test(media_colour_tests SOURCES media_colour_test.cpp LIBS ycfilter_media)
 target_compile_definitions(media_colour_tests PRIVATE SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
+# The fast colour conversion against the straightforward one, bit for bit.
+add_library(yc_reference_colour STATIC support/reference_colour_converter.cpp)
+target_include_directories(yc_reference_colour PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(yc_reference_colour PUBLIC ycfilter_media)
+yc_add_test(media_conversion_variants_tests SOURCES media_conversion_variants_test.cpp LIBS yc_reference_colour)
 
 # The end-to-end tests make their inputs with FFmpeg's command-line tools.
 find_program(YC_FFMPEG ffmpeg)
@@ -22,3 +27,13 @@ target_compile_definitions(media_cli_tests PRIVATE
   SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
 add_dependencies(media_cli_tests ycfilter)
+
+# ycfilter into every common picture and video format and named encoder.
+yc_add_test(media_formats_tests SOURCES media_formats_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_formats_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  FFMPEG_PATH="${YC_FFMPEG}"
+  FFPROBE_PATH="${YC_FFPROBE}"
+  SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+add_dependencies(media_formats_tests ycfilter)

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unreadable input", "velmar --size 8x6 IN.missing.yc OUT", "cannot read"},
         ErrorCase{"no size", "velmar IN OUT", "--size WxH is required"},
         ErrorCase{"empty size", "velmar --size 0x6 IN OUT", "is empty"},
-        ErrorCase{"huge size", "velmar --size 100000x100000 IN OUT", "too large"},
+        ErrorCase{"huge size", "velmar --size 100000x100000 IN OUT", "frames are limited to"},
         ErrorCase{"pitch below width", "velmar --pitch 7 --size 8x6 IN OUT", "smaller than the width"},
         ErrorCase{"unknown option", "velmar --fast --size 8x6 IN OUT", "unknown option --fast"},
         ErrorCase{"unknown output format", "velmar --size 8x6 IN OUT.xyz", "cannot tell the format"},

@@ -1,6 +1,7 @@
 // An output file that appears complete or not at all: data goes to a
-// temporary file beside the target, which is renamed over it on Commit().
-// Without Commit() the temporary file is removed.
+// temporary file beside the target, which takes the target's name on
+// Commit(). Without Commit() the temporary file is removed, and so it is when
+// the process is interrupted (see InstallInterruptCleanup).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,10 @@ namespace yc {
 
 class AtomicOutput {
 public:
-    // Throws std::runtime_error if the temporary file cannot be created, or
-    // if `target` exists and `overwrite` is false.
+    // Throws std::runtime_error, before anything is written, if `target`
+    // exists and is not a regular file (a directory, a named pipe, a device,
+    // a socket, a symbolic link) or, unless `overwrite` is set, exists at
+    // all, and if the temporary file cannot be created.
     AtomicOutput(const std::filesystem::path& target, bool overwrite);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
@@ -24,12 +27,32 @@ public:
     // for writers that patch what they wrote earlier. Returns the new
     // position, or -1 on failure.
     int64_t Seek(int64_t offset, int whence);
+    // Publishes the file under the target's name. Without `overwrite` an
+    // existing file is never replaced, even one created after the
+    // constructor's check: that is an error and the temporary file is
+    // removed. A replaced file's permission bits (and, where the process
+    // may set them, owner and group) pass to the new file; a new file gets
+    // 0666 less the umask.
     void Commit();
 
+    const std::filesystem::path& target() const { return target_; }
+
 private:
+    void Discard();
+
     std::filesystem::path target_;
     std::filesystem::path temporary_;
+    bool overwrite_;
     std::FILE* file_ = nullptr;
+    int slot_ = -1;  // in the registry of temporary files to remove on a signal
 };
+
+// Installs handlers for SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl-C,
+// Ctrl-Break and closing the console) that remove every live temporary
+// file of an AtomicOutput, print one line naming the signal and the outputs
+// that were not written, and end the process as the signal would have.
+// Signals the process was started with ignored stay ignored. Call once,
+// early in main; the handler may run on any thread.
+void InstallInterruptCleanup();
 
 }  // namespace yc

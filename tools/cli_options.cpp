@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "tools/frame_limits.h"
+
 namespace yc {
 
 #if defined(YC_WITH_MEDIA)
@@ -39,7 +41,9 @@ const char kUsage[] =
     "  --depth BITS    bits per sample of OUTPUT: 8 or 16 for PNG, 8/10/12/16 for\n"
     "                  video if the codec has it (default: as close to INPUT as the\n"
     "                  codec allows; PNG: 8)\n"
-    "  --overwrite     replace OUTPUT if it exists\n"
+    "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
+    "  --keep-partial  when INPUT ends inside a frame or is damaged, still write the\n"
+    "                  frames read before that to OUTPUT (the exit status is still 1)\n"
     "  --quiet         no progress line (it only appears on a terminal anyway)\n"
     "  --threads N     worker threads of the filter (default: one per core)\n"
     "  --pitch P       row pitch of the host's images in pixels (default: the width\n"
@@ -64,6 +68,9 @@ const char kUsage[] =
     "                  rounded up to a multiple of 32)\n"
     "  --size WxH      frame size in pixels\n"
     "  --list          print the filter's controls: index, label, alias, default, range\n"
+    "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
+    "  --keep-partial  when INPUT ends inside a frame, still write the complete\n"
+    "                  frames before it to OUTPUT (the exit status is still 1)\n"
     "  INPUT, OUTPUT   .yc files of raw frames (little-endian int16 Y, Cb, Cr per\n"
     "                  pixel, rows packed, frames one after another), or - for\n"
     "                  standard input / output\n";
@@ -79,9 +86,6 @@ int32_t ParseInteger(const std::string& text, const std::string& what) {
 
 namespace {
 
-// Larger sides are refused before anything is allocated.
-constexpr int32_t kMaxSide = 32768;
-
 void ParseSize(const std::string& text, CliOptions& options) {
     const size_t x = text.find('x');
     if (x == std::string::npos) throw std::runtime_error("--size '" + text + "' is not WxH");
@@ -89,9 +93,8 @@ void ParseSize(const std::string& text, CliOptions& options) {
     options.height = ParseInteger(text.substr(x + 1), "--size height");
     if (options.width < 1 || options.height < 1)
         throw std::runtime_error("--size " + text + " is empty: width and height must be at least 1");
-    if (options.width > kMaxSide || options.height > kMaxSide)
-        throw std::runtime_error("--size " + text + " is too large: width and height are at most " +
-                                 std::to_string(kMaxSide));
+    // Refused here, before anything of that size is allocated.
+    CheckFrameSize(options.width, options.height, "--size");
 }
 
 bool HasYcExtension(const std::string& path) {
@@ -161,6 +164,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             media_only = media_only.empty() ? arg : media_only;
         } else if (arg == "--overwrite") {
             options.overwrite = true;
+        } else if (arg == "--keep-partial") {
+            options.keep_partial = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -199,8 +204,13 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (options.pitch && *options.pitch < options.width)
         throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +
                                  std::to_string(options.width));
-    if (options.pitch && *options.pitch > 2 * kMaxSide)
-        throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is too large");
+    if (options.pitch && *options.pitch > 2 * kMaxFrameSide)
+        throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is too large: at most " +
+                                 std::to_string(2 * kMaxFrameSide));
+    if (options.pitch && int64_t{*options.pitch} * options.height > kMaxImagePixels)
+        throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is too large for " +
+                                 std::to_string(options.height) + " rows: images are limited to " +
+                                 std::to_string(kMaxImagePixels) + " pixels");
     return options;
 }
 

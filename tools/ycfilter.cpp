@@ -1,8 +1,12 @@
 // ycfilter: runs one of our filter plug-ins over frames, outside the editor.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -75,7 +79,20 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Allocations of whole frames say what they were for when memory runs out.
+template <typename Allocate>
+auto Allocating(const std::string& what, Allocate allocate) {
+    try {
+        return allocate();
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("out of memory allocating " + what);
+    }
+}
+
 void FilterRawFrames(FilterHost& host, const CliOptions& options) {
+    const std::string input_name = options.input == "-" ? "standard input" : options.input;
     const size_t frame_bytes = RawFrameReader::FrameBytes(options.width, options.height);
     std::FILE* input = stdin;
     std::unique_ptr<std::FILE, FileCloser> owned_input;
@@ -83,40 +100,64 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
         std::error_code error;
         const auto size = std::filesystem::file_size(options.input, error);
         if (error) throw std::runtime_error("cannot read " + options.input + ": " + error.message());
-        if (size % frame_bytes != 0)
-            throw std::runtime_error(options.input + " holds " + std::to_string(size) + " bytes, not a whole number of " +
-                                     std::to_string(options.width) + "x" + std::to_string(options.height) +
-                                     " frames (" + std::to_string(frame_bytes) + " bytes each)");
+        // A short file is refused before any work unless the complete frames
+        // are wanted; then the reader reports the same at the end.
+        if (!options.keep_partial) CheckWholeFrames(options.input, size, options.width, options.height);
         owned_input.reset(std::fopen(options.input.c_str(), "rb"));
-        if (!owned_input) throw std::runtime_error("cannot read " + options.input);
+        if (!owned_input) throw std::runtime_error("cannot read " + options.input + ": " + std::strerror(errno));
         input = owned_input.get();
     }
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    // Opened before the first frame is read: an output that cannot be
+    // written is refused without consuming the input.
     std::unique_ptr<AtomicOutput> output;
     if (options.output != "-") output = std::make_unique<AtomicOutput>(options.output, options.overwrite);
 
-    RawFrameReader reader(input, options.input == "-" ? "standard input" : options.input, options.width,
-                          options.height);
+    RawFrameReader reader(input, input_name, options.width, options.height);
     const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
-    YcImage image(options.width, options.height, pitch);
+    const std::string frame_text = "a " + SizeText(options.width, options.height) + " frame";
+    // The image is allocated once the first frame has arrived, so that an
+    // empty or short input never costs a whole frame.
+    YcImage image;
     std::vector<PixelYC> packed;
-    while (reader.Next(packed)) {
-        image.LoadPacked(packed.data());
-        host.ProcessFrame(image);
-        image.StorePacked(packed.data());
-        if (output) {
-            output->Write(packed.data(), frame_bytes);
-        } else if (std::fwrite(packed.data(), 1, frame_bytes, stdout) != frame_bytes) {
-            throw std::runtime_error("cannot write standard output");
+    auto filter_all = [&] {
+        while (reader.Next(packed)) {
+            if (image.width() == 0)
+                image = Allocating(frame_text, [&] { return YcImage(options.width, options.height, pitch); });
+            image.LoadPacked(packed.data());
+            try {
+                host.ProcessFrame(image);
+            } catch (const std::bad_alloc&) {
+                throw std::runtime_error("out of memory filtering frame " + std::to_string(reader.frames_read()) +
+                                         " (" + SizeText(options.width, options.height) + ")");
+            }
+            image.StorePacked(packed.data());
+            if (output) {
+                output->Write(packed.data(), frame_bytes);
+            } else if (std::fwrite(packed.data(), 1, frame_bytes, stdout) != frame_bytes) {
+                throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
+            }
         }
+    };
+    try {
+        filter_all();
+    } catch (const TruncatedInput& truncated) {
+        // Without --keep-partial the temporary output is dropped with
+        // `output`; with it the complete frames are published, and the run
+        // still fails.
+        if (!options.keep_partial) throw;
+        if (output) output->Commit();
+        else std::fflush(stdout);
+        throw std::runtime_error(std::string(truncated.what()) + "; " + (output ? options.output : "standard output") +
+                                 " holds them (--keep-partial)");
     }
     if (output) {
         output->Commit();
     } else if (std::fflush(stdout) != 0) {
-        throw std::runtime_error("cannot write standard output");
+        throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
     }
 }
 
@@ -149,8 +190,14 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace yc
 
 int main(int argc, char** argv) {
+    // Before any output is opened: an interrupted run leaves no temporary
+    // files behind.
+    yc::InstallInterruptCleanup();
     try {
         return yc::Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::fputs("ycfilter: out of memory while filtering\n", stderr);
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ycfilter: %s\n", error.what());
         return 1;

@@ -10,6 +10,7 @@ ChromaResampler::ChromaResampler(int full_length, int log2_factor, double offset
       sub_length_((full_length + (1 << log2_factor) - 1) >> log2_factor),
       left_(static_cast<size_t>(full_length)),
       left_weight_(static_cast<size_t>(full_length)),
+      right_weight_(static_cast<size_t>(full_length)),
       tent_start_(static_cast<size_t>(sub_length_) + 1),
       lower_(static_cast<size_t>(sub_length_)),
       upper_prime_(static_cast<size_t>(sub_length_)),
@@ -32,6 +33,7 @@ ChromaResampler::ChromaResampler(int full_length, int log2_factor, double offset
         }
         left_[static_cast<size_t>(x)] = i;
         left_weight_[static_cast<size_t>(x)] = w0;
+        right_weight_[static_cast<size_t>(x)] = 1.0 - w0;
     }
     for (int i = 0; i <= last; ++i) {
         tent_start_[static_cast<size_t>(i)] = tent_.size();
@@ -91,7 +93,7 @@ void ChromaResampler::Up(const double* sub, ptrdiff_t sub_stride, double* full, 
     for (int x = 0; x < full_length_; ++x) {
         const size_t i = static_cast<size_t>(left_[static_cast<size_t>(x)]);
         const double w0 = left_weight_[static_cast<size_t>(x)];
-        full[x * full_stride] = w0 == 1.0 ? scratch_[i] : w0 * scratch_[i] + (1.0 - w0) * scratch_[i + 1];
+        full[x * full_stride] = w0 == 1.0 ? scratch_[i] : w0 * scratch_[i] + right_weight_[static_cast<size_t>(x)] * scratch_[i + 1];
     }
 }
 

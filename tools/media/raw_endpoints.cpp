@@ -1,12 +1,17 @@
 #include "tools/media/raw_endpoints.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
 namespace yc {
 
-RawSource::RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range)
+RawSource::RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range,
+                     bool keep_partial)
     : pitch_(pitch), range_(range) {
     const size_t frame_bytes = RawFrameReader::FrameBytes(width, height);
     if (path == "-") {
@@ -15,12 +20,11 @@ RawSource::RawSource(const std::string& path, int32_t width, int32_t height, int
         std::error_code error;
         const auto size = std::filesystem::file_size(path, error);
         if (error) throw std::runtime_error("cannot read " + path + ": " + error.message());
-        if (size % frame_bytes != 0)
-            throw std::runtime_error(path + " holds " + std::to_string(size) + " bytes, not a whole number of " +
-                                     std::to_string(width) + "x" + std::to_string(height) + " frames (" +
-                                     std::to_string(frame_bytes) + " bytes each)");
+        // With keep_partial a short file is read up to its last complete
+        // frame, where the reader throws TruncatedInput.
+        if (!keep_partial) CheckWholeFrames(path, size, width, height);
         file_ = std::fopen(path.c_str(), "rb");
-        if (!file_) throw std::runtime_error("cannot read " + path);
+        if (!file_) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
         owned_ = true;
         const int64_t total = static_cast<int64_t>(size / frame_bytes);
         const int64_t end = range.end ? std::min(*range.end, total) : total;
@@ -43,7 +47,12 @@ bool RawSource::Next(StreamItem& item) {
         const int64_t index = index_++;
         if (index < range_.first) continue;
         auto frame = std::make_unique<VideoFrame>();
-        frame->image = YcImage(info_.width, info_.height, std::max(pitch_, info_.width));
+        try {
+            frame->image = YcImage(info_.width, info_.height, std::max(pitch_, info_.width));
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("out of memory allocating a " + std::to_string(info_.width) + "x" +
+                                     std::to_string(info_.height) + " frame");
+        }
         frame->image.LoadPacked(packed_.data());
         frame->pts = index - range_.first;
         item.frame = std::move(frame);
@@ -57,16 +66,23 @@ RawSink::RawSink(const std::string& path, bool overwrite) {
 }
 
 void RawSink::WriteFrame(const VideoFrame& frame) {
-    packed_.resize(static_cast<size_t>(frame.image.width()) * static_cast<size_t>(frame.image.height()));
+    const size_t bytes = RawFrameReader::FrameBytes(frame.image.width(), frame.image.height());
+    try {
+        packed_.resize(bytes / sizeof(PixelYC));
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("out of memory allocating a " + std::to_string(frame.image.width()) + "x" +
+                                 std::to_string(frame.image.height()) + " frame");
+    }
     frame.image.StorePacked(packed_.data());
-    const size_t bytes = packed_.size() * sizeof(PixelYC);
     if (output_) output_->Write(packed_.data(), bytes);
-    else if (std::fwrite(packed_.data(), 1, bytes, stdout) != bytes) throw std::runtime_error("cannot write standard output");
+    else if (std::fwrite(packed_.data(), 1, bytes, stdout) != bytes)
+        throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
 }
 
 void RawSink::Finish() {
     if (output_) output_->Commit();
-    else if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write standard output");
+    else if (std::fflush(stdout) != 0)
+        throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
 }
 
 }  // namespace yc

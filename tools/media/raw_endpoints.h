@@ -16,7 +16,12 @@ namespace yc {
 
 class RawSource : public FrameSource {
 public:
-    RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range);
+    // Throws std::runtime_error if the frame size is beyond tools/frame_limits.h
+    // or a file is not a whole number of frames; with `keep_partial` such a
+    // file is read up to its last complete frame, and Next() then throws
+    // TruncatedInput.
+    RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range,
+              bool keep_partial = false);
     ~RawSource() override;
     const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override;

@@ -1,0 +1,63 @@
+// The per-row loops of ColourConverter, in one table per instruction set.
+// Every loop computes each element with the same sequence of IEEE double
+// operations whatever the variant, so all variants give identical results;
+// the variants differ only in how many elements they handle per instruction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/host_contract.h"
+#include "tools/media/chroma_resampler.h"
+
+namespace yc {
+
+// RGB <-> YCbCr constants for a matrix: luma = kr * r + kg * g + kb * b.
+struct RgbMatrix {
+    double kr, kg, kb;
+    double cb_divisor;  // 2 (1 - kb)
+    double cr_divisor;  // 2 (1 - kr)
+};
+
+struct ConversionRows {
+    // Thomas algorithm on `length` rows of `lanes` independent systems that
+    // share their coefficients; row i is data[i * stride .. i * stride + lanes).
+    void (*solve)(double* data, ptrdiff_t stride, int lanes, int length, const double* lower, const double* pivot,
+                  const double* upper_prime);
+    // Linear interpolation of `lanes` interleaved lines (element i of lane r
+    // at lanes_data[i * lanes + r]) onto `full_length` samples per lane;
+    // lane r goes to out[r * out_stride ..]. weight1 is 1 - weight0.
+    void (*interpolate_lanes)(const double* lanes_data, int lanes, int full_length, const int* left,
+                              const double* weight0, const double* weight1, double* out, ptrdiff_t out_stride);
+    // Cb and Cr of out[x]: the nearest host samples to a[k][x] if w0 is 1,
+    // else to w0 * a[k][x] + w1 * b[k][x] (k = 0 for Cb, 1 for Cr).
+    void (*chroma_to_host)(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out,
+                           int n);
+    // out[x] = 0 + sum over t of weights[t] * rows[t][x * step].
+    void (*tent_rows)(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n);
+    // out[x] = in[x * step] as double.
+    void (*widen)(const int16_t* in, ptrdiff_t step, double* out, int n);
+    // out[i] = 0 + sum over the taps of output i of weight * in[index]; the
+    // taps of output i are taps[starts[i] .. starts[i + 1]).
+    void (*tent_line)(const double* in, const ChromaTap* taps, const size_t* starts, int n, double* out);
+    // out[x] = code nearest to offset + v[x] * scale, clamped to 0..max.
+    void (*to_codes)(const double* v, double offset, double scale, double max, uint16_t* out, int n);
+    // Normalised R, G, B (0..1) to host samples.
+    void (*rgb_to_host)(const double* r, const double* g, const double* b, const RgbMatrix& matrix, PixelYC* out,
+                        int n);
+    // Host samples to RGB codes of 0..max[c].
+    void (*host_to_rgb)(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r, uint16_t* g,
+                        uint16_t* b, int n);
+};
+
+// kPlain is straightforward C++ for any processor, the yardstick of the
+// others; kSse2 and kAvx2 use those instruction sets.
+enum class ConversionVariant { kPlain, kSse2, kAvx2 };
+
+// The table of a variant, or null when this processor cannot run it.
+const ConversionRows* ConversionRowsFor(ConversionVariant variant);
+// The fastest variant this processor runs, chosen once.
+ConversionVariant BestConversionVariant();
+const char* ConversionVariantName(ConversionVariant variant);
+
+}  // namespace yc

@@ -1,0 +1,192 @@
+// The row loops with AVX2: rounding to samples and codes, the RGB matrix
+// and the horizontal interpolation of interleaved lines in intrinsics, everything else the plain loops compiled for AVX2. Built
+// without FMA, so every product is rounded before it is added, as in the
+// plain loops. Only run after a CPU check.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "tools/media/conversion_rows.h"
+
+namespace yc {
+namespace {
+#include "tools/media/conversion_rows_body.h"
+
+// floor(v + 0.5) clamped to lo..hi, as int32; exact, since the clamped
+// floor is an integer well inside int32.
+inline __m128i Rounded4(__m256d v, __m256d lo, __m256d hi) {
+    __m256d t = _mm256_round_pd(_mm256_add_pd(v, _mm256_set1_pd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    t = _mm256_min_pd(_mm256_max_pd(t, lo), hi);
+    return _mm256_cvtpd_epi32(t);
+}
+
+inline __m128i Samples8(__m256d v0, __m256d v1) {
+    const __m256d lo = _mm256_set1_pd(-32768.0), hi = _mm256_set1_pd(32767.0);
+    return _mm_packs_epi32(Rounded4(v0, lo, hi), Rounded4(v1, lo, hi));
+}
+
+inline __m128i Codes8(__m256d v0, __m256d v1, double max) {
+    const __m256d lo = _mm256_setzero_pd(), hi = _mm256_set1_pd(max);
+    return _mm_packus_epi32(Rounded4(v0, lo, hi), Rounded4(v1, lo, hi));
+}
+
+inline void Store8(__m128i values, int16_t* out, ptrdiff_t step) {
+    if (step == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+        return;
+    }
+    alignas(16) int16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), values);
+    for (int j = 0; j < 8; ++j) out[j * step] = lanes[j];
+}
+
+// Cb and Cr of eight pixels, written as (Cb, Cr) pairs.
+inline void StoreChroma8(__m128i cb, __m128i cr, PixelYC* out) {
+    alignas(16) int32_t pairs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairs), _mm_unpacklo_epi16(cb, cr));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 4), _mm_unpackhi_epi16(cb, cr));
+    for (int j = 0; j < 8; ++j)
+        std::memcpy(reinterpret_cast<unsigned char*>(out + j) + offsetof(PixelYC, cb), &pairs[j], sizeof pairs[j]);
+}
+
+void ChromaToHostAvx2(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out, int n) {
+    const double* a_cb = a[0];
+    const double* a_cr = a[1];
+    int x = 0;
+    if (w0 == 1.0) {
+        for (; x + 8 <= n; x += 8)
+            StoreChroma8(Samples8(_mm256_loadu_pd(a_cb + x), _mm256_loadu_pd(a_cb + x + 4)),
+                         Samples8(_mm256_loadu_pd(a_cr + x), _mm256_loadu_pd(a_cr + x + 4)), out + x);
+    } else {
+        const double* b_cb = b[0];
+        const double* b_cr = b[1];
+        const __m256d v0 = _mm256_set1_pd(w0), v1 = _mm256_set1_pd(w1);
+        auto lerp = [&](const double* p, const double* q) {
+            return _mm256_add_pd(_mm256_mul_pd(v0, _mm256_loadu_pd(p)), _mm256_mul_pd(v1, _mm256_loadu_pd(q)));
+        };
+        for (; x + 8 <= n; x += 8)
+            StoreChroma8(Samples8(lerp(a_cb + x, b_cb + x), lerp(a_cb + x + 4, b_cb + x + 4)),
+                         Samples8(lerp(a_cr + x, b_cr + x), lerp(a_cr + x + 4, b_cr + x + 4)), out + x);
+    }
+    if (x == n) return;
+    const double* rest_a[2] = {a_cb + x, a_cr + x};
+    if (w0 == 1.0) return ChromaToHost(rest_a, rest_a, w0, w1, out + x, n - x);
+    const double* rest_b[2] = {b[0] + x, b[1] + x};
+    ChromaToHost(rest_a, rest_b, w0, w1, out + x, n - x);
+}
+
+// Eight interleaved lanes: four full-grid samples at a time, interpolated
+// as vectors across the lanes and transposed in 4x4 blocks onto the lines.
+void InterpolateLanesAvx2(const double* lanes_data, int lanes, int full_length, const int* left,
+                          const double* weight0, const double* weight1, double* out, ptrdiff_t out_stride) {
+    if (lanes != 8) return InterpolateLanes(lanes_data, lanes, full_length, left, weight0, weight1, out, out_stride);
+    int x = 0;
+    for (; x + 4 <= full_length; x += 4) {
+        __m256d v[2][4];
+        for (int j = 0; j < 4; ++j) {
+            const double* s = lanes_data + static_cast<ptrdiff_t>(left[x + j]) * 8;
+            const double w0 = weight0[x + j];
+            if (w0 == 1.0) {
+                v[0][j] = _mm256_loadu_pd(s);
+                v[1][j] = _mm256_loadu_pd(s + 4);
+            } else {
+                const __m256d c0 = _mm256_set1_pd(w0), c1 = _mm256_set1_pd(weight1[x + j]);
+                v[0][j] = _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s)), _mm256_mul_pd(c1, _mm256_loadu_pd(s + 8)));
+                v[1][j] = _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s + 4)),
+                                        _mm256_mul_pd(c1, _mm256_loadu_pd(s + 12)));
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            const __m256d t0 = _mm256_unpacklo_pd(v[h][0], v[h][1]), t1 = _mm256_unpackhi_pd(v[h][0], v[h][1]);
+            const __m256d t2 = _mm256_unpacklo_pd(v[h][2], v[h][3]), t3 = _mm256_unpackhi_pd(v[h][2], v[h][3]);
+            double* line = out + 4 * h * out_stride + x;
+            _mm256_storeu_pd(line, _mm256_permute2f128_pd(t0, t2, 0x20));
+            _mm256_storeu_pd(line + out_stride, _mm256_permute2f128_pd(t1, t3, 0x20));
+            _mm256_storeu_pd(line + 2 * out_stride, _mm256_permute2f128_pd(t0, t2, 0x31));
+            _mm256_storeu_pd(line + 3 * out_stride, _mm256_permute2f128_pd(t1, t3, 0x31));
+        }
+    }
+    if (x < full_length)
+        InterpolateLanes(lanes_data, lanes, full_length - x, left + x, weight0 + x, weight1 + x, out + x, out_stride);
+}
+
+void ToCodesAvx2(const double* v, double offset, double scale, double max, uint16_t* out, int n) {
+    const __m256d o = _mm256_set1_pd(offset), s = _mm256_set1_pd(scale);
+    auto code = [&](int x) { return _mm256_add_pd(o, _mm256_mul_pd(_mm256_loadu_pd(v + x), s)); };
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), Codes8(code(x), code(x + 4), max));
+    for (; x < n; ++x) out[x] = CodeOf(offset + v[x] * scale, max);
+}
+
+void RgbToHostAvx2(const double* r, const double* g, const double* b, const RgbMatrix& matrix, PixelYC* out, int n) {
+    const __m256d kr = _mm256_set1_pd(matrix.kr), kg = _mm256_set1_pd(matrix.kg), kb = _mm256_set1_pd(matrix.kb);
+    const __m256d cbd = _mm256_set1_pd(matrix.cb_divisor), crd = _mm256_set1_pd(matrix.cr_divisor);
+    const __m256d unit = _mm256_set1_pd(4096.0);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m256d y[2], cb[2], cr[2];
+        for (int j = 0; j < 2; ++j) {
+            const __m256d rv = _mm256_loadu_pd(r + x + 4 * j), gv = _mm256_loadu_pd(g + x + 4 * j),
+                          bv = _mm256_loadu_pd(b + x + 4 * j);
+            const __m256d luma =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(kr, rv), _mm256_mul_pd(kg, gv)), _mm256_mul_pd(kb, bv));
+            y[j] = _mm256_mul_pd(luma, unit);
+            cb[j] = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(bv, luma), cbd), unit);
+            cr[j] = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(rv, luma), crd), unit);
+        }
+        int16_t* fields = reinterpret_cast<int16_t*>(out + x);
+        Store8(Samples8(y[0], y[1]), fields, 3);
+        Store8(Samples8(cb[0], cb[1]), fields + 1, 3);
+        Store8(Samples8(cr[0], cr[1]), fields + 2, 3);
+    }
+    RgbToHost(r + x, g + x, b + x, matrix, out + x, n - x);
+}
+
+void HostToRgbAvx2(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r, uint16_t* g,
+                   uint16_t* b, int n) {
+    const __m256d kr = _mm256_set1_pd(matrix.kr), kg = _mm256_set1_pd(matrix.kg), kb = _mm256_set1_pd(matrix.kb);
+    const __m256d crf = _mm256_set1_pd(matrix.cr_divisor), cbf = _mm256_set1_pd(matrix.cb_divisor);
+    const __m256d unit = _mm256_set1_pd(4096.0);
+    const __m256d max_r = _mm256_set1_pd(max[0]), max_g = _mm256_set1_pd(max[1]), max_b = _mm256_set1_pd(max[2]);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m256d red[2], green[2], blue[2];
+        for (int j = 0; j < 2; ++j) {
+            const PixelYC* p = in + x + 4 * j;
+            const __m256d luma = _mm256_div_pd(_mm256_set_pd(p[3].y, p[2].y, p[1].y, p[0].y), unit);
+            const __m256d cb = _mm256_div_pd(_mm256_set_pd(p[3].cb, p[2].cb, p[1].cb, p[0].cb), unit);
+            const __m256d cr = _mm256_div_pd(_mm256_set_pd(p[3].cr, p[2].cr, p[1].cr, p[0].cr), unit);
+            const __m256d rv = _mm256_add_pd(luma, _mm256_mul_pd(crf, cr));
+            const __m256d bv = _mm256_add_pd(luma, _mm256_mul_pd(cbf, cb));
+            const __m256d gv = _mm256_div_pd(
+                _mm256_sub_pd(_mm256_sub_pd(luma, _mm256_mul_pd(kr, rv)), _mm256_mul_pd(kb, bv)), kg);
+            red[j] = _mm256_mul_pd(rv, max_r);
+            green[j] = _mm256_mul_pd(gv, max_g);
+            blue[j] = _mm256_mul_pd(bv, max_b);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), Codes8(red[0], red[1], max[0]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(g + x), Codes8(green[0], green[1], max[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), Codes8(blue[0], blue[1], max[2]));
+    }
+    HostToRgb(in + x, matrix, max, r + x, g + x, b + x, n - x);
+}
+
+constexpr ConversionRows Avx2Rows() {
+    ConversionRows rows = kPlainRows;
+    rows.interpolate_lanes = InterpolateLanesAvx2;
+    rows.chroma_to_host = ChromaToHostAvx2;
+    rows.to_codes = ToCodesAvx2;
+    rows.rgb_to_host = RgbToHostAvx2;
+    rows.host_to_rgb = HostToRgbAvx2;
+    return rows;
+}
+constexpr ConversionRows kAvx2Rows = Avx2Rows();
+
+}  // namespace
+
+const ConversionRows& Avx2ConversionRows() { return kAvx2Rows; }
+
+}  // namespace yc

@@ -1,0 +1,15 @@
+// The row loops as plain C++ for any processor: the yardstick of the
+// variants, which must give the same results bit for bit.
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/media/conversion_rows.h"
+
+namespace yc {
+namespace {
+#include "tools/media/conversion_rows_body.h"
+}  // namespace
+
+const ConversionRows& PlainConversionRows() { return kPlainRows; }
+
+}  // namespace yc
