@@ -24,7 +24,9 @@ private:
 };
 
 FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count, void (*thread_start)())
-    : descriptor_(descriptor), pool_(thread_count, thread_start) {
+    : descriptor_(descriptor),
+      thread_start_(thread_start),
+      pool_(std::make_unique<ThreadPool>(thread_count, thread_start)) {
     if (descriptor.name == nullptr) throw HostError("the plug-in's descriptor has no name");
     name_ = ShiftJisToUtf8(descriptor.name);
     if (descriptor.track_count < 0 || descriptor.check_count < 0)
@@ -58,11 +60,17 @@ int FRAME_CDECL FilterHost::IsFilterActive(FilterInstance* instance) {
     return reinterpret_cast<Instance*>(instance)->owner->active_ ? 1 : 0;
 }
 
+void FilterHost::SetThreadCount(int thread_count) {
+    if (thread_count == pool_->size()) return;
+    auto pool = std::make_unique<ThreadPool>(thread_count, thread_start_);
+    pool_ = std::move(pool);
+}
+
 int FRAME_CDECL FilterHost::ExecMultiThread(WorkerFn worker, void* param1, void* param2) {
     FilterHost* host = t_calling_host;
     if (host == nullptr || worker == nullptr) return 0;
     ++host->exec_calls_;
-    host->pool_.Run(worker, param1, param2);
+    host->pool_->Run(worker, param1, param2);
     return 1;
 }
 

@@ -43,7 +43,10 @@ public:
     FilterHost& operator=(const FilterHost&) = delete;
 
     const std::string& name() const { return name_; }
-    int thread_count() const { return pool_.size(); }
+    int thread_count() const { return pool_->size(); }
+    // Serves ExecMultiThread with `thread_count` threads from now on (not
+    // during a frame).
+    void SetThreadCount(int thread_count);
     // Track bars first, then check boxes, each in declaration order.
     const std::vector<ControlInfo>& controls() const { return controls_; }
     int32_t track(int index) const { return tracks_.at(static_cast<size_t>(index)); }
@@ -89,7 +92,8 @@ private:
     std::vector<int32_t> checks_;
     HostServices services_{};
     Instance instance_{};
-    ThreadPool pool_;
+    void (*thread_start_)();
+    std::unique_ptr<ThreadPool> pool_;
     YcImage scratch_;
     bool active_ = true;
     bool exited_ = false;

@@ -384,7 +384,16 @@ TEST_F(MediaCli, KeepsTimingAsFfmpegCopyDoes) {
         for (const char* stream : {"v", "a"}) {
             // In presentation order: the copy keeps H.264's packets in decoding order.
             const std::string times = "-select_streams " + std::string(stream) + " -show_entries frame=pts_time -of csv=p=0";
-            std::string want = Probe(times, copy), got = Probe(times, ours);
+            // Numbers only: ffprobe adds empty fields for frames with side data.
+            auto numbers = [](const std::string& text) {
+                std::string list;
+                std::istringstream in(text);
+                for (std::string line; std::getline(in, line);)
+                    if (const size_t end = line.find_first_not_of("0123456789.-"); end != 0 && !line.empty())
+                        list += line.substr(0, end) + "\n";
+                return list;
+            };
+            const std::string want = numbers(Probe(times, copy)), got = numbers(Probe(times, ours));
             EXPECT_NE(want, "");
             EXPECT_EQ(got, want) << input << " stream " << stream;
         }

@@ -167,6 +167,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new FormatI
 enum class Expect {
     Success,           // a good tool writes this
     SuccessOrRefusal,  // the format may truly be unable to hold the input: a correct file or one clear refusal
+    Refusal,           // the format cannot hold what the input carries: one clear refusal
 };
 
 // PSNR thresholds in dB, of the decoded output against the decoded input.
@@ -188,7 +189,9 @@ struct FormatCase {
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
     *os << c.input << " -> " << c.output << (*c.codec ? std::string(" --codec ") + c.codec : std::string())
-        << (c.expect == Expect::Success ? ", must succeed" : std::string(", may be refused: ") + c.why)
+        << (c.expect == Expect::Success   ? std::string(", must succeed")
+            : c.expect == Expect::Refusal ? std::string(", must be refused: ") + c.why
+                                          : std::string(", may be refused: ") + c.why)
         << ", PSNR > " << c.min_psnr;
 }
 
@@ -295,8 +298,7 @@ TEST_P(MediaFormats, WritesAReadableCloseCopyOrRefusesCleanly) {
                                                         << r.err << ", left " << Joined(Listing(out_dir));
     const auto left = Listing(out_dir);
     if (r.exit_code != 0) {
-        EXPECT_EQ(c.expect, Expect::SuccessOrRefusal)
-            << "refused (exit " << r.exit_code << "): " << r.err;
+        EXPECT_NE(c.expect, Expect::Success) << "refused (exit " << r.exit_code << "): " << r.err;
         EXPECT_EQ(r.err.rfind("ycfilter: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         const std::string line = r.err.substr(0, r.err.find('\n'));
@@ -305,6 +307,7 @@ TEST_P(MediaFormats, WritesAReadableCloseCopyOrRefusesCleanly) {
         return;
     }
 
+    ASSERT_NE(c.expect, Expect::Refusal) << "written although " << c.why;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(left, std::vector<std::string>{c.output}) << "the output, and only it";
 
@@ -328,6 +331,17 @@ TEST_P(MediaFormats, WritesAReadableCloseCopyOrRefusesCleanly) {
     EXPECT_EQ(streams[video + "nb_read_frames"], std::to_string(picture ? 1 : in.frames))
         << "frames of " << streams[video + "codec_name"] << " " << streams[video + "pix_fmt"];
 
+    if (std::string(c.input) == "alpha.png" && c.min_psnr >= kLossless) {
+        // The alpha plane, exactly.
+        auto alpha = [&](const fs::path& file) {
+            return RunCommand(std::string(FFMPEG_PATH) + " -v error -i " + Q(file) +
+                                  " -vf alphaextract,format=gray -f rawvideo - | md5sum",
+                              dir_)
+                .out;
+        };
+        EXPECT_EQ(alpha(output), alpha(input)) << "alpha of " << c.output;
+    }
+
     std::string log;
     const double psnr = Psnr(output, input, in, resized, &log);
     EXPECT_GT(psnr, c.min_psnr) << streams[video + "codec_name"] << " " << streams[video + "pix_fmt"] << "\n"
@@ -336,6 +350,8 @@ TEST_P(MediaFormats, WritesAReadableCloseCopyOrRefusesCleanly) {
 
 constexpr Expect kOk = Expect::Success;
 constexpr Expect kMay = Expect::SuccessOrRefusal;
+constexpr Expect kNo = Expect::Refusal;
+constexpr const char* kAlphaWhy = "the format cannot hold the input's transparency, which is never dropped unasked";
 
 // DV holds only 720x480 at 29.97 fps and 720x576 at 25 fps.
 constexpr const char* kDvSizes = "720x480,720x576";
@@ -455,13 +471,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"photo.png", "utvideo.mkv", "utvideo", kOk, kLossless},
         FormatCase{"photo.png", "huffyuv.mkv", "huffyuv", kOk, kLossless},
         FormatCase{"photo.png", "ffvhuff.mkv", "ffvhuff", kOk, kLossless},
-        // A picture with alpha: the host keeps the colours, the alpha goes.
+        // A picture with alpha: the host filters the colours, the alpha passes
+        // by unchanged where the format holds it.
         FormatCase{"alpha.png", "out.png", "", kOk, kLossless},
-        FormatCase{"alpha.png", "out.jpg", "", kOk, kLossy},
+        FormatCase{"alpha.png", "out.jpg", "", kNo, kLossy, "", kAlphaWhy},
+        FormatCase{"alpha.png", "out.mp4", "", kNo, kLossy, "", kAlphaWhy},
         FormatCase{"alpha.png", "out.tif", "", kOk, kLossless},
         FormatCase{"alpha.png", "out.bmp", "", kOk, kLossless},
         FormatCase{"alpha.png", "out.webp", "", kOk, kLossy},
-        FormatCase{"alpha.png", "out.gif", "", kOk, kPalette},
+        FormatCase{"alpha.png", "out.gif", "", kNo, kPalette, "", kAlphaWhy},
         FormatCase{"alpha.png", "out.mkv", "", kOk, kLossless},
         FormatCase{"alpha.png", "prores.mov", "prores_ks", kOk, kLossy},
         // An MPEG transport stream with MPEG audio.

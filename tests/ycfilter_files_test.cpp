@@ -518,7 +518,8 @@ void PrintTo(const TruncatedCase& c, std::ostream* os) { *os << c.what; }
 class TruncatedInputRuns : public Files, public ::testing::WithParamInterface<TruncatedCase> {};
 
 // Input that ends inside frame 3 fails, saying so; only with --keep-partial
-// is the output published, holding the two complete frames filtered.
+// is the output published, holding the two complete frames filtered, with a
+// warning and a successful exit.
 TEST_P(TruncatedInputRuns, FailAndPublishOnlyWhenAsked) {
     const TruncatedCase& c = GetParam();
     const std::string whole = Frames(2);
@@ -529,10 +530,11 @@ TEST_P(TruncatedInputRuns, FailAndPublishOnlyWhenAsked) {
     const std::string keep = c.keep_partial ? " --keep-partial" : "";
     const std::string input = std::string(c.input) == "-" ? "- < in.yc" : "in.yc";
     r = Ycf("velmar" + keep + " --size 8x6 " + input + " out.yc");
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.exit_code, c.keep_partial ? 0 : 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("2 frames complete"), std::string::npos) << r.err;
     if (c.keep_partial) {
+        EXPECT_EQ(r.err.rfind("ycfilter: warning: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find("out.yc holds them (--keep-partial)"), std::string::npos) << r.err;
         EXPECT_EQ(Slurp(dir_ / "out.yc"), Slurp(dir_ / "expected.yc"));
         EXPECT_EQ(Names(), (std::vector<std::string>{"expected.yc", "in.yc", "out.yc", "two.yc"}));

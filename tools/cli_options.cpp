@@ -42,10 +42,12 @@ const char kUsage[] =
     "                  video if the codec has it (default: as close to INPUT as the\n"
     "                  codec allows; PNG: 8)\n"
     "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
-    "  --keep-partial  when INPUT ends inside a frame or is damaged, still write the\n"
-    "                  frames read before that to OUTPUT (the exit status is still 1)\n"
+    "  --keep-partial  when INPUT ends inside a frame or is damaged, write the frames\n"
+    "                  read before that to OUTPUT with a warning (exit status 0)\n"
+    "  --stats         at the end, print each stage's busy time per frame\n"
     "  --quiet         no progress line (it only appears on a terminal anyway)\n"
-    "  --threads N     worker threads of the filter (default: one per core)\n"
+    "  --threads N     worker threads of the filter (default: one per core, fewer for\n"
+    "                  frames under 720p: about one per 32768 pixels)\n"
     "  --pitch P       row pitch of the host's images in pixels (default: the width\n"
     "                  rounded up to a multiple of 32)\n"
     "  --size WxH      frame size of raw .yc input\n"
@@ -63,14 +65,15 @@ const char kUsage[] =
     "                  block-transform denoiser) or a path to a plug-in library\n"
     "  --set KEY=VALUE set a control before the first frame; KEY is the control's\n"
     "                  label, its ASCII alias, or track:N / check:N (see --list)\n"
-    "  --threads N     worker threads (default: one per core)\n"
+    "  --threads N     worker threads (default: one per core, fewer for frames under\n"
+    "                  720p: about one per 32768 pixels)\n"
     "  --pitch P       row pitch of the host's images in pixels (default: the width\n"
     "                  rounded up to a multiple of 32)\n"
     "  --size WxH      frame size in pixels\n"
     "  --list          print the filter's controls: index, label, alias, default, range\n"
     "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
-    "  --keep-partial  when INPUT ends inside a frame, still write the complete\n"
-    "                  frames before it to OUTPUT (the exit status is still 1)\n"
+    "  --keep-partial  when INPUT ends inside a frame, write the complete frames\n"
+    "                  before it to OUTPUT with a warning (exit status 0)\n"
     "  INPUT, OUTPUT   .yc files of raw frames (little-endian int16 Y, Cb, Cr per\n"
     "                  pixel, rows packed, frames one after another), or - for\n"
     "                  standard input / output\n";
@@ -166,6 +169,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.overwrite = true;
         } else if (arg == "--keep-partial") {
             options.keep_partial = true;
+        } else if (arg == "--stats") {
+            options.stats = true;
+            media_only = media_only.empty() ? arg : media_only;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {

@@ -17,6 +17,7 @@
 #include "tools/atomic_output.h"
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
+#include "tools/filter_threads.h"
 #include "tools/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/media_job.h"
@@ -146,13 +147,14 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
         filter_all();
     } catch (const TruncatedInput& truncated) {
         // Without --keep-partial the temporary output is dropped with
-        // `output`; with it the complete frames are published, and the run
-        // still fails.
+        // `output`; with it the complete frames are published with a warning.
         if (!options.keep_partial) throw;
         if (output) output->Commit();
-        else std::fflush(stdout);
-        throw std::runtime_error(std::string(truncated.what()) + "; " + (output ? options.output : "standard output") +
-                                 " holds them (--keep-partial)");
+        else if (std::fflush(stdout) != 0)
+            throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
+        std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", truncated.what(),
+                     output ? options.output.c_str() : "standard output");
+        return;
     }
     if (output) {
         output->Commit();
@@ -168,8 +170,11 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     PluginLibrary library(LocatePlugin(options.filter, ToolDirectory()));
-    const int threads = options.threads > 0 ? options.threads
-                                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // Pictures and video learn their size once opened, and the host's
+    // threads are adjusted then.
+    const int threads = options.threads > 0  ? options.threads
+                        : options.width > 0 ? DefaultFilterThreads(options.width, options.height)
+                                            : 1;
     FilterHost host(*library.descriptor(), threads);
     if (options.list) {
         PrintControls(host, options.filter);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "tools/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/stage_times.h"
 
@@ -44,16 +45,14 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
     const FrameRange range{options.first_frame, options.end_frame};
     const int32_t requested_pitch = options.pitch.value_or(0);
     std::unique_ptr<FrameSource> source;
-    MediaSource* media = nullptr;
     if (IsRawPath(options.input)) {
         const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
-        source = std::make_unique<RawSource>(options.input, options.width, options.height, pitch, range);
+        source = std::make_unique<RawSource>(options.input, options.width, options.height, pitch, range, options.keep_partial);
     } else {
-        auto opened = std::make_unique<MediaSource>(options.input, range, requested_pitch, options.keep_partial);
-        media = opened.get();
-        source = std::move(opened);
+        source = std::make_unique<MediaSource>(options.input, range, requested_pitch, options.keep_partial);
     }
     const StreamInfo& info = source->info();
+    if (options.threads == 0) host.SetThreadCount(DefaultFilterThreads(info.width, info.height));
     if (options.pitch && *options.pitch < info.width)
         throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +
                                  std::to_string(info.width) + " of " + options.input);
@@ -63,7 +62,7 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
         throw std::runtime_error("--frames " + RangeText(options) + " selects no frames of " + options.input);
 
     const int width = options.compare ? 2 * info.width : info.width;
-    const OutputPlan plan = PlanOutput({options.output, options.codec, options.crf, options.depth, options.overwrite}, info, width, info.height);
+    const OutputPlan plan = PlanOutput({options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare}, info, width, info.height);
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(options.output + " holds a single picture but " + options.input + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
@@ -90,6 +89,7 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
         const YcImage before = frame.image;
         host.ProcessFrame(frame.image);
         frame.image = SideBySide(before, frame.image);
+        frame.alpha.clear();  // the comparison is shown opaque
     };
     ProgressLine progress(!options.quiet && isatty(fileno(stderr)), info.frame_count);
     const auto start = std::chrono::steady_clock::now();
@@ -99,7 +99,8 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
     if (options.stats)
         std::fprintf(stderr, "ycfilter: %s\n",
                      RunTimes().Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
-    if (media && !media->warning().empty()) std::fprintf(stderr, "ycfilter: warning: %s\n", media->warning().c_str());
+    if (const std::string warning = source->warning(); !warning.empty())
+        std::fprintf(stderr, "ycfilter: warning: %s\n", warning.c_str());
 }
 
 }  // namespace yc

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/stage_times.h"
@@ -127,7 +128,8 @@ void MediaSource::Open() {
         converted_ = av_frame_alloc();
         if (!converted_) throw std::runtime_error("out of memory opening " + path);
     }
-    converter_ = std::make_unique<ColourConverter>(traits, frame_->width, frame_->height);
+    converter_ = std::make_unique<ColourConverter>(traits, frame_->width, frame_->height,
+                                                   DefaultFilterThreads(frame_->width, frame_->height));
 
     info_.width = frame_->width;
     info_.height = frame_->height;
@@ -408,10 +410,10 @@ void MediaSource::HandleFrame() {
         if (av_frame_get_buffer(converted_, 0) < 0) throw std::bad_alloc();
         const int error = sws_scale_frame(sws_, converted_, frame_);
         if (error < 0) Fail("cannot convert the pictures of", error);
-        converter_->ToHost(*converted_, frame->image);
+        converter_->ToHost(*converted_, frame->image, converter_->has_alpha() ? &frame->alpha : nullptr);
     } else {
         try {
-            converter_->ToHost(*frame_, frame->image);
+            converter_->ToHost(*frame_, frame->image, converter_->has_alpha() ? &frame->alpha : nullptr);
         } catch (const std::runtime_error& error) {
             throw std::runtime_error("cannot read " + path_ + ": " + error.what());
         }

@@ -31,7 +31,7 @@ public:
     const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override;
     // Why the input could not be read to its end, once the stream ended.
-    const std::string& warning() const { return warning_; }
+    std::string warning() const override { return warning_; }
 
 private:
     void Open();

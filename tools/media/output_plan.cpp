@@ -89,11 +89,15 @@ const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& 
 
 // The format the output should resemble: the source's, or for raw frames
 // and for RGB going into lossy video the formats such outputs usually have.
-AVPixelFormat ReferenceFormat(const OutputPlan& plan, const StreamInfo& source) {
+AVPixelFormat ReferenceFormat(const OutputPlan& plan, const StreamInfo& source, const std::vector<AVPixelFormat>& candidates) {
     const bool picture = plan.kind == OutputKind::Picture;
-    const bool lossless = (plan.codec->capabilities & AV_CODEC_CAP_LOSSLESS) || plan.codec->id == AV_CODEC_ID_FFV1;
+    const AVCodecDescriptor* coding = avcodec_descriptor_get(plan.codec->id);
+    const bool lossless = (coding && (coding->props & AV_CODEC_PROP_LOSSLESS) && !(coding->props & AV_CODEC_PROP_LOSSY)) ||
+                          plan.codec->id == AV_CODEC_ID_RAWVIDEO || plan.codec->id == AV_CODEC_ID_WRAPPED_AVFRAME;
+    const bool takes_yuv = std::any_of(candidates.begin(), candidates.end(),
+                                       [](AVPixelFormat f) { return !IsRgb(f) && !IsGrey(f); });
     AVPixelFormat reference = source.colour.format;
-    if (reference == AV_PIX_FMT_NONE || (!picture && !lossless && IsRgb(reference)))
+    if (reference == AV_PIX_FMT_NONE || (!picture && !lossless && takes_yuv && IsRgb(reference)))
         reference = picture ? AV_PIX_FMT_RGB48BE : lossless ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_YUV420P;
     // The JPEG variants differ in range only; compare with their ordinary twin.
     if (reference == AV_PIX_FMT_YUVJ420P) reference = AV_PIX_FMT_YUV420P;
@@ -170,9 +174,13 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
                                  (depth != 0 ? std::to_string(depth) + "-bit " : std::string()) + "pixel format we can write");
     // Formats with an alpha channel we would have to invent come last.
     const bool source_alpha = source.colour.format != AV_PIX_FMT_NONE && HasAlpha(source.colour.format);
-    plan.formats = RankFormats(candidates, ReferenceFormat(plan, source), source_alpha);
-    if (!source_alpha)
-        std::stable_partition(plan.formats.begin(), plan.formats.end(), [](AVPixelFormat f) { return !HasAlpha(f); });
+    plan.formats = RankFormats(candidates, ReferenceFormat(plan, source, candidates), source_alpha);
+    std::stable_partition(plan.formats.begin(), plan.formats.end(),
+                          [&](AVPixelFormat f) { return HasAlpha(f) == source_alpha; });
+    // Transparency is kept or refused, never dropped unasked.
+    if (source_alpha && !request.drop_alpha && !HasAlpha(plan.formats.front()))
+        throw std::runtime_error("the " + std::string(plan.codec->name) + " encoder cannot keep the transparency (alpha) of " +
+                                 "the input: write .png, .mkv (FFV1), .mov with --codec prores_ks, or .webm");
 
     // av_opt_find looks at the class only (a "fake object"), never writes.
     void* codec_class = const_cast<AVClass**>(&plan.codec->priv_class);

@@ -19,6 +19,7 @@ struct OutputRequest {
     std::optional<int> crf;
     std::optional<int> depth;  // bits per sample; pictures default to 8
     bool overwrite = false;    // replace an existing file
+    bool drop_alpha = false;   // the source's alpha may be lost (a side-by-side comparison)
 };
 
 struct OutputPlan {

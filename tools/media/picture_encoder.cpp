@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/stage_times.h"
 
@@ -101,7 +102,7 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
         TakeFfmpegError();
         if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
             try {
-                converter_ = std::make_unique<ColourConverter>(traits, width, height);
+                converter_ = std::make_unique<ColourConverter>(traits, width, height, DefaultFilterThreads(width, height));
                 frame_ = av_frame_alloc();
                 packet_ = av_packet_alloc();
                 if (!frame_ || !packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
@@ -172,7 +173,8 @@ void PictureEncoder::Close() {
     avcodec_free_context(&context_);
 }
 
-void PictureEncoder::Encode(const YcImage& image, int64_t pts, const PacketHandler& handler) {
+void PictureEncoder::Encode(const YcImage& image, const std::vector<uint16_t>& alpha, int64_t pts,
+                            const PacketHandler& handler) {
     // A fresh buffer every time: the encoder may still hold the last one.
     av_frame_unref(frame_);
     frame_->format = context_->pix_fmt;
@@ -183,7 +185,7 @@ void PictureEncoder::Encode(const YcImage& image, int64_t pts, const PacketHandl
                                  std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
     {
         StageTimer timer(RunTimes().from_host_ns);
-        converter_->FromHost(image, *frame_);
+        converter_->FromHost(image, *frame_, alpha.empty() ? nullptr : &alpha);
     }
     // In the encoder's time base, strictly increasing: a coarser base may
     // round two close timestamps onto one tick.

@@ -27,7 +27,8 @@ public:
     const AVCodecContext& context() const { return *context_; }
     const ColourTraits& traits() const { return converter_->traits(); }
     // `pts` is in the source's time base.
-    void Encode(const YcImage& image, int64_t pts, const PacketHandler& handler);
+    // `alpha` as VideoFrame holds it, or empty (opaque).
+    void Encode(const YcImage& image, const std::vector<uint16_t>& alpha, int64_t pts, const PacketHandler& handler);
     void Flush(const PacketHandler& handler);
 
 private:

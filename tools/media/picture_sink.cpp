@@ -12,7 +12,7 @@ PictureSink::PictureSink(const std::string& path, const OutputPlan& plan, const 
 void PictureSink::WriteFrame(const VideoFrame& frame) {
     if (frames_++ > 0)
         throw std::runtime_error(path_ + " holds a single picture but the input has more: pick one with --frames N:N+1");
-    encoder_->Encode(frame.image, 0, [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
+    encoder_->Encode(frame.image, frame.alpha, 0, [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
 }
 
 void PictureSink::Finish() {

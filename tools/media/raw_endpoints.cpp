@@ -12,7 +12,7 @@ namespace yc {
 
 RawSource::RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range,
                      bool keep_partial)
-    : pitch_(pitch), range_(range) {
+    : pitch_(pitch), range_(range), keep_partial_(keep_partial) {
     const size_t frame_bytes = RawFrameReader::FrameBytes(width, height);
     if (path == "-") {
         file_ = stdin;
@@ -43,7 +43,14 @@ RawSource::~RawSource() {
 bool RawSource::Next(StreamItem& item) {
     while (true) {
         if (range_.end && index_ >= *range_.end) return false;
-        if (!reader_->Next(packed_)) return false;
+        try {
+            if (!reader_->Next(packed_)) return false;
+        } catch (const TruncatedInput& truncated) {
+            // The complete frames are kept: the stream ends here, with a warning.
+            if (!keep_partial_) throw;
+            warning_ = std::string(truncated.what()) + " (--keep-partial)";
+            return false;
+        }
         const int64_t index = index_++;
         if (index < range_.first) continue;
         auto frame = std::make_unique<VideoFrame>();

@@ -23,6 +23,7 @@ public:
     RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range,
               bool keep_partial = false);
     ~RawSource() override;
+    std::string warning() const override { return warning_; }
     const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override;
 
@@ -35,6 +36,8 @@ private:
     int64_t index_ = 0;
     std::vector<PixelYC> packed_;
     StreamInfo info_;
+    bool keep_partial_;
+    std::string warning_;
 };
 
 class RawSink : public FrameSink {

@@ -21,6 +21,9 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 struct VideoFrame {
     YcImage image;
+    // The source's alpha, width * height 16-bit codes (65535 opaque), or
+    // empty: the host filters colour only, and alpha passes by unchanged.
+    std::vector<uint16_t> alpha;
     int64_t pts = 0;  // in the source's video time base
 };
 
@@ -96,6 +99,9 @@ public:
     virtual const StreamInfo& info() const = 0;
     // The next item, or false at the end. Throws std::runtime_error.
     virtual bool Next(StreamItem& item) = 0;
+    // Why the stream ended before the input did (damaged or cut short,
+    // read on with --keep-partial); empty when it was read to its end.
+    virtual std::string warning() const { return {}; }
 };
 
 class FrameSink {

@@ -180,7 +180,7 @@ void VideoSink::Mux(AVPacket& packet) {
 }
 
 void VideoSink::WriteFrame(const VideoFrame& frame) {
-    encoder_->Encode(frame.image, frame.pts, [&](AVPacket& packet) {
+    encoder_->Encode(frame.image, frame.alpha, frame.pts, [&](AVPacket& packet) {
         av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
         packet.stream_index = 0;
         Mux(packet);
