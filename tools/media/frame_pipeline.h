@@ -1,7 +1,8 @@
 // Streams frames from a source through the filter to a sink with bounded
-// memory: a reader thread decodes, the calling thread filters and a writer
-// thread encodes, with a queue of a few frames between each pair so that
-// the three overlap. Copied packets travel the same queues to keep their
+// memory, in five stages that overlap, each on a thread of its own: read
+// and decode, convert to the working image, filter (the calling thread),
+// convert for the encoder, encode and write. A queue of a few items joins
+// each pair of stages. Copied packets travel the same queues to keep their
 // order relative to the pictures.
 #pragma once
 
@@ -13,9 +14,9 @@
 
 namespace yc {
 
-// Frames waiting between two stages; with the one each stage works on, at
-// most a handful of pictures are in memory however long the video.
-constexpr size_t kQueuedItems = 4;
+// Items waiting between two stages; with the one each stage works on, at
+// most a dozen or so pictures are in memory however long the video.
+constexpr size_t kQueuedItems = 2;
 
 // Runs the whole stream and finishes the sink. The first error of any
 // stage stops all of them and is rethrown here; the sink is then left

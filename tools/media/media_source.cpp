@@ -322,7 +322,7 @@ void MediaSource::RouteCopiedPacket() {
         return;
     }
     PacketPtr packet(av_packet_alloc());
-    if (!packet) throw std::bad_alloc();
+    if (!packet) throw std::runtime_error("out of memory reading " + path_);
     av_packet_move_ref(packet.get(), packet_);
     if (video_done_) {
         const int64_t time = PacketTime(*packet);
@@ -399,29 +399,45 @@ void MediaSource::HandleFrame() {
     ReleaseHeldBefore(time);
 
     auto frame = std::make_unique<VideoFrame>();
-    frame->image = YcImage(frame_->width, frame_->height, pitch_ > 0 ? pitch_ : (frame_->width + 31) / 32 * 32);
     frame->pts = pts - av_rescale_q(offset_, kMicroseconds, info_.time_base);
+    // The decoded picture moves on; Convert() makes the working image.
+    frame->decoded.reset(av_frame_alloc());
+    if (!frame->decoded) throw std::runtime_error("out of memory reading " + path_);
+    av_frame_move_ref(frame->decoded.get(), frame_);
+    StreamItem item;
+    item.frame = std::move(frame);
+    ready_.push_back(std::move(item));
+}
+
+void MediaSource::Convert(VideoFrame& frame) {
+    if (!frame.decoded) return;
     StageTimer timer(RunTimes().to_host_ns);
+    const AVFrame& decoded = *frame.decoded;
+    try {
+        frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : (decoded.width + 31) / 32 * 32);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("out of memory allocating a " + std::to_string(decoded.width) + "x" +
+                                 std::to_string(decoded.height) + " frame");
+    }
+    std::vector<uint16_t>* alpha = converter_->has_alpha() ? &frame.alpha : nullptr;
     if (sws_ != nullptr) {
         av_frame_unref(converted_);
         converted_->format = AV_PIX_FMT_GBRP16;
-        converted_->width = frame_->width;
-        converted_->height = frame_->height;
-        if (av_frame_get_buffer(converted_, 0) < 0) throw std::bad_alloc();
-        const int error = sws_scale_frame(sws_, converted_, frame_);
+        converted_->width = decoded.width;
+        converted_->height = decoded.height;
+        if (av_frame_get_buffer(converted_, 0) < 0)
+            throw std::runtime_error("out of memory converting the pictures of " + path_);
+        const int error = sws_scale_frame(sws_, converted_, &decoded);
         if (error < 0) Fail("cannot convert the pictures of", error);
-        converter_->ToHost(*converted_, frame->image, converter_->has_alpha() ? &frame->alpha : nullptr);
+        converter_->ToHost(*converted_, frame.image, alpha);
     } else {
         try {
-            converter_->ToHost(*frame_, frame->image, converter_->has_alpha() ? &frame->alpha : nullptr);
+            converter_->ToHost(decoded, frame.image, alpha);
         } catch (const std::runtime_error& error) {
             throw std::runtime_error("cannot read " + path_ + ": " + error.what());
         }
     }
-    av_frame_unref(frame_);
-    StreamItem item;
-    item.frame = std::move(frame);
-    ready_.push_back(std::move(item));
+    frame.decoded.reset();
 }
 
 bool MediaSource::Next(StreamItem& item) {

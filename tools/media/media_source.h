@@ -30,6 +30,7 @@ public:
 
     const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override;
+    void Convert(VideoFrame& frame) override;
     // Why the input could not be read to its end, once the stream ended.
     std::string warning() const override { return warning_; }
 

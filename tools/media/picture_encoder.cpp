@@ -103,9 +103,8 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
         if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
             try {
                 converter_ = std::make_unique<ColourConverter>(traits, width, height, DefaultFilterThreads(width, height));
-                frame_ = av_frame_alloc();
                 packet_ = av_packet_alloc();
-                if (!frame_ || !packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
+                if (!packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
             } catch (...) {
                 Close();
                 throw;
@@ -169,41 +168,43 @@ PictureEncoder::~PictureEncoder() { Close(); }
 
 void PictureEncoder::Close() {
     av_packet_free(&packet_);
-    av_frame_free(&frame_);
     avcodec_free_context(&context_);
 }
 
-void PictureEncoder::Encode(const YcImage& image, const std::vector<uint16_t>& alpha, int64_t pts,
-                            const PacketHandler& handler) {
+FramePtr PictureEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
+    StageTimer timer(RunTimes().from_host_ns);
     // A fresh buffer every time: the encoder may still hold the last one.
-    av_frame_unref(frame_);
-    frame_->format = context_->pix_fmt;
-    frame_->width = context_->width;
-    frame_->height = context_->height;
-    if (av_frame_get_buffer(frame_, 0) < 0)
+    FramePtr frame(av_frame_alloc());
+    if (frame) {
+        frame->format = context_->pix_fmt;
+        frame->width = context_->width;
+        frame->height = context_->height;
+    }
+    if (!frame || av_frame_get_buffer(frame.get(), 0) < 0)
         throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
                                  std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
-    {
-        StageTimer timer(RunTimes().from_host_ns);
-        converter_->FromHost(image, *frame_, alpha.empty() ? nullptr : &alpha);
+    converter_->FromHost(image, *frame, alpha.empty() ? nullptr : &alpha);
+    frame->sample_aspect_ratio = context_->sample_aspect_ratio;
+    frame->color_range = context_->color_range;
+    frame->colorspace = context_->colorspace;
+    frame->color_primaries = context_->color_primaries;
+    frame->color_trc = context_->color_trc;
+    frame->chroma_location = context_->chroma_sample_location;
+    if (context_->field_order != AV_FIELD_UNKNOWN && context_->field_order != AV_FIELD_PROGRESSIVE) {
+        frame->interlaced_frame = 1;
+        frame->top_field_first = context_->field_order == AV_FIELD_TT || context_->field_order == AV_FIELD_TB;
     }
+    return frame;
+}
+
+void PictureEncoder::Send(AVFrame& frame, int64_t pts, const PacketHandler& handler) {
     // In the encoder's time base, strictly increasing: a coarser base may
     // round two close timestamps onto one tick.
     int64_t ticks = av_rescale_q(pts, source_time_base_, context_->time_base);
     if (last_pts_ != AV_NOPTS_VALUE && ticks <= last_pts_) ticks = last_pts_ + 1;
     last_pts_ = ticks;
-    frame_->pts = ticks;
-    frame_->sample_aspect_ratio = context_->sample_aspect_ratio;
-    frame_->color_range = context_->color_range;
-    frame_->colorspace = context_->colorspace;
-    frame_->color_primaries = context_->color_primaries;
-    frame_->color_trc = context_->color_trc;
-    frame_->chroma_location = context_->chroma_sample_location;
-    if (context_->field_order != AV_FIELD_UNKNOWN && context_->field_order != AV_FIELD_PROGRESSIVE) {
-        frame_->interlaced_frame = 1;
-        frame_->top_field_first = context_->field_order == AV_FIELD_TT || context_->field_order == AV_FIELD_TB;
-    }
-    const int error = avcodec_send_frame(context_, frame_);
+    frame.pts = ticks;
+    const int error = avcodec_send_frame(context_, &frame);
     if (error < 0) Fail(error);
     Drain(handler);
 }

@@ -27,8 +27,11 @@ public:
     const AVCodecContext& context() const { return *context_; }
     const ColourTraits& traits() const { return converter_->traits(); }
     // `pts` is in the source's time base.
-    // `alpha` as VideoFrame holds it, or empty (opaque).
-    void Encode(const YcImage& image, const std::vector<uint16_t>& alpha, int64_t pts, const PacketHandler& handler);
+    // A picture in the encoder's format from the working image and `alpha`
+    // as VideoFrame holds it (empty: opaque). Safe to run beside Send().
+    FramePtr Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const;
+    // Encodes a picture from Convert(); `pts` is in the source's time base.
+    void Send(AVFrame& frame, int64_t pts, const PacketHandler& handler);
     void Flush(const PacketHandler& handler);
 
 private:
@@ -43,7 +46,6 @@ private:
     AVRational source_time_base_{1, 25};
     int64_t last_pts_ = AV_NOPTS_VALUE;
     AVCodecContext* context_ = nullptr;
-    AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::unique_ptr<ColourConverter> converter_;
 };

@@ -9,10 +9,15 @@ PictureSink::PictureSink(const std::string& path, const OutputPlan& plan, const 
     : path_(path), output_(path, plan.overwrite),
       encoder_(std::make_unique<PictureEncoder>(plan, source, width, height, false, path)) {}
 
-void PictureSink::WriteFrame(const VideoFrame& frame) {
+void PictureSink::WriteFrame(VideoFrame& frame) {
     if (frames_++ > 0)
         throw std::runtime_error(path_ + " holds a single picture but the input has more: pick one with --frames N:N+1");
-    encoder_->Encode(frame.image, frame.alpha, 0, [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
+    Prepare(frame);
+    encoder_->Send(*frame.encoded, 0, [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
+}
+
+void PictureSink::Prepare(VideoFrame& frame) {
+    if (!frame.encoded) frame.encoded = encoder_->Convert(frame.image, frame.alpha);
 }
 
 void PictureSink::Finish() {

@@ -15,7 +15,8 @@ public:
     PictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
 
     // Throws std::runtime_error on a second picture: a picture file holds one.
-    void WriteFrame(const VideoFrame& frame) override;
+    void Prepare(VideoFrame& frame) override;
+    void WriteFrame(VideoFrame& frame) override;
     void WritePacket(AVPacket&) override {}  // a picture has no sound
     void Finish() override;
 

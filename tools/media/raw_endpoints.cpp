@@ -72,7 +72,7 @@ RawSink::RawSink(const std::string& path, bool overwrite) {
     if (path != "-") output_ = std::make_unique<AtomicOutput>(path, overwrite);
 }
 
-void RawSink::WriteFrame(const VideoFrame& frame) {
+void RawSink::WriteFrame(VideoFrame& frame) {
     const size_t bytes = RawFrameReader::FrameBytes(frame.image.width(), frame.image.height());
     try {
         packed_.resize(bytes / sizeof(PixelYC));

@@ -43,7 +43,7 @@ private:
 class RawSink : public FrameSink {
 public:
     RawSink(const std::string& path, bool overwrite);
-    void WriteFrame(const VideoFrame& frame) override;
+    void WriteFrame(VideoFrame& frame) override;
     void WritePacket(AVPacket&) override {}  // raw frames carry pictures only
     void Finish() override;
 

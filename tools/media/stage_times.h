@@ -11,11 +11,11 @@
 namespace yc {
 
 struct StageTimes {
-    std::atomic<int64_t> read_ns{0};       // demuxing and decoding, with the conversion below
+    std::atomic<int64_t> read_ns{0};       // demuxing and decoding
     std::atomic<int64_t> to_host_ns{0};    // source pictures to the working image
     std::atomic<int64_t> filter_ns{0};     // the plug-in
     std::atomic<int64_t> from_host_ns{0};  // the working image to the output's pictures
-    std::atomic<int64_t> write_ns{0};      // encoding and muxing, with the conversion above
+    std::atomic<int64_t> write_ns{0};      // encoding and muxing
     std::atomic<int64_t> frames{0};
 
     // One line: frames, wall time, rate, and each stage's busy time per frame.

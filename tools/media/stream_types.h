@@ -19,12 +19,22 @@ struct PacketDeleter {
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+// A picture on its way through the stages: decoded (`decoded`), converted
+// to the working image and filtered (`image`), converted for the encoder
+// (`encoded`). Each conversion runs on a stage of its own.
 struct VideoFrame {
+    FramePtr decoded;
     YcImage image;
     // The source's alpha, width * height 16-bit codes (65535 opaque), or
     // empty: the host filters colour only, and alpha passes by unchanged.
     std::vector<uint16_t> alpha;
     int64_t pts = 0;  // in the source's video time base
+    FramePtr encoded;
 };
 
 // One item of the stream: a picture or a copied packet (its stream_index is
@@ -99,6 +109,9 @@ public:
     virtual const StreamInfo& info() const = 0;
     // The next item, or false at the end. Throws std::runtime_error.
     virtual bool Next(StreamItem& item) = 0;
+    // Turns a picture from Next() into the working image (`image`), on a
+    // thread of its own; sources that deliver the image at once do nothing.
+    virtual void Convert(VideoFrame&) {}
     // Why the stream ended before the input did (damaged or cut short,
     // read on with --keep-partial); empty when it was read to its end.
     virtual std::string warning() const { return {}; }
@@ -107,7 +120,10 @@ public:
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    virtual void WriteFrame(const VideoFrame& frame) = 0;
+    // Readies a filtered picture for WriteFrame (the conversion for the
+    // encoder), on a thread of its own; optional.
+    virtual void Prepare(VideoFrame&) {}
+    virtual void WriteFrame(VideoFrame& frame) = 0;
     virtual void WritePacket(AVPacket& packet) = 0;
     // Completes the output; without it nothing is left behind.
     virtual void Finish() = 0;

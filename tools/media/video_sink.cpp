@@ -84,11 +84,11 @@ VideoSink::VideoSink(const std::string& path, const OutputPlan& plan, const Stre
 void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width, int height) {
     const std::string& path = path_;
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-    if (!buffer) throw std::bad_alloc();
+    if (!buffer) throw std::runtime_error("out of memory opening " + path);
     io_ = avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, WriteCallback, SeekCallback);
     if (!io_) {
         av_free(buffer);
-        throw std::bad_alloc();
+        throw std::runtime_error("out of memory opening " + path);
     }
     int error = avformat_alloc_output_context2(&muxer_, plan.container, nullptr, path.c_str());
     if (error < 0) Fail(error);
@@ -102,7 +102,7 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     encoder_ = std::make_unique<PictureEncoder>(plan, source, width, height,
                                                 (plan.container->flags & AVFMT_GLOBALHEADER) != 0, path);
     AVStream* video = avformat_new_stream(muxer_, nullptr);
-    if (!video) throw std::bad_alloc();
+    if (!video) throw std::runtime_error("out of memory opening " + path);
     error = avcodec_parameters_from_context(video->codecpar, &encoder_->context());
     if (error < 0) Fail(error);
     video->time_base = encoder_->context().time_base;
@@ -179,12 +179,20 @@ void VideoSink::Mux(AVPacket& packet) {
     if (!write_error_.empty()) throw std::runtime_error(write_error_);
 }
 
-void VideoSink::WriteFrame(const VideoFrame& frame) {
-    encoder_->Encode(frame.image, frame.alpha, frame.pts, [&](AVPacket& packet) {
+void VideoSink::WriteFrame(VideoFrame& frame) {
+    Prepare(frame);
+    encoder_->Send(*frame.encoded, frame.pts, [&](AVPacket& packet) {
         av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
         packet.stream_index = 0;
         Mux(packet);
     });
+}
+
+void VideoSink::Prepare(VideoFrame& frame) {
+    if (frame.encoded) return;
+    frame.encoded = encoder_->Convert(frame.image, frame.alpha);
+    frame.image = YcImage();  // not needed any more: free it early
+    frame.alpha.clear();
 }
 
 void VideoSink::WritePacket(AVPacket& packet) {

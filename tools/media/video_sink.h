@@ -19,7 +19,8 @@ public:
     VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
     ~VideoSink() override;
 
-    void WriteFrame(const VideoFrame& frame) override;
+    void Prepare(VideoFrame& frame) override;
+    void WriteFrame(VideoFrame& frame) override;
     void WritePacket(AVPacket& packet) override;
     void Finish() override;
 
