@@ -19,6 +19,9 @@ struct RgbMatrix {
     double cr_divisor;  // 2 (1 - kr)
 };
 
+// Most taps a down-sampling tent can have (a factor of 4 needs 7).
+constexpr int kMaxTentTaps = 16;
+
 struct ConversionRows {
     // Thomas algorithm on `length` rows of `lanes` independent systems that
     // share their coefficients; row i is data[i * stride .. i * stride + lanes).
@@ -33,7 +36,8 @@ struct ConversionRows {
     // else to w0 * a[k][x] + w1 * b[k][x] (k = 0 for Cb, 1 for Cr).
     void (*chroma_to_host)(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out,
                            int n);
-    // out[x] = 0 + sum over t of weights[t] * rows[t][x * step].
+    // out[x] = 0 + sum over t of weights[t] * rows[t][x * step], for up to
+    // kMaxTentTaps taps.
     void (*tent_rows)(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n);
     // out[x] = in[x * step] as double.
     void (*widen)(const int16_t* in, ptrdiff_t step, double* out, int n);
