@@ -569,7 +569,8 @@ void ColourConverter::ChromaFromHost(const Job& job, Scratch& s, int first, int 
             }
             const double* sub = wide;
             if (horizontal_) {
-                rows_->tent_line(wide, horizontal_->taps(), horizontal_->tap_starts(), chroma_width_, s.narrow.data());
+                rows_->tent_line(wide, width_, horizontal_->taps(), horizontal_->tap_starts(), horizontal_->pattern(),
+                                 chroma_width_, s.narrow.data());
                 sub = s.narrow.data();
             }
             uint16_t* codes = s.codes[0].data();

@@ -19,9 +19,6 @@ struct RgbMatrix {
     double cr_divisor;  // 2 (1 - kr)
 };
 
-// Most taps a down-sampling tent can have (a factor of 4 needs 7).
-constexpr int kMaxTentTaps = 16;
-
 struct ConversionRows {
     // Thomas algorithm on `length` rows of `lanes` independent systems that
     // share their coefficients; row i is data[i * stride .. i * stride + lanes).
@@ -42,8 +39,10 @@ struct ConversionRows {
     // out[x] = in[x * step] as double.
     void (*widen)(const int16_t* in, ptrdiff_t step, double* out, int n);
     // out[i] = 0 + sum over the taps of output i of weight * in[index]; the
-    // taps of output i are taps[starts[i] .. starts[i + 1]).
-    void (*tent_line)(const double* in, const ChromaTap* taps, const size_t* starts, int n, double* out);
+    // taps of output i are taps[starts[i] .. starts[i + 1]), and follow
+    // `pattern` where it says so. `in` has in_length samples.
+    void (*tent_line)(const double* in, int in_length, const ChromaTap* taps, const size_t* starts,
+                      const TentPattern& pattern, int n, double* out);
     // out[x] = code nearest to offset + v[x] * scale, clamped to 0..max.
     void (*to_codes)(const double* v, double offset, double scale, double max, uint16_t* out, int n);
     // Normalised R, G, B (0..1) to host samples.

@@ -1,6 +1,6 @@
 // The row loops with AVX2: rounding to samples and codes, the RGB matrix,
-// the tridiagonal solve, the vertical tent and the horizontal interpolation
-// of interleaved lines in intrinsics, everything else the plain loops compiled for AVX2. Built
+// the tridiagonal solve, both tents and the horizontal interpolation of
+// interleaved lines in intrinsics, everything else the plain loops compiled for AVX2. Built
 // without FMA, so every product is rounded before it is added, as in the
 // plain loops. Only run after a CPU check.
 #include <immintrin.h>
@@ -236,11 +236,44 @@ void SolveAvx2(double* data, ptrdiff_t stride, int lanes, int length, const doub
     }
 }
 
+// The horizontal tent for a factor of 2: four outputs at a time where the
+// taps follow the pattern, each tap's samples picked from eight loaded ones.
+void TentLineAvx2(const double* in, int in_length, const ChromaTap* taps, const size_t* starts,
+                  const TentPattern& pattern, int n, double* out) {
+    if (pattern.factor != 2 || pattern.taps < 1)
+        return TentLine(in, in_length, taps, starts, pattern, n, out);
+    int last_offset = pattern.offsets[0];
+    for (int k = 1; k < pattern.taps; ++k) last_offset = last_offset > pattern.offsets[k] ? last_offset : pattern.offsets[k];
+    const int first = pattern.first;
+    int end = pattern.end < n ? pattern.end : n;
+    // Loads reach 7 samples past a tap's first one (for i) and so up to
+    // index 2 * (i + 3) + last_offset + 1: keep inside the line.
+    while (end > first && 2 * (end - 1) + last_offset + 1 >= in_length) --end;
+    if (end - first < 4) return TentLine(in, in_length, taps, starts, pattern, n, out);
+    TentLine(in, in_length, taps, starts, pattern, first, out);
+    int i = first;
+    for (; i + 4 <= end; i += 4) {
+        __m256d sum = _mm256_setzero_pd();
+        for (int k = 0; k < pattern.taps; ++k) {
+            const double* base = in + 2 * i + pattern.offsets[k];
+            const __m256d picked = _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_loadu_pd(base), _mm256_loadu_pd(base + 4)), 0xD8);
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(pattern.weights[k]), picked));
+        }
+        _mm256_storeu_pd(out + i, sum);
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (size_t k = starts[i]; k < starts[i + 1]; ++k) sum += taps[k].weight * in[taps[k].index];
+        out[i] = sum;
+    }
+}
+
 constexpr ConversionRows Avx2Rows() {
     ConversionRows rows = kPlainRows;
     rows.solve = SolveAvx2;
     rows.interpolate_lanes = InterpolateLanesAvx2;
     rows.tent_rows = TentRowsAvx2;
+    rows.tent_line = TentLineAvx2;
     rows.chroma_to_host = ChromaToHostAvx2;
     rows.to_codes = ToCodesAvx2;
     rows.rgb_to_host = RgbToHostAvx2;
