@@ -50,6 +50,38 @@ ChromaResampler::ChromaResampler(int full_length, int log2_factor, double offset
     }
     tent_start_[static_cast<size_t>(sub_length_)] = tent_.size();
 
+    // The run of outputs around the middle whose taps match the middle one's.
+    {
+        const int factor_int = 1 << log2_factor;
+        const int middle = sub_length_ / 2;
+        const size_t begin = tent_start_[static_cast<size_t>(middle)];
+        const int taps = static_cast<int>(tent_start_[static_cast<size_t>(middle) + 1] - begin);
+        auto matches = [&](int i) {
+            const size_t start = tent_start_[static_cast<size_t>(i)];
+            if (static_cast<int>(tent_start_[static_cast<size_t>(i) + 1] - start) != taps) return false;
+            for (int k = 0; k < taps; ++k) {
+                const Tap& mine = tent_[start + static_cast<size_t>(k)];
+                const Tap& model = tent_[begin + static_cast<size_t>(k)];
+                if (mine.index - factor_int * i != model.index - factor_int * middle || mine.weight != model.weight)
+                    return false;
+            }
+            return true;
+        };
+        if (taps <= kMaxTentTaps) {
+            int first = middle, end = middle + 1;
+            while (first > 0 && matches(first - 1)) --first;
+            while (end < sub_length_ && matches(end)) ++end;
+            pattern_.first = first;
+            pattern_.end = end;
+            pattern_.factor = factor_int;
+            pattern_.taps = taps;
+            for (int k = 0; k < taps; ++k) {
+                pattern_.offsets[k] = tent_[begin + static_cast<size_t>(k)].index - factor_int * middle;
+                pattern_.weights[k] = tent_[begin + static_cast<size_t>(k)].weight;
+            }
+        }
+    }
+
     // Row i of the system: the tent of chroma sample i applied to the
     // interpolation of unit samples. Its support spans neighbours i-1..i+1.
     std::vector<double> diagonal(static_cast<size_t>(sub_length_), 0.0);

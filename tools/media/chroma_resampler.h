@@ -20,6 +20,21 @@ struct ChromaTap {
     double weight;
 };
 
+// Most taps a down-sampling tent can have (a factor of 4 needs 7).
+constexpr int kMaxTentTaps = 16;
+
+// Outputs first .. end-1 of a down-sampling, away from the ends of the line,
+// all have the same taps relative to their position: output i's tap k is
+// full-grid sample factor * i + offsets[k], weighing weights[k].
+struct TentPattern {
+    int first = 0;
+    int end = 0;
+    int factor = 1;
+    int taps = 0;
+    int offsets[kMaxTentTaps] = {};
+    double weights[kMaxTentTaps] = {};
+};
+
 class ChromaResampler {
 public:
     // `full_length` samples on the full grid; chroma sample i sits at
@@ -50,6 +65,8 @@ public:
     const double* right_weight() const { return right_weight_.data(); }
     const ChromaTap* taps() const { return tent_.data(); }
     const size_t* tap_starts() const { return tent_start_.data(); }
+    // Where Down's taps repeat, for running outputs side by side.
+    const TentPattern& pattern() const { return pattern_; }
 
 private:
     using Tap = ChromaTap;
@@ -62,6 +79,7 @@ private:
     // Tent down-sampling: taps of chroma sample i are tent_[tent_start_[i] .. tent_start_[i + 1]).
     std::vector<Tap> tent_;
     std::vector<size_t> tent_start_;
+    TentPattern pattern_;
     // The tridiagonal system (down-sampling after interpolation), factored
     // for the Thomas algorithm.
     std::vector<double> lower_;

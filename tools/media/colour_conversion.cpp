@@ -21,10 +21,9 @@ static_assert(sizeof(PixelYC) == 3 * sizeof(int16_t), "PixelYC rows are read as 
 // the solve's chain of divisions per line overlaps with the others.
 constexpr int kLanes = 8;
 // Columns per strip of the vertical pass: the strip's chroma stays in cache
-// between the solve and the interpolation.
-constexpr int kStrip = 64;
-// Most taps a down-sampling tent can have (a factor of 4 needs 7).
-constexpr int kMaxTaps = 16;
+// from the horizontal interpolation through the solve to the vertical one.
+constexpr int kStrip = 32;
+constexpr int kMaxTaps = kMaxTentTaps;
 
 int16_t ToSample(double value) {
     const double rounded = std::floor(value + 0.5);
@@ -157,7 +156,7 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
     const bool subsampled = horizontal_ || vertical_;
     const size_t w = static_cast<size_t>(width);
     if (vertical_)
-        for (auto& plane : chroma_wide_) plane.resize(w * static_cast<size_t>(chroma_height_));
+        for (auto& plane : chroma_pre_) plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));
     scratch_.resize(static_cast<size_t>(threads));
     for (Scratch& s : scratch_) {
         for (auto& codes : s.codes) codes.resize(w);
@@ -168,6 +167,7 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
             s.narrow.resize(static_cast<size_t>(chroma_width_));
         }
         if (horizontal_) s.lanes.resize(kLanes * static_cast<size_t>(chroma_width_));
+        if (vertical_) s.strip.resize(2 * kStrip * static_cast<size_t>(chroma_height_));
     }
     if (threads > 1) pool_ = std::make_unique<ThreadPool>(threads);
 }
@@ -264,6 +264,11 @@ const uint16_t* ColourConverter::ReadRow(const AVFrame& frame, int component, in
             break;
         case Component::kWord: {
             const unsigned shift = static_cast<unsigned>(k.shift), mask = k.mask;
+            if (step == 2 && shift == 0) {
+                std::memcpy(buffer, p, 2 * static_cast<size_t>(length));
+                for (int x = 0; x < length; ++x) buffer[x] = static_cast<uint16_t>(buffer[x] & mask);
+                break;
+            }
             for (int x = 0; x < length; ++x) {
                 uint16_t v;
                 std::memcpy(&v, p + x * step, sizeof v);
@@ -296,6 +301,10 @@ void ColourConverter::WriteRow(AVFrame& frame, int component, int y, int length,
             break;
         case Component::kWord: {
             const unsigned shift = static_cast<unsigned>(k.shift);
+            if (step == 2 && shift == 0) {
+                std::memcpy(p, codes, 2 * static_cast<size_t>(length));
+                break;
+            }
             for (int x = 0; x < length; ++x) {
                 const uint16_t v = static_cast<uint16_t>(codes[x] << shift);
                 std::memcpy(p + x * step, &v, sizeof v);
@@ -385,40 +394,43 @@ void ColourConverter::ToHostRows(const Job& job, int index, int count) {
         }
     }
     if (family_ == Family::Yuv && (horizontal_ || vertical_)) {
-        const auto [chroma_first, chroma_end] = Span(chroma_height_, index, count);
-        ChromaToHost(job, s, chroma_first, chroma_end);
+        // Whole groups of lines per band, so that the pre-filtered chroma
+        // is laid out the same whatever the thread count.
+        const auto [first_group, end_group] = Span((chroma_height_ + kLanes - 1) / kLanes, index, count);
+        ChromaToHost(job, s, first_group * kLanes, std::min(chroma_height_, end_group * kLanes));
     }
 }
 
-// Reads chroma rows [first, end), up-samples them horizontally and either
-// finishes them (no vertical subsampling) or leaves them in chroma_wide_
-// for the vertical pass.
+// Reads chroma rows [first, end) (first a multiple of kLanes) and runs the
+// horizontal pre-filter on them; without vertical subsampling it also
+// interpolates and stores them, else it leaves them in chroma_pre_ for the
+// vertical pass.
 void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int end) {
     const AVFrame& frame = *job.source;
     const size_t w = static_cast<size_t>(width_);
-    const int cw = chroma_width_;
+    const size_t cw = static_cast<size_t>(chroma_width_);
     for (int group = first; group < end; group += kLanes) {
         const int lanes = std::min(kLanes, end - group);
         double* out[2];
         for (int k = 0; k < 2; ++k) {
             const double* values = value_of_code_[k + 1].data();
-            out[k] = vertical_ ? chroma_wide_[k].data() + static_cast<size_t>(group) * w
-                               : s.lines.data() + static_cast<size_t>(k) * kLanes * w;
+            out[k] = s.lines.data() + static_cast<size_t>(k) * kLanes * w;
             if (horizontal_) {
-                double* lane_data = s.lanes.data();
+                double* lane_data = vertical_ ? chroma_pre_[k].data() + static_cast<size_t>(group) * cw : s.lanes.data();
                 for (int r = 0; r < lanes; ++r) {
-                    const uint16_t* codes = ReadRow(frame, k + 1, group + r, cw, s.codes[0].data());
-                    for (int i = 0; i < cw; ++i) lane_data[i * lanes + r] = values[codes[i]];
+                    const uint16_t* codes = ReadRow(frame, k + 1, group + r, chroma_width_, s.codes[0].data());
+                    for (size_t i = 0; i < cw; ++i) lane_data[i * static_cast<size_t>(lanes) + r] = values[codes[i]];
                 }
                 const ChromaResampler& h = *horizontal_;
-                rows_->solve(lane_data, lanes, lanes, cw, h.lower(), h.pivot(), h.upper_prime());
-                rows_->interpolate_lanes(lane_data, lanes, width_, h.left(), h.left_weight(), h.right_weight(),
-                                         out[k], width_);
+                rows_->solve(lane_data, lanes, lanes, chroma_width_, h.lower(), h.pivot(), h.upper_prime());
+                if (!vertical_)
+                    rows_->interpolate_lanes(lane_data, lanes, width_, h.left(), h.left_weight(), h.right_weight(),
+                                             out[k], width_);
             } else {
                 for (int r = 0; r < lanes; ++r) {
-                    const uint16_t* codes = ReadRow(frame, k + 1, group + r, cw, s.codes[0].data());
-                    double* line = out[k] + static_cast<size_t>(r) * w;
-                    for (int x = 0; x < cw; ++x) line[x] = values[codes[x]];
+                    const uint16_t* codes = ReadRow(frame, k + 1, group + r, chroma_width_, s.codes[0].data());
+                    double* line = chroma_pre_[k].data() + static_cast<size_t>(group + r) * cw;
+                    for (size_t x = 0; x < cw; ++x) line[x] = values[codes[x]];
                 }
             }
         }
@@ -431,29 +443,46 @@ void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int en
     }
 }
 
-// The vertical pass over columns [first, end) in strips: pre-filter each
-// strip down its rows, then interpolate it onto the picture's rows.
+// The vertical pass over columns [first, end), a strip at a time: the
+// horizontal interpolation of the strip's columns from the pre-filtered
+// chroma rows, the vertical pre-filter down the strip, and the vertical
+// interpolation onto the picture's rows.
 void ColourConverter::ToHostColumns(const Job& job, int index, int count) {
+    Scratch& s = scratch_[static_cast<size_t>(index)];
     const ChromaResampler& v = *vertical_;
     const int blocks = (width_ + 7) / 8;
     const auto [first_block, end_block] = Span(blocks, index, count);
     const int first = first_block * 8, end = std::min(width_, end_block * 8);
-    const ptrdiff_t w = width_;
+    const size_t cw = static_cast<size_t>(chroma_width_), ch = static_cast<size_t>(chroma_height_);
     for (int strip = first; strip < end; strip += kStrip) {
         const int n = std::min(kStrip, end - strip);
+        const ptrdiff_t stride = n;
         double* base[2];
         for (int k = 0; k < 2; ++k) {
-            base[k] = chroma_wide_[k].data() + strip;
-            rows_->solve(base[k], w, n, chroma_height_, v.lower(), v.pivot(), v.upper_prime());
+            base[k] = s.strip.data() + static_cast<size_t>(k) * ch * kStrip;
+            const double* pre = chroma_pre_[k].data();
+            if (horizontal_) {
+                const ChromaResampler& h = *horizontal_;
+                for (size_t group = 0; group < ch; group += kLanes) {
+                    const int lanes = static_cast<int>(std::min<size_t>(kLanes, ch - group));
+                    rows_->interpolate_lanes(pre + group * cw, lanes, n, h.left() + strip, h.left_weight() + strip,
+                                             h.right_weight() + strip, base[k] + group * static_cast<size_t>(n), stride);
+                }
+            } else {
+                for (size_t i = 0; i < ch; ++i)
+                    std::memcpy(base[k] + i * static_cast<size_t>(n), pre + i * cw + static_cast<size_t>(strip),
+                                sizeof(double) * static_cast<size_t>(n));
+            }
+            rows_->solve(base[k], stride, n, chroma_height_, v.lower(), v.pivot(), v.upper_prime());
         }
         for (int y = 0; y < height_; ++y) {
             const ptrdiff_t i = v.left()[y];
-            const double* a[2] = {base[0] + i * w, base[1] + i * w};
+            const double* a[2] = {base[0] + i * stride, base[1] + i * stride};
             const double w0 = v.left_weight()[y];
             if (w0 == 1.0) {
                 rows_->chroma_to_host(a, a, w0, 0.0, job.image_out->row(y) + strip, n);
             } else {
-                const double* b[2] = {a[0] + w, a[1] + w};
+                const double* b[2] = {a[0] + stride, a[1] + stride};
                 rows_->chroma_to_host(a, b, w0, v.right_weight()[y], job.image_out->row(y) + strip, n);
             }
         }
@@ -540,7 +569,8 @@ void ColourConverter::ChromaFromHost(const Job& job, Scratch& s, int first, int 
             }
             const double* sub = wide;
             if (horizontal_) {
-                rows_->tent_line(wide, horizontal_->taps(), horizontal_->tap_starts(), chroma_width_, s.narrow.data());
+                rows_->tent_line(wide, width_, horizontal_->taps(), horizontal_->tap_starts(), horizontal_->pattern(),
+                                 chroma_width_, s.narrow.data());
                 sub = s.narrow.data();
             }
             uint16_t* codes = s.codes[0].data();

@@ -78,6 +78,7 @@ private:
         std::vector<double> lines;     // whole-width chroma lines
         std::vector<double> narrow;    // one line on the chroma grid
         std::vector<double> rgb[3];
+        std::vector<double> strip;     // a strip of columns of both chroma planes, for the vertical pass
     };
     struct Job;
 
@@ -125,9 +126,10 @@ private:
     std::vector<uint16_t> alpha_to_host_;      // alpha codes to 16-bit codes
     std::vector<uint16_t> alpha_from_host_;    // 16-bit codes to alpha codes
 
-    // Chroma after the horizontal pass, on the full width and the chroma
-    // rows, when the vertical pass needs all of it.
-    std::vector<double> chroma_wide_[2];
+    // Chroma on the chroma grid after the horizontal pre-filter (lines
+    // interleaved in groups of kLanes, as the filter leaves them), or as
+    // read when there is none, for the vertical pass.
+    std::vector<double> chroma_pre_[2];
     std::vector<Scratch> scratch_;
     std::unique_ptr<ThreadPool> pool_;
 };

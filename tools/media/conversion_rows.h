@@ -33,13 +33,16 @@ struct ConversionRows {
     // else to w0 * a[k][x] + w1 * b[k][x] (k = 0 for Cb, 1 for Cr).
     void (*chroma_to_host)(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out,
                            int n);
-    // out[x] = 0 + sum over t of weights[t] * rows[t][x * step].
+    // out[x] = 0 + sum over t of weights[t] * rows[t][x * step], for up to
+    // kMaxTentTaps taps.
     void (*tent_rows)(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n);
     // out[x] = in[x * step] as double.
     void (*widen)(const int16_t* in, ptrdiff_t step, double* out, int n);
     // out[i] = 0 + sum over the taps of output i of weight * in[index]; the
-    // taps of output i are taps[starts[i] .. starts[i + 1]).
-    void (*tent_line)(const double* in, const ChromaTap* taps, const size_t* starts, int n, double* out);
+    // taps of output i are taps[starts[i] .. starts[i + 1]), and follow
+    // `pattern` where it says so. `in` has in_length samples.
+    void (*tent_line)(const double* in, int in_length, const ChromaTap* taps, const size_t* starts,
+                      const TentPattern& pattern, int n, double* out);
     // out[x] = code nearest to offset + v[x] * scale, clamped to 0..max.
     void (*to_codes)(const double* v, double offset, double scale, double max, uint16_t* out, int n);
     // Normalised R, G, B (0..1) to host samples.

@@ -1,5 +1,6 @@
-// The row loops with AVX2: rounding to samples and codes, the RGB matrix
-// and the horizontal interpolation of interleaved lines in intrinsics, everything else the plain loops compiled for AVX2. Built
+// The row loops with AVX2: rounding to samples and codes, the RGB matrix,
+// the tridiagonal solve, both tents and the horizontal interpolation of
+// interleaved lines in intrinsics, everything else the plain loops compiled for AVX2. Built
 // without FMA, so every product is rounded before it is added, as in the
 // plain loops. Only run after a CPU check.
 #include <immintrin.h>
@@ -174,9 +175,105 @@ void HostToRgbAvx2(const PixelYC* in, const RgbMatrix& matrix, const double* max
     HostToRgb(in + x, matrix, max, r + x, g + x, b + x, n - x);
 }
 
+// Every third int16_t from p[0..24): the Cb (or Cr) of eight pixels when p
+// points at the first one's Cb (or Cr).
+inline __m128i Field8(const int16_t* p) {
+    const __m128i m0 = _mm_setr_epi8(0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i m1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15, -1, -1, -1, -1);
+    const __m128i m2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 10, 11);
+    const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i l2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(l0, m0), _mm_shuffle_epi8(l1, m1)), _mm_shuffle_epi8(l2, m2));
+}
+
+void TentRowsAvx2(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n) {
+    if (step != 3) return TentRows(rows, weights, taps, step, out, n);
+    int x = 0;
+    // Field8 reads two int16_t past the eighth pixel's field: stop a pixel early.
+    for (; x + 9 <= n; x += 8) {
+        __m256d lo = _mm256_setzero_pd(), hi = _mm256_setzero_pd();
+        for (int t = 0; t < taps; ++t) {
+            const __m128i v = Field8(rows[t] + 3 * x);
+            const __m256d w = _mm256_set1_pd(weights[t]);
+            lo = _mm256_add_pd(lo, _mm256_mul_pd(w, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(v))));
+            hi = _mm256_add_pd(hi, _mm256_mul_pd(w, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)))));
+        }
+        _mm256_storeu_pd(out + x, lo);
+        _mm256_storeu_pd(out + x + 4, hi);
+    }
+    if (x == n) return;
+    const int16_t* rest[kMaxTentTaps] = {};
+    for (int t = 0; t < taps; ++t) rest[t] = rows[t] + 3 * x;
+    TentRows(rest, weights, taps, step, out + x, n - x);
+}
+
+// The Thomas algorithm four lanes to an instruction (the compiler does not
+// vectorise the plain loops across lanes when rows may overlap).
+void SolveAvx2(double* data, ptrdiff_t stride, int lanes, int length, const double* lower, const double* pivot,
+               const double* upper_prime) {
+    const int vector_lanes = lanes & ~3;
+    const __m256d zero = _mm256_setzero_pd();
+    for (int i = 0; i < length; ++i) {
+        double* row = data + i * stride;
+        const double* previous = i > 0 ? row - stride : nullptr;
+        const double l = lower[i], p = pivot[i];
+        const __m256d lv = _mm256_set1_pd(l), pv = _mm256_set1_pd(p);
+        for (int r = 0; r < vector_lanes; r += 4) {
+            const __m256d before = previous ? _mm256_loadu_pd(previous + r) : zero;
+            _mm256_storeu_pd(row + r, _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(row + r), _mm256_mul_pd(lv, before)), pv));
+        }
+        for (int r = vector_lanes; r < lanes; ++r) row[r] = (row[r] - l * (previous ? previous[r] : 0.0)) / p;
+    }
+    for (int i = length - 2; i >= 0; --i) {
+        double* row = data + i * stride;
+        const double* next = row + stride;
+        const double u = upper_prime[i];
+        const __m256d uv = _mm256_set1_pd(u);
+        for (int r = 0; r < vector_lanes; r += 4)
+            _mm256_storeu_pd(row + r, _mm256_sub_pd(_mm256_loadu_pd(row + r), _mm256_mul_pd(uv, _mm256_loadu_pd(next + r))));
+        for (int r = vector_lanes; r < lanes; ++r) row[r] -= u * next[r];
+    }
+}
+
+// The horizontal tent for a factor of 2: four outputs at a time where the
+// taps follow the pattern, each tap's samples picked from eight loaded ones.
+void TentLineAvx2(const double* in, int in_length, const ChromaTap* taps, const size_t* starts,
+                  const TentPattern& pattern, int n, double* out) {
+    if (pattern.factor != 2 || pattern.taps < 1)
+        return TentLine(in, in_length, taps, starts, pattern, n, out);
+    int last_offset = pattern.offsets[0];
+    for (int k = 1; k < pattern.taps; ++k) last_offset = last_offset > pattern.offsets[k] ? last_offset : pattern.offsets[k];
+    const int first = pattern.first;
+    int end = pattern.end < n ? pattern.end : n;
+    // Loads reach 7 samples past a tap's first one (for i) and so up to
+    // index 2 * (i + 3) + last_offset + 1: keep inside the line.
+    while (end > first && 2 * (end - 1) + last_offset + 1 >= in_length) --end;
+    if (end - first < 4) return TentLine(in, in_length, taps, starts, pattern, n, out);
+    TentLine(in, in_length, taps, starts, pattern, first, out);
+    int i = first;
+    for (; i + 4 <= end; i += 4) {
+        __m256d sum = _mm256_setzero_pd();
+        for (int k = 0; k < pattern.taps; ++k) {
+            const double* base = in + 2 * i + pattern.offsets[k];
+            const __m256d picked = _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_loadu_pd(base), _mm256_loadu_pd(base + 4)), 0xD8);
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(pattern.weights[k]), picked));
+        }
+        _mm256_storeu_pd(out + i, sum);
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (size_t k = starts[i]; k < starts[i + 1]; ++k) sum += taps[k].weight * in[taps[k].index];
+        out[i] = sum;
+    }
+}
+
 constexpr ConversionRows Avx2Rows() {
     ConversionRows rows = kPlainRows;
+    rows.solve = SolveAvx2;
     rows.interpolate_lanes = InterpolateLanesAvx2;
+    rows.tent_rows = TentRowsAvx2;
+    rows.tent_line = TentLineAvx2;
     rows.chroma_to_host = ChromaToHostAvx2;
     rows.to_codes = ToCodesAvx2;
     rows.rgb_to_host = RgbToHostAvx2;

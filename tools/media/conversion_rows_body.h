@@ -123,7 +123,8 @@ void Widen(const int16_t* in, ptrdiff_t step, double* out, int n) {
     for (int x = 0; x < n; ++x) out[x] = static_cast<double>(in[x * step]);
 }
 
-void TentLine(const double* in, const ChromaTap* taps, const size_t* starts, int n, double* out) {
+void TentLine(const double* in, int, const ChromaTap* taps, const size_t* starts, const TentPattern&, int n,
+              double* out) {
     for (int i = 0; i < n; ++i) {
         double sum = 0.0;
         for (size_t k = starts[i]; k < starts[i + 1]; ++k) sum += taps[k].weight * in[taps[k].index];
