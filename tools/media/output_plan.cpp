@@ -166,6 +166,10 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     for (AVPixelFormat format : offered) {
         const AVPixFmtDescriptor* desc = Describe(format);
         if (!desc || !ColourConverter::IsDirectFormat(format)) continue;
+        // FFmpeg's GIF encoder reads these two through a palette that does
+        // not match their bit layout (a photograph comes out at 12 dB, where
+        // bgr8 gives 24 dB).
+        if (plan.codec->id == AV_CODEC_ID_GIF && (format == AV_PIX_FMT_RGB8 || format == AV_PIX_FMT_RGB4_BYTE)) continue;
         if (depth != 0 && desc->comp[0].depth != depth) continue;
         candidates.push_back(format);
     }
