@@ -424,7 +424,9 @@ TEST_F(MediaCli, ReportsAnInputCutShort) {
     const int frames = std::stoi(Probe("-count_frames -show_entries stream=nb_read_frames -of csv=p=0", dir_ / "out.mkv"));
     EXPECT_GT(frames, 5);
     EXPECT_LT(frames, 50);
-    EXPECT_NE(r.err.find("kept the " + std::to_string(frames) + " pictures"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::to_string(frames) + " pictures were read; " + (dir_ / "out.mkv").string() + " holds them"),
+              std::string::npos)
+        << r.err;
 
     r = Ycf("velmar --quiet " + Q(dir_ / "whole.mkv") + " " + Q(dir_ / "whole_out.mkv"));
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -500,8 +502,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"size with a media input", "", "velmar --size 8x8 CLIP out.mkv", "--size is for raw .yc input"},
         BadCase{"crf for a lossless codec", "", "velmar --crf 20 CLIP out.mkv", "has no crf setting"},
         BadCase{"depth the codec lacks", "", "velmar --depth 16 PHOTO out.mp4", "takes no 16-bit pixel format"},
-        BadCase{"media option on raw frames", "head -c 600 /dev/zero > in.yc", "velmar --frames 0:1 --size 10x10 in.yc out.yc",
-                "--frames needs a picture or video"}),
+        BadCase{"encoder option on raw frames", "head -c 600 /dev/zero > in.yc", "velmar --codec ffv1 --size 10x10 in.yc out.yc",
+                "--codec needs a picture or video as OUTPUT"}),
     [](const ::testing::TestParamInfo<BadCase>& param_info) {
         std::string name = param_info.param.what;
         for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

@@ -121,7 +121,8 @@ void ParseFrames(const std::string& text, CliOptions& options) {
 CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     CliOptions options;
     std::vector<std::string> positional;
-    std::string media_only;  // the first option that only pictures and video take
+    std::string pipeline_only;  // the first option that needs the frame pipeline (FFmpeg builds)
+    std::string encoded_only;   // the first option that only encoded output takes
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
@@ -148,30 +149,30 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             ParseSize(value(), options);
         } else if (arg == "--frames") {
             ParseFrames(value(), options);
-            media_only = media_only.empty() ? arg : media_only;
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
         } else if (arg == "--codec") {
             options.codec = value();
-            media_only = media_only.empty() ? arg : media_only;
+            encoded_only = encoded_only.empty() ? arg : encoded_only;
         } else if (arg == "--crf") {
             options.crf = ParseInteger(value(), "--crf");
             if (*options.crf < 0 || *options.crf > 63)
                 throw std::runtime_error("--crf " + std::to_string(*options.crf) + " is outside 0..63");
-            media_only = media_only.empty() ? arg : media_only;
+            encoded_only = encoded_only.empty() ? arg : encoded_only;
         } else if (arg == "--depth") {
             options.depth = ParseInteger(value(), "--depth");
             if (*options.depth != 8 && *options.depth != 10 && *options.depth != 12 && *options.depth != 16)
                 throw std::runtime_error("--depth " + std::to_string(*options.depth) + " is not 8, 10, 12 or 16");
-            media_only = media_only.empty() ? arg : media_only;
+            encoded_only = encoded_only.empty() ? arg : encoded_only;
         } else if (arg == "--compare") {
             options.compare = true;
-            media_only = media_only.empty() ? arg : media_only;
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
         } else if (arg == "--overwrite") {
             options.overwrite = true;
         } else if (arg == "--keep-partial") {
             options.keep_partial = true;
         } else if (arg == "--stats") {
             options.stats = true;
-            media_only = media_only.empty() ? arg : media_only;
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -195,13 +196,17 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     options.output = positional[2];
     const bool raw_input = HasYcExtension(options.input);
 #if defined(YC_WITH_MEDIA)
-    options.media = !raw_input || !HasYcExtension(options.output);
-    if (!options.media && !media_only.empty())
-        throw std::runtime_error(media_only + " needs a picture or video as INPUT or OUTPUT");
+    // Raw frames, pictures and video all take the frame pipeline.
+    options.media = true;
+    (void)pipeline_only;
+    if (HasYcExtension(options.output) && !encoded_only.empty())
+        throw std::runtime_error(encoded_only + " needs a picture or video as OUTPUT");
     if (!raw_input && options.width != 0)
         throw std::runtime_error("--size is for raw .yc input: the size of " + options.input + " is read from it");
 #else
-    (void)media_only;
+    for (const std::string* option : {&pipeline_only, &encoded_only})
+        if (!option->empty())
+            throw std::runtime_error(*option + " needs ycfilter built with FFmpeg: this one filters raw frames only");
     for (const std::string* path : {&options.input, &options.output})
         if (!HasYcExtension(*path))
             throw std::runtime_error("cannot tell the format of " + *path + ": raw frames end in .yc (or use -)");

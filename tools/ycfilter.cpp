@@ -76,6 +76,9 @@ void ApplySettings(FilterHost& host, const CliOptions& options) {
     }
 }
 
+#if !defined(YC_WITH_MEDIA)
+// Without FFmpeg (the 32-bit Windows build): raw frames straight through
+// the host, one after another.
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -162,6 +165,7 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
         throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
     }
 }
+#endif
 
 int Run(const std::vector<std::string>& args) {
     const CliOptions options = ParseCommandLine(args);
@@ -182,12 +186,10 @@ int Run(const std::vector<std::string>& args) {
     }
     ApplySettings(host, options);
 #if defined(YC_WITH_MEDIA)
-    if (options.media) {
-        FilterMedia(host, options);
-        return 0;
-    }
-#endif
+    FilterMedia(host, options);
+#else
     FilterRawFrames(host, options);
+#endif
     return 0;
 }
 

@@ -113,7 +113,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
     });
     join_all();
     error.RethrowIfAny();
-    if (frames == 0) throw std::runtime_error(no_frames_error);
+    if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);
     sink.Finish();
     progress.Finish();
 }

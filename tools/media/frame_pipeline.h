@@ -21,7 +21,8 @@ constexpr size_t kQueuedItems = 2;
 // Runs the whole stream and finishes the sink. The first error of any
 // stage stops all of them and is rethrown here; the sink is then left
 // unfinished (so its temporary output is discarded), as it is when no
-// picture arrives at all (std::runtime_error with `no_frames_error`).
+// picture arrives at all (std::runtime_error with `no_frames_error`, unless
+// that is empty: a stream of raw frames may hold none).
 void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(VideoFrame&)>& filter,
                  ProgressLine& progress, const std::string& no_frames_error);
 

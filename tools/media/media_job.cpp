@@ -93,14 +93,18 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
     };
     ProgressLine progress(!options.quiet && isatty(fileno(stderr)), info.frame_count);
     const auto start = std::chrono::steady_clock::now();
+    // An empty stream of raw frames filters to an empty one.
+    const bool raw_to_raw = IsRawPath(options.input) && plan.kind == OutputKind::Raw;
     RunPipeline(*source, *sink, filter, progress,
                 options.first_frame > 0 ? "--frames " + RangeText(options) + " selects no frames of " + options.input
+                : raw_to_raw            ? std::string()
                                         : options.input + " holds no frames");
     if (options.stats)
         std::fprintf(stderr, "ycfilter: %s\n",
                      RunTimes().Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
     if (const std::string warning = source->warning(); !warning.empty())
-        std::fprintf(stderr, "ycfilter: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
+                     options.output == "-" ? "standard output" : options.output.c_str());
 }
 
 }  // namespace yc

@@ -182,7 +182,7 @@ void MediaSource::ReportIncomplete(const std::string& problem) {
     if (!keep_partial_)
         throw std::runtime_error("cannot read " + path_ + " to its end (" + problem + "); " + read +
                                  " could be read: --keep-partial keeps them");
-    warning_ = path_ + " could not be read to its end (" + problem + "); kept the " + read + " read before";
+    warning_ = path_ + " could not be read to its end (" + problem + "); " + read + " were read";
 }
 
 int MediaSource::ReadPacket() {

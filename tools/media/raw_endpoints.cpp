@@ -48,7 +48,7 @@ bool RawSource::Next(StreamItem& item) {
         } catch (const TruncatedInput& truncated) {
             // The complete frames are kept: the stream ends here, with a warning.
             if (!keep_partial_) throw;
-            warning_ = std::string(truncated.what()) + " (--keep-partial)";
+            warning_ = truncated.what();
             return false;
         }
         const int64_t index = index_++;
