@@ -186,7 +186,19 @@ int Run(const std::vector<std::string>& args) {
     }
     ApplySettings(host, options);
 #if defined(YC_WITH_MEDIA)
-    FilterMedia(host, options);
+    MediaJob job;
+    job.input = options.input;
+    job.raw_width = options.width;
+    job.raw_height = options.height;
+    job.pitch = options.pitch;
+    job.range = FrameRange{options.first_frame, options.end_frame};
+    job.output = OutputRequest{options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare};
+    job.compare = options.compare;
+    job.choose_threads = options.threads == 0;
+    job.quiet = options.quiet;
+    job.keep_partial = options.keep_partial;
+    job.stats = options.stats;
+    FilterMedia(host, job);
 #else
     FilterRawFrames(host, options);
 #endif

@@ -34,47 +34,47 @@ YcImage SideBySide(const YcImage& left, const YcImage& right) {
     return both;
 }
 
-std::string RangeText(const CliOptions& options) {
-    return std::to_string(options.first_frame) + ":" + (options.end_frame ? std::to_string(*options.end_frame) : "");
+std::string RangeText(const FrameRange& range) {
+    return std::to_string(range.first) + ":" + (range.end ? std::to_string(*range.end) : "");
 }
 
 }  // namespace
 
-void FilterMedia(FilterHost& host, const CliOptions& options) {
+void FilterMedia(FilterHost& host, const MediaJob& job) {
     CaptureFfmpegLog();  // our own one-line errors say what went wrong, with FFmpeg's reason
-    const FrameRange range{options.first_frame, options.end_frame};
-    const int32_t requested_pitch = options.pitch.value_or(0);
+    const FrameRange& range = job.range;
+    const int32_t requested_pitch = job.pitch.value_or(0);
     std::unique_ptr<FrameSource> source;
-    if (IsRawPath(options.input)) {
-        const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
-        source = std::make_unique<RawSource>(options.input, options.width, options.height, pitch, range, options.keep_partial);
+    if (IsRawPath(job.input)) {
+        const int32_t pitch = job.pitch ? *job.pitch : (job.raw_width + 31) / 32 * 32;
+        source = std::make_unique<RawSource>(job.input, job.raw_width, job.raw_height, pitch, range, job.keep_partial);
     } else {
-        source = std::make_unique<MediaSource>(options.input, range, requested_pitch, options.keep_partial);
+        source = std::make_unique<MediaSource>(job.input, range, requested_pitch, job.keep_partial);
     }
     const StreamInfo& info = source->info();
-    if (options.threads == 0) host.SetThreadCount(DefaultFilterThreads(info.width, info.height));
-    if (options.pitch && *options.pitch < info.width)
-        throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +
-                                 std::to_string(info.width) + " of " + options.input);
+    if (job.choose_threads) host.SetThreadCount(DefaultFilterThreads(info.width, info.height));
+    if (job.pitch && *job.pitch < info.width)
+        throw std::runtime_error("--pitch " + std::to_string(*job.pitch) + " is smaller than the width " +
+                                 std::to_string(info.width) + " of " + job.input);
     // Counts estimated from a duration are for the progress line only.
-    const bool counted = info.frame_count_exact || IsRawPath(options.input);
+    const bool counted = info.frame_count_exact || IsRawPath(job.input);
     if (counted && info.frame_count == 0)
-        throw std::runtime_error("--frames " + RangeText(options) + " selects no frames of " + options.input);
+        throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + job.input);
 
-    const int width = options.compare ? 2 * info.width : info.width;
-    const OutputPlan plan = PlanOutput({options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare}, info, width, info.height);
+    const int width = job.compare ? 2 * info.width : info.width;
+    const OutputPlan plan = PlanOutput(job.output, info, width, info.height);
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
-        throw std::runtime_error(options.output + " holds a single picture but " + options.input + " has " +
+        throw std::runtime_error(job.output.path + " holds a single picture but " + job.input + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
     std::unique_ptr<FrameSink> sink;
     switch (plan.kind) {
-        case OutputKind::Raw: sink = std::make_unique<RawSink>(options.output, options.overwrite); break;
-        case OutputKind::Picture: sink = std::make_unique<PictureSink>(options.output, plan, info, width, info.height); break;
-        case OutputKind::Video: sink = std::make_unique<VideoSink>(options.output, plan, info, width, info.height); break;
+        case OutputKind::Raw: sink = std::make_unique<RawSink>(job.output.path, job.output.overwrite); break;
+        case OutputKind::Picture: sink = std::make_unique<PictureSink>(job.output.path, plan, info, width, info.height); break;
+        case OutputKind::Video: sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, info.height); break;
     }
 
     // Without --pitch the host's images get the width rounded up to 32.
-    const int32_t pitch = options.pitch ? *options.pitch : (info.width + 31) / 32 * 32;
+    const int32_t pitch = job.pitch ? *job.pitch : (info.width + 31) / 32 * 32;
     auto filter = [&](VideoFrame& frame) {
         if (frame.image.pitch() != pitch) {
             YcImage padded(frame.image.width(), frame.image.height(), pitch);
@@ -82,7 +82,7 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
                 std::copy(frame.image.row(y), frame.image.row(y) + frame.image.width(), padded.row(y));
             frame.image = std::move(padded);
         }
-        if (!options.compare) {
+        if (!job.compare) {
             host.ProcessFrame(frame.image);
             return;
         }
@@ -91,20 +91,20 @@ void FilterMedia(FilterHost& host, const CliOptions& options) {
         frame.image = SideBySide(before, frame.image);
         frame.alpha.clear();  // the comparison is shown opaque
     };
-    ProgressLine progress(!options.quiet && isatty(fileno(stderr)), info.frame_count);
+    ProgressLine progress(!job.quiet && isatty(fileno(stderr)), info.frame_count);
     const auto start = std::chrono::steady_clock::now();
     // An empty stream of raw frames filters to an empty one.
-    const bool raw_to_raw = IsRawPath(options.input) && plan.kind == OutputKind::Raw;
+    const bool raw_to_raw = IsRawPath(job.input) && plan.kind == OutputKind::Raw;
     RunPipeline(*source, *sink, filter, progress,
-                options.first_frame > 0 ? "--frames " + RangeText(options) + " selects no frames of " + options.input
+                range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + job.input
                 : raw_to_raw            ? std::string()
-                                        : options.input + " holds no frames");
-    if (options.stats)
+                                        : job.input + " holds no frames");
+    if (job.stats)
         std::fprintf(stderr, "ycfilter: %s\n",
                      RunTimes().Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
     if (const std::string warning = source->warning(); !warning.empty())
         std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
-                     options.output == "-" ? "standard output" : options.output.c_str());
+                     job.output.path == "-" ? "standard output" : job.output.path.c_str());
 }
 
 }  // namespace yc
