@@ -469,11 +469,14 @@ TEST_P(MediaErrors, FailCleanly) {
     };
     const auto before = listing();
     const std::string args = expand(c.args);
-    const CommandResult r = RunCommand("cd " + Q(dir_) + " && " + (std::string(c.what).find("full") != std::string::npos
-                                                                        ? "trap '' XFSZ; ulimit -f 64; "
-                                                                        : "") +
-                                           YCFILTER_PATH + " " + args,
-                                       dir_);
+    // A full disk is a file size limit; a huge picture must be refused
+    // within an address space below its size (16000x16000 RGB: 732 MiB for
+    // the decoder alone, 1.4 GiB as the host's image).
+    const std::string what = c.what;
+    const std::string limit = what.find("full") != std::string::npos   ? "trap '' XFSZ; ulimit -f 64; "
+                              : what.find("huge") != std::string::npos ? "ulimit -v 600000; "
+                                                                       : "";
+    const CommandResult r = RunCommand("cd " + Q(dir_) + " && " + limit + YCFILTER_PATH + " " + args, dir_);
     EXPECT_NE(r.exit_code, 0) << c.what;
     EXPECT_EQ(r.err.find("ycfilter: "), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
@@ -487,6 +490,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"garbage", "head -c 5000 /dev/urandom > junk.mp4", "velmar junk.mp4 out.mkv", "cannot read"},
         BadCase{"text as a picture", "echo hello > note.png", "velmar note.png out.png", "cannot read"},
         BadCase{"cut-off picture", "head -c 3000 PHOTO > cut.png", "velmar cut.png out.png", "cannot read cut.png"},
+        BadCase{"huge declared picture", "FFMPEG -v error -f lavfi -i color=c=red:s=16000x16000 -frames:v 1 -pix_fmt rgb24 big.png",
+                "velmar big.png out.png", "16000x16000 exceeds"},
         BadCase{"sound only", "FFMPEG -v error -f lavfi -i sine -t 0.2 tone.wav", "velmar tone.wav out.mkv",
                 "holds no picture or video stream"},
         BadCase{"unknown codec", "", "velmar --codec nosuch CLIP out.mkv", "unknown codec 'nosuch'"},

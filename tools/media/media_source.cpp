@@ -54,7 +54,14 @@ void MediaSource::Open() {
     const std::string& path = path_;
     int error = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
     if (error < 0) Fail("cannot read", error);
-    error = avformat_find_stream_info(format_, nullptr);
+    {
+        // Probing decodes a first picture: its size is refused before the
+        // decoder allocates it (a small PNG may declare 16000x16000).
+        std::vector<AVDictionary*> probe_options(format_->nb_streams, nullptr);
+        for (AVDictionary*& options : probe_options) av_dict_set_int(&options, "max_pixels", kMaxFramePixels, 0);
+        error = avformat_find_stream_info(format_, probe_options.data());
+        for (AVDictionary*& options : probe_options) av_dict_free(&options);
+    }
     if (error < 0) Fail("cannot read", error);
     errors_before_ = InputErrorsLogged().count;
     next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
@@ -106,7 +113,12 @@ void MediaSource::Open() {
     // MPEG-TS recording starting at 1.4 s (or one hour) keeps its length.
     if (format_->start_time != AV_NOPTS_VALUE) offset_ = format_->start_time;
 
-    if (!DecodeNextFrame()) throw std::runtime_error("cannot read " + path + ": no picture could be decoded from it (damaged or cut short?)");
+    if (!DecodeNextFrame()) {
+        const InputTrouble trouble = InputErrorsLogged();
+        std::string reason = trouble.count > 0 ? trouble.first : TakeFfmpegError();
+        if (reason.empty()) reason = "damaged or cut short?";
+        throw std::runtime_error("cannot read " + path + ": no picture could be decoded from it (" + reason + ")");
+    }
     have_frame_ = true;
 
     AVPixelFormat format = static_cast<AVPixelFormat>(frame_->format);
