@@ -8,6 +8,8 @@
 #include <sstream>
 #include <tuple>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -70,7 +72,11 @@ public:
                      Q(kInputs / "clip.mp4"),
              }) {
             const CommandResult r = Shell(command, kInputs);
-            ASSERT_EQ(r.exit_code, 0) << command << "\n" << r.err;
+            if (r.exit_code != 0) {
+                // A failure here would only skip the tests; fail them instead.
+                std::fprintf(stderr, "cannot make the test inputs: %s\n%s\n", command.c_str(), r.err.c_str());
+                std::exit(1);
+            }
         }
     }
     void TearDown() override { fs::remove_all(kInputs); }
