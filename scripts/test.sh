@@ -13,6 +13,7 @@ case "${1:-}" in
         if [ "$1" = --sanitize ]; then
             export BUILD_DIR=$root/build-sanitize
             sanitizer=-DYC_SANITIZE=ON
+            export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
         else
             export BUILD_DIR=$root/build-tsan
             sanitizer=-DYC_TSAN=ON

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "support/address_space.h"
 #include "support/command.h"
 #include "support/random_frame.h"  // PixelYC equality
 #include "tools/media/colour_conversion.h"
@@ -480,7 +481,7 @@ TEST_P(MediaErrors, FailCleanly) {
     // the decoder alone, 1.4 GiB as the host's image).
     const std::string what = c.what;
     const std::string limit = what.find("full") != std::string::npos   ? "trap '' XFSZ; ulimit -f 64; "
-                              : what.find("huge") != std::string::npos ? "ulimit -v 600000; "
+                              : what.find("huge") != std::string::npos ? testing::AddressSpaceLimit(600000)
                                                                        : "";
     const CommandResult r = RunCommand("cd " + Q(dir_) + " && " + limit + YCFILTER_PATH + " " + args, dir_);
     EXPECT_NE(r.exit_code, 0) << c.what;

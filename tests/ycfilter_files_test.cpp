@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/command.h"
 #include "support/random_frame.h"
 #include "tools/atomic_output.h"
@@ -462,7 +463,7 @@ TEST_P(SizeLimits, AreRefusedBeforeReading) {
     const LimitCase& c = GetParam();
     const std::string input = Frames(1);
     Put("in.yc", input);
-    const auto r = Sh(std::string("ulimit -v 1000000; (") + YCFILTER_PATH + " velmar --threads 1 " + c.args +
+    const auto r = Sh(testing::AddressSpaceLimit(1000000) + "(" + YCFILTER_PATH + " velmar --threads 1 " + c.args +
                        "; echo status $? >&2; cat > rest.yc) < in.yc");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("status 1\n"), r.err.size() - 9) << r.err;
@@ -486,6 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
 // arrived: the limit on address space is below one 8192x8192 frame
 // (384 MiB) plus what ycfilter needs anyway.
 TEST_F(Files, BigFramesOnShortInputDoNotAllocateTheFrame) {
+    if (!testing::kAddressSpaceLimitsWork) GTEST_SKIP() << "address-space limits do not work under sanitizers";
     Put("short.yc", std::string(1000, 'x'));
     Put("empty.yc", "");
     const std::string run = std::string("ulimit -v 350000; cat ") + "short.yc | " + YCFILTER_PATH +
