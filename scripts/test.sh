@@ -4,12 +4,14 @@
 #
 # With --sanitize: only the native tests, built into build-sanitize/ with
 # AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer included).
-# With --tsan: the native tests under ThreadSanitizer, in build-tsan/.
+# With --tsan: the native tests under ThreadSanitizer, in build-tsan/ (all but
+# the output-format matrix).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 case "${1:-}" in
     --sanitize|--tsan)
+        skip=()
         if [ "$1" = --sanitize ]; then
             export BUILD_DIR=$root/build-sanitize
             sanitizer=-DYC_SANITIZE=ON
@@ -18,9 +20,13 @@ case "${1:-}" in
             export BUILD_DIR=$root/build-tsan
             sanitizer=-DYC_TSAN=ON
             export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
+            # The output-format matrix runs one encode per case through
+            # FFmpeg's (uninstrumented) encoders: slow under ThreadSanitizer
+            # and adding nothing the pipeline's own media tests do not cover.
+            skip=(-E 'MediaFormats')
         fi
         "$root/scripts/build.sh" "$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYC_BUILD_BENCH=OFF -DYC_WIN32_BUILD_DIR=
-        ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+        ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "${skip[@]}"
         exit 0
         ;;
 esac
