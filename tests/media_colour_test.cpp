@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_components.h"
 #include "tools/media/chroma_resampler.h"
 #include "tools/media/colour_conversion.h"
 
 namespace yc {
 namespace {
+
+using testing::ComponentSize;
+using testing::ReadComponent;
 
 struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
@@ -34,24 +38,6 @@ FramePtr AllocFrame(AVPixelFormat format, int width, int height) {
         std::fill(frame->data[p], frame->data[p] + frame->linesize[p] * rows, 0);
     }
     return frame;
-}
-
-// Number of samples per line and lines of component c.
-std::pair<int, int> ComponentSize(const AVPixFmtDescriptor* desc, int c, int width, int height) {
-    const bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components > 2;
-    return {chroma ? AV_CEIL_RSHIFT(width, desc->log2_chroma_w) : width,
-            chroma ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height};
-}
-
-std::vector<uint16_t> ReadComponent(const AVFrame& frame, int c) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-    const auto [w, h] = ComponentSize(desc, c, frame.width, frame.height);
-    std::vector<uint16_t> values(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const uint8_t* data[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
-    for (int y = 0; y < h; ++y)
-        av_read_image_line2(values.data() + static_cast<size_t>(y) * static_cast<size_t>(w), data, frame.linesize, desc,
-                            0, y, c, w, 0, 2);
-    return values;
 }
 
 // Every code value of each component in turn (the first component of a
