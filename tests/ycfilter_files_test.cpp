@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,28 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunCommand;
 using testing::Slurp;
+
+// Leaves a socket node at `path`. A socket address holds at most 107 bytes,
+// and build trees can sit deeper than that, so the socket is bound through a
+// short link to its directory.
+void MakeSocketNode(const fs::path& path) {
+    char base[] = "/tmp/ycsock.XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr) << std::strerror(errno);
+    const fs::path link = fs::path(base) / "d";
+    fs::create_directory_symlink(fs::absolute(path.parent_path()), link);
+    const std::string short_path = (link / path.filename()).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(short_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, short_path.c_str(), short_path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int bind_error = errno;
+    close(fd);
+    fs::remove_all(base);
+    ASSERT_EQ(bound, 0) << short_path << ": " << std::strerror(bind_error);
+}
 
 class Files : public ::testing::Test {
 protected:
@@ -302,12 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
             NotRegularCase{"device", [](const fs::path&) { return fs::path("/dev/null"); }, "is a device"},
             NotRegularCase{"socket",
                            [](const fs::path& dir) {
-                               // A socket needs a listener; bind() leaves the node behind.
-                               const fs::path path = dir / "out.yc";
-                               RunCommand("python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('" +
-                                              path.string() + "')\"",
-                                          dir);
-                               return path;
+                               // bind() leaves the node behind after the socket is closed.
+                               MakeSocketNode(dir / "out.yc");
+                               return dir / "out.yc";
                            },
                            "is a socket"},
             NotRegularCase{"link to a regular file",
