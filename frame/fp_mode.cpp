@@ -2,7 +2,7 @@
 
 #include <xmmintrin.h>
 
-namespace frame {
+namespace pluginkit {
 
 namespace {
 // All exceptions masked, round to nearest, no flush-to-zero or denormals-are-zero.
@@ -17,4 +17,4 @@ FpState EnterDefaultFpMode() {
 
 void RestoreFpMode(const FpState& saved) { _mm_setcsr(saved.mxcsr); }
 
-}  // namespace frame
+}  // namespace pluginkit

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace frame {
+namespace pluginkit {
 
 struct FpState {
     uint32_t mxcsr;
@@ -18,4 +18,4 @@ struct FpState {
 FpState EnterDefaultFpMode();
 void RestoreFpMode(const FpState& saved);
 
-}  // namespace frame
+}  // namespace pluginkit

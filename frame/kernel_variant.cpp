@@ -1,24 +1,21 @@
 #include "frame/kernel_variant.h"
 
-namespace frame {
+namespace pluginkit {
 
-bool CpuSupports(KernelVariant variant) {
+namespace {
+bool Always() { return true; }
+bool HasSse2() {
     __builtin_cpu_init();
-    switch (variant) {
-        case KernelVariant::kScalar: return true;
-        case KernelVariant::kSse2: return __builtin_cpu_supports("sse2");
-        case KernelVariant::kAvx2: return __builtin_cpu_supports("avx2");
-    }
-    return false;
+    return __builtin_cpu_supports("sse2");
 }
-
-const char* KernelVariantName(KernelVariant variant) {
-    switch (variant) {
-        case KernelVariant::kScalar: return "scalar";
-        case KernelVariant::kSse2: return "sse2";
-        case KernelVariant::kAvx2: return "avx2";
-    }
-    return "?";
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
+}  // namespace
 
-}  // namespace frame
+const InstructionSet kScalarIsa = {"scalar", Always};
+const InstructionSet kSse2Isa = {"sse2", HasSse2};
+const InstructionSet kAvx2Isa = {"avx2", HasAvx2};
+
+}  // namespace pluginkit

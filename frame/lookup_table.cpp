@@ -2,20 +2,11 @@
 
 #include "frame/plugin_heap.h"
 
-namespace frame {
+namespace pluginkit {
 
-bool EnsureTable(LookupTable* table, const FilterInstance* instance) {
-    if (table->entries != nullptr) return true;
-    auto* entries = static_cast<int32_t*>(HeapAllocate(table->bytes));
-    if (entries == nullptr) return false;
-    table->entries = entries;
-    table->build(instance, entries);
-    return true;
-}
-
-int RebuildTable(LookupTable* table, const FilterInstance* instance) {
-    if (table->entries != nullptr) table->build(instance, table->entries);
-    return 1;
+bool AllocateTable(LookupTable* table) {
+    table->entries = static_cast<int32_t*>(HeapAllocate(table->bytes));
+    return table->entries != nullptr;
 }
 
 void ReleaseTable(LookupTable* table) {
@@ -23,13 +14,9 @@ void ReleaseTable(LookupTable* table) {
     table->entries = nullptr;
 }
 
-int HandleHostMessage(LookupTable* table, uint32_t message, FilterInstance* instance) {
-    if (message == HostMsgExit) {
-        ReleaseTable(table);
-    } else if (message == HostMsgActiveChanged) {
-        if (instance->services->IsFilterActive(instance) == 0) ReleaseTable(table);
-    }
-    return 0;
+bool MessageReleasesTable(uint32_t message, FilterInstance* instance) {
+    if (message == HostMsgExit) return true;
+    return message == HostMsgActiveChanged && instance->services->IsFilterActive(instance) == 0;
 }
 
-}  // namespace frame
+}  // namespace pluginkit

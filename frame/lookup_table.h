@@ -1,35 +1,48 @@
-// The lifecycle of a plug-in's process-wide lookup table: created and built on
-// the first frame, rebuilt in place whenever a control changes, released when
+// The lifecycle of a plug-in's lookup table: allocated and built on the
+// first frame, rebuilt in place whenever a control changes, released when
 // the filter is switched off or the host shuts down.
+//
+// A plug-in state is any record with a `LookupTable table` member for which
+// `BuildTable(State*, const Settings&)` (found by argument-dependent lookup)
+// fills the table and whatever else belongs to the same build.
 #pragma once
 
 #include <cstdint>
 
 #include "frame/host_contract.h"
 
-namespace frame {
-
-// Fills every entry of the table from the instance's current controls.
-typedef void (*TableBuilder)(const FilterInstance* instance, int32_t* entries);
+namespace pluginkit {
 
 struct LookupTable {
-    int32_t* entries;  // null while no table exists
-    uint32_t bytes;    // size of the heap block
-    TableBuilder build;
+    int32_t* entries;  // heap block, null while no table exists
+    uint32_t bytes;    // size of the block
 };
+
+// Allocates the block; false when the heap cannot supply it.
+bool AllocateTable(LookupTable* table);
+// Releases the block, if any.
+void ReleaseTable(LookupTable* table);
 
 // First step of every frame: allocate and build the table if it is missing.
 // Returns false when the allocation failed; the table then stays missing and
 // the next frame tries again.
-bool EnsureTable(LookupTable* table, const FilterInstance* instance);
+template <typename State, typename Settings>
+bool EnsureTable(State* state, const Settings& settings) {
+    if (state->table.entries != nullptr) return true;
+    if (!AllocateTable(&state->table)) return false;
+    BuildTable(state, settings);
+    return true;
+}
 
-// Body of OnSettingsChanged: rebuild in place if the table exists. Returns 1.
-int RebuildTable(LookupTable* table, const FilterInstance* instance);
+// A control changed: rebuild in place if the table exists; with no table the
+// next frame builds from the values current then.
+template <typename State, typename Settings>
+void RebuildTable(State* state, const Settings& settings) {
+    if (state->table.entries != nullptr) BuildTable(state, settings);
+}
 
-// Body of OnHostMessage: release on exit, and on a switch-off as reported by
-// the host's IsFilterActive. Returns 0.
-int HandleHostMessage(LookupTable* table, uint32_t message, FilterInstance* instance);
+// Whether a host message releases the table: the host's exit, or a switch-off
+// as reported by the host's IsFilterActive.
+bool MessageReleasesTable(uint32_t message, FilterInstance* instance);
 
-void ReleaseTable(LookupTable* table);
-
-}  // namespace frame
+}  // namespace pluginkit

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace frame {
+namespace pluginkit {
 
 namespace {
 // Allocations happen only on the host's calling thread, never in workers.
@@ -18,4 +18,4 @@ void HeapRelease(void* block) { std::free(block); }
 
 void FailHeapAllocationAt(int n) { g_fail_countdown = n < 0 ? 0 : n; }
 
-}  // namespace frame
+}  // namespace pluginkit

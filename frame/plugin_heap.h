@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace frame {
+namespace pluginkit {
 
 // Returns null when the heap cannot supply the block. The block is not zeroed.
 void* HeapAllocate(size_t bytes);
@@ -14,4 +14,4 @@ void HeapRelease(void* block);
 // 0 switches failure injection off. Not reachable from the host.
 void FailHeapAllocationAt(int n);
 
-}  // namespace frame
+}  // namespace pluginkit

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 #include "frame/kernel_variant.h"
 
@@ -36,22 +37,23 @@ struct BlockKernels {
     void (*accumulate_row)(const int16_t* source, int16_t* samples, int count, int32_t weight);
 };
 
+// Every slot of BlockKernels, so that a variant may leave some null and run
+// the reference for those.
+inline constexpr auto kBlockKernelSlots =
+    std::tuple{&BlockKernels::load_block,       &BlockKernels::wht_ycbcr,        &BlockKernels::forward_dct_ycbcr,
+               &BlockKernels::inverse_dct_ycbcr, &BlockKernels::shrink_block,     &BlockKernels::accumulate_block,
+               &BlockKernels::accumulate_row};
+
 // The plain reference implementation, the one every faster variant must match.
 extern const BlockKernels kScalarKernels;
 // Vector variants, equal to the reference bit for bit for every input.
 extern const BlockKernels kSse2Kernels;
 extern const BlockKernels kAvx2Kernels;
 
-using frame::KernelVariant;
-using frame::KernelVariantName;
+using BlockKernelRegistry = pluginkit::KernelRegistry<BlockKernels>;
 
-// The variant's kernels, or null when this processor cannot run them.
-const BlockKernels* KernelsFor(KernelVariant variant);
-
-// The kernels the workers use: the fastest this processor runs, chosen once
-// at load. Tests and benchmarks may pin another supported variant.
-const BlockKernels& ActiveKernels();
-void UseKernels(KernelVariant variant);
+// Every registered variant, the reference first, resolved once at load.
+const BlockKernelRegistry& BlockKernelVariants();
 
 // The two helpers below have internal linkage on purpose: the kernel
 // variants are compiled with their own instruction sets, and an inline

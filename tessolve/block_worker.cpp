@@ -3,7 +3,6 @@
 #include "frame/fp_mode.h"
 #include "tessolve/block_grid.h"
 #include "tessolve/block_kernels.h"
-#include "tessolve/plugin_state.h"
 #include "tessolve/shift_pass.h"
 
 namespace tessolve {
@@ -15,15 +14,15 @@ void FRAME_CDECL BlockWorker(int thread_index, int thread_count, void* frame_ptr
     const BlockGrid grid = GridOf(f.width, f.height, offset);
     const BlockRowBand band = BlockBand(grid, offset, thread_index, thread_count);
 
-    const BlockKernels& k = ActiveKernels();
+    const BlockKernels& k = *pass.kernels;
     const auto forward = pass.use_wht != 0 ? k.wht_ycbcr : k.forward_dct_ycbcr;
     const auto inverse = pass.use_wht != 0 ? k.wht_ycbcr : k.inverse_dct_ycbcr;
-    const ShrinkLookup lookup = CurrentShrinkLookup();
+    const ShrinkLookup& lookup = pass.shrink;
     const ptrdiff_t row_stride = 3 * static_cast<ptrdiff_t>(f.pitch);
 
     // The DCT computes in single precision: in the default rounding mode,
     // whatever mode the host's thread is in.
-    const frame::FpState caller = frame::EnterDefaultFpMode();
+    const pluginkit::FpState caller = pluginkit::EnterDefaultFpMode();
     Block8x8 y;
     Block8x8 cb;
     Block8x8 cr;
@@ -40,7 +39,7 @@ void FRAME_CDECL BlockWorker(int thread_index, int thread_count, void* frame_ptr
             k.accumulate_block(&y, &cb, &cr, reinterpret_cast<int16_t*>(f.scratch) + start, row_stride, pass.weight);
         }
     }
-    frame::RestoreFpMode(caller);
+    pluginkit::RestoreFpMode(caller);
 }
 
 }  // namespace tessolve

@@ -27,10 +27,10 @@ void AccumulateRegion(const FrameInfo& f, int32_t y0, int32_t y1, int32_t x0, in
 
 }  // namespace
 
-void AccumulateBorder(const FrameInfo& frame, ShiftPassInfo pass) {
+void AccumulateBorder(const FrameInfo& frame, const ShiftPassInfo& pass) {
     const ShiftOffset offset = ShiftTable[pass.shift_index];
     const BlockGrid grid = GridOf(frame.width, frame.height, offset);
-    const BlockKernels& k = ActiveKernels();
+    const BlockKernels& k = *pass.kernels;
     // Top, bottom, then left and right of the grid's rows; with the grid
     // itself these four tile the frame.
     AccumulateRegion(frame, 0, offset.dy, 0, frame.width, pass.weight, k);

@@ -9,6 +9,6 @@
 
 namespace tessolve {
 
-void AccumulateBorder(const FrameInfo& frame, ShiftPassInfo pass);
+void AccumulateBorder(const FrameInfo& frame, const ShiftPassInfo& pass);
 
 }  // namespace tessolve

@@ -1,13 +1,12 @@
-// The denoiser as the host sees it: descriptor and callbacks.
+// The denoiser as the host editor sees it: the descriptor and the three
+// callbacks, over the one state of the loaded library.
 #pragma once
 
 #include "frame/host_contract.h"
+#include "tessolve/controls.h"
+#include "tessolve/denoiser.h"
 
 namespace tessolve {
-
-// Track and check indices, in declaration order.
-enum Track { kShifts = 0, kThreshold = 1, kStrength = 2, kMode = 3 };
-enum Check { kUseWht = 0, kUseDct = 1 };
 
 FilterDescriptor* GetFilterTable();
 
@@ -15,5 +14,8 @@ int FRAME_CDECL ProcessFrame(FilterInstance* instance, FrameInfo* frame);
 int FRAME_CDECL OnSettingsChanged(FilterInstance* instance, void* edit_handle);
 int FRAME_CDECL OnHostMessage(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* edit_handle,
                               FilterInstance* instance);
+
+// The library's state, for tests that watch the lifecycle.
+const DenoiserState& HostState();
 
 }  // namespace tessolve

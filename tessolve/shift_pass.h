@@ -1,14 +1,19 @@
-// What every pass of one frame is told about the current shift.
+// What every pass of one frame is told: the current shift and the tables.
 #pragma once
 
 #include <cstdint>
 
+#include "tessolve/block_kernels.h"
+
 namespace tessolve {
 
+// Second parameter of the block worker: all that it reads besides the frame.
 struct ShiftPassInfo {
     int32_t shift_index;  // entry of the shift table used by this pass
     int32_t weight;       // ShiftWeight(n), the same for every pass of a frame
     uint8_t use_wht;      // 1: Walsh-Hadamard transform; 0: DCT pair
+    ShrinkLookup shrink;  // the state's shrink table
+    const BlockKernels* kernels;  // the variant to run
 };
 
 }  // namespace tessolve

@@ -20,8 +20,7 @@ int32_t ShrinkCoefficient(const ShrinkSettings& settings, int64_t c) {
     return 0;
 }
 
-void BuildShrinkTableInto(int32_t mode, int32_t threshold, int32_t strength, int32_t* table) {
-    const ShrinkSettings settings{mode, threshold, strength};
+void BuildShrinkTableInto(const ShrinkSettings& settings, int32_t* table) {
     for (int32_t c = -kShrinkTableReach; c <= kShrinkTableReach; ++c)
         table[c + kShrinkTableReach] = ShrinkCoefficient(settings, c);
 }

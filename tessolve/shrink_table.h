@@ -20,6 +20,6 @@ struct ShrinkSettings {
 int32_t ShrinkCoefficient(const ShrinkSettings& settings, int64_t c);
 
 // Fills all 72001 entries of `table`; coefficient c goes to position c + 36000.
-void BuildShrinkTableInto(int32_t mode, int32_t threshold, int32_t strength, int32_t* table);
+void BuildShrinkTableInto(const ShrinkSettings& settings, int32_t* table);
 
 }  // namespace tessolve

@@ -120,7 +120,7 @@ TEST(FilterHost, TurnsAFailedFrameIntoAClearErrorAndLeavesTheImage) {
     const auto input = testing::RandomFrame(12, 9, 7);
     YcImage image(12, 9, 16);
     image.LoadPacked(input.data());
-    frame::FailHeapAllocationAt(1);
+    pluginkit::FailHeapAllocationAt(1);
     try {
         host.ProcessFrame(image);
         FAIL() << "a failed frame was reported as success";

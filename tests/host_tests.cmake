@@ -32,6 +32,12 @@ target_compile_definitions(ycfilter_files_tests PRIVATE
   YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/files_scratch")
 add_dependencies(ycfilter_files_tests ycfilter)
+
+# README.md's control tables are the ones the control rows make.
+add_test(NAME readme.control_tables COMMAND readme_tables ${PROJECT_SOURCE_DIR}/README.md)
 endif()
 
 yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core)
+
+# Several instances of the filters in one process, filtering at once.
+yc_add_test(plugin_states_tests SOURCES plugin_states_test.cpp LIBS ychost velmar_core tessolve_core PREFIX kit)

@@ -15,11 +15,9 @@
 #include "support/random_frame.h"
 #include "support/velmar_reference.h"
 #include "tessolve/plugin.h"
-#include "tessolve/plugin_state.h"
 #include "tessolve/shrink_table.h"
 #include "velmar/diff_tables.h"
 #include "velmar/plugin.h"
-#include "velmar/plugin_state.h"
 
 namespace {
 
@@ -50,10 +48,10 @@ std::vector<int32_t> VelmarExpected(FakeHost& host) {
 }
 
 std::vector<int32_t> VelmarCurrent(FakeHost& host) {
-    const int32_t* table = velmar::DiffTableEntries();
+    const int32_t* table = velmar::HostState().table.entries;
     if (table == nullptr) return {};
     std::vector<int32_t> entries(table, table + velmar::kDiffTableEntries);
-    entries.insert(entries.end(), velmar::SpatialKernel(), velmar::SpatialKernel() + 2 * host.track(velmar::kRadius) + 1);
+    entries.insert(entries.end(), velmar::HostState().spatial_kernel, velmar::HostState().spatial_kernel + 2 * host.track(velmar::kRadius) + 1);
     return entries;
 }
 
@@ -68,12 +66,13 @@ void VelmarCheck(FakeHost& host, const std::vector<PixelYC>& input, const std::v
 
 std::vector<int32_t> TessolveExpected(FakeHost& host) {
     std::vector<int32_t> table(tessolve::kShrinkTableEntries);
-    tessolve::BuildShrinkTableInto(host.track(3), host.track(1), host.track(2), table.data());
+    tessolve::BuildShrinkTableInto(
+        {host.track(tessolve::kMode), host.track(tessolve::kThreshold), host.track(tessolve::kStrength)}, table.data());
     return table;
 }
 
 std::vector<int32_t> TessolveCurrent(FakeHost&) {
-    const int32_t* table = tessolve::ShrinkTableEntries();
+    const int32_t* table = tessolve::HostState().table.entries;
     return table == nullptr ? std::vector<int32_t>() : std::vector<int32_t>(table, table + tessolve::kShrinkTableEntries);
 }
 
@@ -109,9 +108,9 @@ TEST_P(LifecycleStress, TableFollowsTheModelThroughRandomEvents) {
                     FrameInfo frame{0, edit.data(), scratch.data(), w, h, pitch};
                     const int needed = (model_has_table ? 0 : 1) + plugin.frame_allocations(host);
                     const int fail_at = pick(0, 3) == 0 && needed > 0 ? pick(1, needed) : 0;
-                    frame::FailHeapAllocationAt(fail_at);
+                    pluginkit::FailHeapAllocationAt(fail_at);
                     const int result = d.process_frame(host.instance(), &frame);
-                    frame::FailHeapAllocationAt(0);
+                    pluginkit::FailHeapAllocationAt(0);
                     if (fail_at != 0) {
                         ASSERT_EQ(result, 0) << where;
                         ASSERT_EQ(frame.edit, edit.data()) << where;

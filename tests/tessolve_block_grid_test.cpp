@@ -9,8 +9,7 @@
 #include "frame/lookup_table.h"
 #include "tessolve/block_worker.h"
 #include "tessolve/border.h"
-#include "tessolve/plugin.h"
-#include "tessolve/plugin_state.h"
+#include "tessolve/denoiser.h"
 #include "tessolve/shift_table.h"
 
 namespace tessolve {
@@ -52,12 +51,20 @@ constexpr int32_t kUnitWeight = 65536;  // a term equals the reconstructed sampl
 // exactly, so a pixel's value tells how many terms it received.
 class BlockGrid : public ::testing::Test {
 protected:
-    void SetUp() override {
-        instance_.track = track_;
-        instance_.check = check_;
-        ASSERT_TRUE(frame::EnsureTable(&ShrinkTable(), &instance_));
+    void SetUp() override { Build({.mode = 1, .threshold = 0, .strength = 0}); }  // the identity table
+    void TearDown() override { pluginkit::ReleaseTable(&state_.table); }
+
+    void Build(const ShrinkSettings& shrink) {
+        pluginkit::ReleaseTable(&state_.table);
+        ASSERT_TRUE(pluginkit::EnsureTable(&state_, DenoiserSettings{.shrink = shrink, .shifts = 1, .use_wht = 1}));
     }
-    void TearDown() override { OnHostMessage(nullptr, HostMsgExit, 0, 0, nullptr, &instance_); }
+    ShiftPassInfo Pass(int32_t shift_index, uint8_t use_wht) const {
+        return ShiftPassInfo{.shift_index = shift_index,
+                             .weight = kUnitWeight,
+                             .use_wht = use_wht,
+                             .shrink = {.centre = state_.table.entries + kShrinkTableReach, .settings = state_.built},
+                             .kernels = state_.kernels};
+    }
 
     void MakeFrame(int32_t width, int32_t height) {
         width_ = width;
@@ -98,9 +105,7 @@ protected:
             }
     }
 
-    int32_t track_[4] = {1, 0, 0, 1};  // threshold 0, strength 0: identity table
-    int32_t check_[2] = {1, 0};
-    FilterInstance instance_ = {};
+    DenoiserState state_ = NewDenoiserState();
     int32_t width_ = 0, height_ = 0, pitch_ = 0;
     std::vector<PixelYC> edit_, scratch_;
 };
@@ -118,7 +123,7 @@ class BlockGridExtent : public BlockGrid, public ::testing::WithParamInterface<G
 TEST_P(BlockGridExtent, BlocksAndBorderGiveEveryPixelOneTerm) {
     const GridCase& p = GetParam();
     MakeFrame(p.width, p.height);
-    ShiftPassInfo pass = {p.shift_index, kUnitWeight, 1};
+    ShiftPassInfo pass = Pass(p.shift_index, 1);
     FrameInfo info = Info();
 
     BlockWorker(0, 1, &info, &pass);
@@ -171,7 +176,7 @@ class BlockWorkerBand : public BlockGrid, public ::testing::WithParamInterface<B
 TEST_P(BlockWorkerBand, WritesOnlyItsOwnBlockRows) {
     const BandCase& p = GetParam();
     MakeFrame(40, 32);
-    ShiftPassInfo pass = {0, kUnitWeight, 1};
+    ShiftPassInfo pass = Pass(0, 1);
     FrameInfo info = Info();
     BlockWorker(p.thread_index, p.thread_count, &info, &pass);
     const std::vector<int> terms = Terms();
@@ -190,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Threads, BlockWorkerBand,
 
 TEST_F(BlockGrid, DcIsNotShrunkInAUniformFrame) {
     // Soft thresholding by 1500 would take the DC of 8000 down to 6500.
-    BuildShrinkTable(0, 0, 1500);
+    Build({.mode = 0, .threshold = 0, .strength = 1500});
     MakeFrame(16, 16);
-    ShiftPassInfo pass = {0, kUnitWeight, 0};
+    ShiftPassInfo pass = Pass(0, 0);
     FrameInfo info = Info();
     BlockWorker(0, 1, &info, &pass);
     EXPECT_EQ(At(scratch_, 3, 4).y, 1000);

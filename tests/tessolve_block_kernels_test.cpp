@@ -46,7 +46,7 @@ struct ShrinkFixture {
     std::vector<int32_t> table = std::vector<int32_t>(kShrinkTableEntries);
     ShrinkLookup lookup;
     explicit ShrinkFixture(ShrinkSettings s) {
-        BuildShrinkTableInto(s.mode, s.threshold, s.strength, table.data());
+        BuildShrinkTableInto(s, table.data());
         lookup = ShrinkLookup{table.data() + kShrinkTableReach, s};
     }
 };

@@ -12,7 +12,6 @@
 #include "frame/plugin_heap.h"
 #include "tessolve/block_kernels.h"
 #include "tessolve/plugin.h"
-#include "tessolve/plugin_state.h"
 #include "tessolve/wht.h"
 
 namespace tessolve {
@@ -103,12 +102,12 @@ protected:
         ReleaseTable();
     }
     void TearDown() override {
-        frame::FailHeapAllocationAt(0);
+        pluginkit::FailHeapAllocationAt(0);
         ReleaseTable();
     }
     void ReleaseTable() { OnHostMessage(nullptr, HostMsgExit, 0, 0, nullptr, &instance_); }
     int Run(Images& images) { return ProcessFrame(&instance_, &images.info); }
-    int32_t Entry(int32_t c) const { return ShrinkTableEntries()[c + kShrinkTableReach]; }
+    int32_t Entry(int32_t c) const { return HostState().table.entries[c + kShrinkTableReach]; }
 
     // n_shift, threshold, strength, mode; FHT, DCT.
     int32_t track_[4] = {4, 200, 50, 1};
@@ -183,7 +182,7 @@ TEST_P(TableLifecycle, FollowsTheCallbacks) {
                 break;
         }
     }
-    EXPECT_EQ(ShrinkTableEntries() != nullptr, GetParam().table_after);
+    EXPECT_EQ(HostState().table.entries != nullptr, GetParam().table_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,7 +205,7 @@ TEST_F(TessolvePlugin, FirstFrameBuildsFromTheControlsOfThatFrame) {
     track_[2] = 1500;  // strength
     track_[3] = 0;     // soft thresholding
     EXPECT_EQ(OnSettingsChanged(&instance_, nullptr), 1);
-    EXPECT_EQ(ShrinkTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
     Images images(16, 16, 16);
     ASSERT_EQ(Run(images), 1);
     EXPECT_EQ(Entry(36000), 34500);
@@ -216,11 +215,11 @@ TEST_F(TessolvePlugin, FirstFrameBuildsFromTheControlsOfThatFrame) {
 TEST_F(TessolvePlugin, SettingsChangeRebuildsInPlaceAtOnce) {
     Images images(16, 16, 16);
     ASSERT_EQ(Run(images), 1);
-    const int32_t* table = ShrinkTableEntries();
+    const int32_t* table = HostState().table.entries;
     EXPECT_EQ(Entry(100), 50);
     track_[3] = 0;  // soft thresholding, threshold 200, strength 50
     ASSERT_EQ(OnSettingsChanged(&instance_, nullptr), 1);
-    EXPECT_EQ(ShrinkTableEntries(), table);
+    EXPECT_EQ(HostState().table.entries, table);
     EXPECT_EQ(Entry(199), 149);
     EXPECT_EQ(Entry(51), 1);
 }
@@ -233,7 +232,7 @@ TEST_F(TessolvePlugin, SwitchOnAfterOffBuildsFromTheNextFramesControls) {
     track_[2] = 0;  // strength 0: the identity table
     g_active = 1;
     OnHostMessage(nullptr, HostMsgActiveChanged, 0, 0, nullptr, &instance_);
-    EXPECT_EQ(ShrinkTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
     images = Images(16, 16, 16);
     ASSERT_EQ(Run(images), 1);
     EXPECT_EQ(Entry(100), 100);
@@ -245,16 +244,16 @@ TEST_F(TessolvePlugin, FailedTableAllocationLeavesTheFrameAndReportsIt) {
     Images images(24, 20, 27);
     images.FillRandom(1, -3000, 3000);
     const std::vector<PixelYC> edit_before = images.edit, scratch_before = images.scratch;
-    frame::FailHeapAllocationAt(1);
+    pluginkit::FailHeapAllocationAt(1);
     EXPECT_EQ(Run(images), 0);
     EXPECT_EQ(images.info.edit, images.edit.data());
     EXPECT_EQ(images.info.scratch, images.scratch.data());
     ExpectSameVisible(images.edit, edit_before, "edit image");
     ExpectSameVisible(images.scratch, scratch_before, "scratch image");
-    EXPECT_EQ(ShrinkTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
 
     EXPECT_EQ(Run(images), 1);
-    EXPECT_NE(ShrinkTableEntries(), nullptr);
+    EXPECT_NE(HostState().table.entries, nullptr);
     EXPECT_EQ(images.info.edit, images.scratch.data());
     EXPECT_EQ(images.info.scratch, images.edit.data());
 }
@@ -410,7 +409,7 @@ TEST_F(TessolvePlugin, SingleBlockFollowsTheBlockPipeline) {
     ASSERT_EQ(Run(images), 1);
 
     std::vector<int32_t> table(kShrinkTableEntries);
-    BuildShrinkTableInto(1, 200, 50, table.data());
+    BuildShrinkTableInto({1, 200, 50}, table.data());
     for (int plane = 0; plane < 3; ++plane) {
         Block8x8 b;
         auto sample = [plane](const PixelYC& p) { return plane == 0 ? p.y : (plane == 1 ? p.cb : p.cr); };

@@ -23,7 +23,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
 std::vector<int32_t> BuildTable(const Settings& s) {
     // A value no build can write, so that a skipped entry shows.
     std::vector<int32_t> table(kShrinkTableEntries, std::numeric_limits<int32_t>::min());
-    BuildShrinkTableInto(s.mode, s.threshold, s.strength, table.data());
+    BuildShrinkTableInto({s.mode, s.threshold, s.strength}, table.data());
     return table;
 }
 
@@ -105,8 +105,8 @@ TEST_P(ShrinkTableSettings, RebuildWritesTheSameTable) {
     std::vector<int32_t> table = BuildTable(GetParam());
     const std::vector<int32_t> first = table;
     // Overwrite with another setting first, so that a partial rebuild shows.
-    BuildShrinkTableInto(1, 0, 0, table.data());
-    BuildShrinkTableInto(GetParam().mode, GetParam().threshold, GetParam().strength, table.data());
+    BuildShrinkTableInto({1, 0, 0}, table.data());
+    BuildShrinkTableInto({GetParam().mode, GetParam().threshold, GetParam().strength}, table.data());
     EXPECT_EQ(table, first);
 }
 

@@ -11,7 +11,6 @@
 #include "support/velmar_reference.h"
 #include "velmar/passes.h"
 #include "velmar/plugin.h"
-#include "velmar/plugin_state.h"
 
 namespace velmar {
 namespace {
@@ -60,7 +59,7 @@ struct Controls {
 class VelmarFrame : public ::testing::Test {
 protected:
     void TearDown() override {
-        frame::FailHeapAllocationAt(0);
+        pluginkit::FailHeapAllocationAt(0);
         ReleaseTable();
     }
     static void ReleaseTable() {
@@ -136,7 +135,7 @@ TEST_F(VelmarFrame, DefaultsRunOneHorizontalThenOneVerticalFluxPass) {
     HostFrame frame(yc::testing::RandomFrame(16, 8, 1), 16, 8, 16);
     FakeHost host(controls.tracks(), controls.checks());
     // A second allocation would fail: the defaults take none besides the table.
-    frame::FailHeapAllocationAt(2);
+    pluginkit::FailHeapAllocationAt(2);
     ASSERT_EQ(ProcessFrame(host.instance(), &frame.info), 1);
     ASSERT_EQ(host.calls().size(), 2u);
     EXPECT_EQ(host.calls()[0].worker, &FluxPassH);
@@ -169,14 +168,14 @@ TEST_F(VelmarFrame, FailedTableAllocationLeavesTheFrameAndReportsFailureUntilMem
     HostFrame frame(input, 20, 10, 24);
     Controls controls;
     FakeHost host(controls.tracks(), controls.checks());
-    frame::FailHeapAllocationAt(1);
+    pluginkit::FailHeapAllocationAt(1);
     EXPECT_EQ(ProcessFrame(host.instance(), &frame.info), 0);
     EXPECT_EQ(frame.Packed(frame.edit), input);
     EXPECT_TRUE(host.calls().empty());
-    EXPECT_EQ(DiffTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
 
     EXPECT_EQ(ProcessFrame(host.instance(), &frame.info), 1);
-    EXPECT_NE(DiffTableEntries(), nullptr);
+    EXPECT_NE(HostState().table.entries, nullptr);
     EXPECT_NE(frame.Packed(frame.edit), input);
 }
 
@@ -185,11 +184,11 @@ TEST_F(VelmarFrame, FailedGuideAllocationLeavesTheFrameButKeepsTheTable) {
     HostFrame frame(input, 20, 10, 20);
     Controls controls = Guided(2);
     FakeHost host(controls.tracks(), controls.checks());
-    frame::FailHeapAllocationAt(2);  // the table succeeds, the guide fails
+    pluginkit::FailHeapAllocationAt(2);  // the table succeeds, the guide fails
     EXPECT_EQ(ProcessFrame(host.instance(), &frame.info), 0);
     EXPECT_EQ(frame.Packed(frame.edit), input);
     EXPECT_TRUE(host.calls().empty());
-    EXPECT_NE(DiffTableEntries(), nullptr);
+    EXPECT_NE(HostState().table.entries, nullptr);
     EXPECT_EQ(ProcessFrame(host.instance(), &frame.info), 1);
 }
 
@@ -200,8 +199,8 @@ std::vector<int32_t> TableFor(const Controls& c) {
 }
 
 std::vector<int32_t> CurrentTable() {
-    return DiffTableEntries() == nullptr ? std::vector<int32_t>()
-                                         : std::vector<int32_t>(DiffTableEntries(), DiffTableEntries() + kDiffTableEntries);
+    return HostState().table.entries == nullptr ? std::vector<int32_t>()
+                                         : std::vector<int32_t>(HostState().table.entries, HostState().table.entries + kDiffTableEntries);
 }
 
 // The lifecycle: built on the first frame from the controls current then,
@@ -213,38 +212,38 @@ TEST_F(VelmarFrame, TableLifecycle) {
 
     host.track(kThreshold) = 50;  // a change before any frame builds nothing
     EXPECT_EQ(OnSettingsChanged(host.instance(), nullptr), 1);
-    EXPECT_EQ(DiffTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
 
     ProcessFrame(host.instance(), &frame.info);
     controls.threshold = 50;
     EXPECT_EQ(CurrentTable(), TableFor(controls));
 
     host.check(kUseExp) = 0;  // a change while the table exists rebuilds it in place
-    const int32_t* before = DiffTableEntries();
+    const int32_t* before = HostState().table.entries;
     EXPECT_EQ(OnSettingsChanged(host.instance(), nullptr), 1);
     controls.use_exp = 0;
-    EXPECT_EQ(DiffTableEntries(), before);
+    EXPECT_EQ(HostState().table.entries, before);
     EXPECT_EQ(CurrentTable(), TableFor(controls));
 
     host.set_active(true);  // switched on: nothing happens
     EXPECT_EQ(OnHostMessage(nullptr, HostMsgActiveChanged, 0, 0, nullptr, host.instance()), 0);
     EXPECT_EQ(CurrentTable(), TableFor(controls));
     EXPECT_EQ(OnHostMessage(nullptr, 0x200, 0, 0, nullptr, host.instance()), 0);
-    EXPECT_NE(DiffTableEntries(), nullptr);
+    EXPECT_NE(HostState().table.entries, nullptr);
 
     host.set_active(false);  // switched off: released
     EXPECT_EQ(OnHostMessage(nullptr, HostMsgActiveChanged, 0, 0, nullptr, host.instance()), 0);
-    EXPECT_EQ(DiffTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
     EXPECT_EQ(OnHostMessage(nullptr, HostMsgActiveChanged, 0, 0, nullptr, host.instance()), 0);
 
     host.set_active(true);  // switched on again: built by the next frame only
     OnHostMessage(nullptr, HostMsgActiveChanged, 0, 0, nullptr, host.instance());
-    EXPECT_EQ(DiffTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
     ProcessFrame(host.instance(), &frame.info);
     EXPECT_EQ(CurrentTable(), TableFor(controls));
 
     EXPECT_EQ(OnHostMessage(nullptr, HostMsgExit, 0, 0, nullptr, host.instance()), 0);
-    EXPECT_EQ(DiffTableEntries(), nullptr);
+    EXPECT_EQ(HostState().table.entries, nullptr);
     EXPECT_EQ(OnHostMessage(nullptr, HostMsgExit, 0, 0, nullptr, host.instance()), 0);
 }
 
@@ -315,7 +314,7 @@ TEST_F(VelmarFrame, TablesIgnoreTheCallersFloatingPointMode) {
     _mm_setcsr(before);
     EXPECT_EQ(after, hostile);
     EXPECT_EQ(CurrentTable(), TableFor(controls));
-    std::vector<int32_t> kernel(SpatialKernel(), SpatialKernel() + 7);
+    std::vector<int32_t> kernel(HostState().spatial_kernel, HostState().spatial_kernel + 7);
     std::vector<int32_t> diff(kDiffTableEntries), expected(kSpatialKernelSize);
     BuildDiffTablesInto(controls.settings(), diff.data(), expected.data());
     expected.resize(7);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 
 #include "frame/kernel_variant.h"
 
@@ -32,6 +33,12 @@ struct LineKernels {
     void (*blur_row_v)(const int16_t* const* taps, int16_t* out, int count);
 };
 
+// Every slot of LineKernels, so that a variant may leave some null and run
+// the reference for those.
+inline constexpr auto kLineKernelSlots =
+    std::tuple{&LineKernels::flux_row_h,   &LineKernels::flux_row_v, &LineKernels::guided_row_h,
+               &LineKernels::guided_row_v, &LineKernels::blur_row_h, &LineKernels::blur_row_v};
+
 // The plain reference implementation, the one every faster variant must match.
 extern const LineKernels kScalarKernels;
 // Vector variants. They expect tables as BuildDiffTablesInto makes them
@@ -39,15 +46,9 @@ extern const LineKernels kScalarKernels;
 extern const LineKernels kSse2Kernels;
 extern const LineKernels kAvx2Kernels;
 
-using frame::KernelVariant;
-using frame::KernelVariantName;
+using LineKernelRegistry = pluginkit::KernelRegistry<LineKernels>;
 
-// The variant's kernels, or null when this processor cannot run them.
-const LineKernels* KernelsFor(KernelVariant variant);
-
-// The kernels the passes use: the fastest this processor runs, chosen once
-// at load. Tests and benchmarks may pin another supported variant.
-const LineKernels& ActiveKernels();
-void UseKernels(KernelVariant variant);
+// Every registered variant, the reference first, resolved once at load.
+const LineKernelRegistry& LineKernelVariants();
 
 }  // namespace velmar

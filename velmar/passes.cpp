@@ -3,7 +3,6 @@
 #include "velmar/diff_tables.h"
 #include "velmar/line_kernels.h"
 #include "velmar/line_model.h"
-#include "velmar/plugin_state.h"
 
 namespace velmar {
 
@@ -15,10 +14,6 @@ const int16_t* Samples(const PixelYC* image, int32_t row, int32_t pitch) {
 
 int16_t* Samples(PixelYC* image, int32_t row, int32_t pitch) {
     return reinterpret_cast<int16_t*>(image + static_cast<ptrdiff_t>(row) * pitch);
-}
-
-PassTables CurrentTables(const PassParams& params) {
-    return PassTables{DiffTableEntries() + kDiffTableReach, SpatialKernel() + params.radius, params.radius};
 }
 
 // The rows that the taps of output row y read in a column of height h:
@@ -45,18 +40,20 @@ RowBand ThreadBand(int32_t height, int thread_index, int thread_count) {
 
 void FRAME_CDECL FluxPassH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const PassTables tables = CurrentTables(*static_cast<const PassParams*>(params_ptr));
+    const auto& params = *static_cast<const PassParams*>(params_ptr);
+    const PassTables& tables = params.tables;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = ActiveKernels();
+    const LineKernels& k = *params.kernels;
     for (int32_t y = band.begin; y < band.end; ++y)
         k.flux_row_h(Samples(f.edit, y, f.pitch), Samples(f.scratch, y, f.pitch), f.width, tables);
 }
 
 void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const PassTables tables = CurrentTables(*static_cast<const PassParams*>(params_ptr));
+    const auto& params = *static_cast<const PassParams*>(params_ptr);
+    const PassTables& tables = params.tables;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = ActiveKernels();
+    const LineKernels& k = *params.kernels;
     const int16_t* taps[kSpatialKernelSize];
     for (int32_t y = band.begin; y < band.end; ++y) {
         VerticalTaps(f.scratch, f.pitch, y, f.height, tables.radius, taps);
@@ -67,9 +64,9 @@ void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame_ptr, 
 void FRAME_CDECL GuidedPassH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
     const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const PassTables tables = CurrentTables(params);
+    const PassTables& tables = params.tables;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = ActiveKernels();
+    const LineKernels& k = *params.kernels;
     for (int32_t y = band.begin; y < band.end; ++y)
         k.guided_row_h(Samples(f.edit, y, f.pitch), Samples(params.guide, y, f.width), Samples(f.scratch, y, f.pitch),
                        f.width, tables);
@@ -78,9 +75,9 @@ void FRAME_CDECL GuidedPassH(int thread_index, int thread_count, void* frame_ptr
 void FRAME_CDECL GuidedPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
     const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const PassTables tables = CurrentTables(params);
+    const PassTables& tables = params.tables;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = ActiveKernels();
+    const LineKernels& k = *params.kernels;
     const int16_t* taps[kSpatialKernelSize];
     const int16_t* guide_taps[kSpatialKernelSize];
     for (int32_t y = band.begin; y < band.end; ++y) {
@@ -90,19 +87,20 @@ void FRAME_CDECL GuidedPassV(int thread_index, int thread_count, void* frame_ptr
     }
 }
 
-void FRAME_CDECL GuideBlurH(int thread_index, int thread_count, void* frame_ptr, void*) {
+void FRAME_CDECL GuideBlurH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = ActiveKernels();
+    const LineKernels& k = *static_cast<const PassParams*>(params_ptr)->kernels;
     for (int32_t y = band.begin; y < band.end; ++y)
         k.blur_row_h(Samples(f.edit, y, f.pitch), Samples(f.scratch, y, f.pitch), f.width);
 }
 
-void FRAME_CDECL GuideBlurV(int thread_index, int thread_count, void* frame_ptr, void* guide_ptr) {
+void FRAME_CDECL GuideBlurV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    auto* guide = static_cast<PixelYC*>(guide_ptr);
+    const auto& params = *static_cast<const PassParams*>(params_ptr);
+    PixelYC* guide = params.guide;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = ActiveKernels();
+    const LineKernels& k = *params.kernels;
     const int16_t* taps[5];
     for (int32_t y = band.begin; y < band.end; ++y) {
         for (int j = 0; j < 5; ++j) taps[j] = Samples(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);

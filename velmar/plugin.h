@@ -1,13 +1,12 @@
-// The smoother as the host sees it: descriptor and callbacks.
+// The smoother as the host editor sees it: the descriptor and the three
+// callbacks, over the one state of the loaded library.
 #pragma once
 
 #include "frame/host_contract.h"
+#include "velmar/controls.h"
+#include "velmar/smoother.h"
 
 namespace velmar {
-
-// Track and check indices, in declaration order.
-enum Track { kStrength = 0, kThreshold = 1, kIterations = 2, kRadius = 3, kBlur = 4 };
-enum Check { kUseExp = 0, kModified = 1 };
 
 FilterDescriptor* GetFilterTable();
 
@@ -15,5 +14,8 @@ int FRAME_CDECL ProcessFrame(FilterInstance* instance, FrameInfo* frame);
 int FRAME_CDECL OnSettingsChanged(FilterInstance* instance, void* edit_handle);
 int FRAME_CDECL OnHostMessage(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam, void* edit_handle,
                               FilterInstance* instance);
+
+// The library's state, for tests that watch the lifecycle.
+const SmootherState& HostState();
 
 }  // namespace velmar

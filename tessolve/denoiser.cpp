@@ -1,0 +1,72 @@
+#include "tessolve/denoiser.h"
+
+#include <cstring>
+
+#include "tessolve/block_worker.h"
+#include "tessolve/border.h"
+#include "tessolve/controls.h"
+#include "tessolve/shift_pass.h"
+#include "tessolve/shift_table.h"
+
+namespace tessolve {
+
+namespace {
+
+void ClearVisible(PixelYC* image, int32_t width, int32_t height, int32_t pitch) {
+    for (int32_t y = 0; y < height; ++y)
+        std::memset(image + static_cast<ptrdiff_t>(y) * pitch, 0, static_cast<size_t>(width) * sizeof(PixelYC));
+}
+
+}  // namespace
+
+DenoiserSettings SettingsFromInstance(const FilterInstance& instance) {
+    return DenoiserSettings{
+        .shrink = {.mode = instance.track[kMode],
+                   .threshold = instance.track[kThreshold],
+                   .strength = instance.track[kStrength]},
+        .shifts = instance.track[kShifts],
+        .use_wht = instance.check[kUseWht],
+    };
+}
+
+DenoiserState NewDenoiserState() {
+    return DenoiserState{
+        .table = {.entries = nullptr, .bytes = kShrinkTableEntries * sizeof(int32_t)},
+        .built = {},
+        .kernels = &BlockKernelVariants().fastest(),
+    };
+}
+
+void BuildTable(DenoiserState* state, const DenoiserSettings& settings) {
+    BuildShrinkTableInto(settings.shrink, state->table.entries);
+    state->built = settings.shrink;
+}
+
+int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame,
+                ExecMultiThreadFn exec) {
+    const int32_t n = settings.shifts;
+    ShiftPassInfo pass = {
+        .shift_index = 0,
+        .weight = ShiftWeight(n),
+        .use_wht = static_cast<uint8_t>(settings.use_wht != 0 ? 1 : 0),
+        .shrink = {.centre = state.table.entries + kShrinkTableReach, .settings = state.built},
+        .kernels = state.kernels,
+    };
+
+    // Every pass reads the untouched source in the edit image and adds its
+    // weighted result into the scratch image.
+    ClearVisible(frame->scratch, frame->width, frame->height, frame->pitch);
+    for (int32_t k = 0; k < n; ++k) {
+        pass.shift_index = k;
+        exec(BlockWorker, frame, &pass);
+        AccumulateBorder(*frame, pass);
+    }
+
+    // The host takes the frame from the edit image.
+    PixelYC* const accumulated = frame->scratch;
+    frame->scratch = frame->edit;
+    frame->edit = accumulated;
+    return 1;
+}
+
+}  // namespace tessolve

@@ -1,0 +1,157 @@
+// Independent instances of the filters in one process: each state owns its
+// tables and chooses its kernels, and its workers read nothing else, so
+// instances with different settings can filter at the same time, each on a
+// thread pool of its own, and give exactly what each gives alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "host/thread_pool.h"
+#include "support/random_frame.h"
+#include "tessolve/denoiser.h"
+#include "velmar/smoother.h"
+
+namespace {
+
+// ExecMultiThread carries no context, so each filtering thread points it at
+// its own pool.
+thread_local yc::ThreadPool* t_pool = nullptr;
+
+int FRAME_CDECL ExecOnThreadPool(WorkerFn worker, void* param1, void* param2) {
+    t_pool->Run(worker, param1, param2);
+    return 1;
+}
+
+using Settings = std::variant<velmar::SmootherSettings, tessolve::DenoiserSettings>;
+
+struct NamedSettings {
+    const char* name;
+    Settings settings;
+};
+
+const NamedSettings kVelmarFlux = {
+    "velmar flux, radius 2, strength 80",
+    velmar::SmootherSettings{
+        .tables = {.modified = 0, .strength = 80, .threshold = 60, .radius = 2, .use_exp = 1, .blur = 100},
+        .iterations = 2}};
+const NamedSettings kVelmarGuided = {
+    "velmar guided, radius 5, rational",
+    velmar::SmootherSettings{
+        .tables = {.modified = 1, .strength = 100, .threshold = 180, .radius = 5, .use_exp = 0, .blur = 40},
+        .iterations = 1}};
+const NamedSettings kTessolveWht = {
+    "tessolve WHT, n_shift 4",
+    tessolve::DenoiserSettings{.shrink = {.mode = 1, .threshold = 200, .strength = 50}, .shifts = 4, .use_wht = 1}};
+const NamedSettings kTessolveDct = {
+    "tessolve DCT, n_shift 9, soft",
+    tessolve::DenoiserSettings{.shrink = {.mode = 0, .threshold = 0, .strength = 700}, .shifts = 9, .use_wht = 0}};
+
+// One instance: its state, built from its settings, filtering whole frames.
+class Instance {
+public:
+    explicit Instance(const Settings& settings) : settings_(settings) {
+        std::visit([this](const auto& s) { Build(s); }, settings_);
+    }
+    ~Instance() {
+        std::visit([](auto& state) { pluginkit::ReleaseTable(&state.table); }, state_);
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    std::vector<PixelYC> Filter(std::vector<PixelYC> edit, int width, int height) const {
+        std::vector<PixelYC> scratch(edit.size());
+        FrameInfo frame{0, edit.data(), scratch.data(), width, height, width};
+        if (const auto* s = std::get_if<velmar::SmootherSettings>(&settings_))
+            velmar::FilterFrame(std::get<velmar::SmootherState>(state_), *s, &frame, ExecOnThreadPool);
+        else
+            tessolve::FilterFrame(std::get<tessolve::DenoiserState>(state_),
+                                  std::get<tessolve::DenoiserSettings>(settings_), &frame, ExecOnThreadPool);
+        return std::vector<PixelYC>(frame.edit, frame.edit + edit.size());
+    }
+
+private:
+    void Build(const velmar::SmootherSettings& s) {
+        auto& state = state_.emplace<velmar::SmootherState>(velmar::NewSmootherState());
+        EXPECT_TRUE(pluginkit::EnsureTable(&state, s));
+    }
+    void Build(const tessolve::DenoiserSettings& s) {
+        auto& state = state_.emplace<tessolve::DenoiserState>(tessolve::NewDenoiserState());
+        EXPECT_TRUE(pluginkit::EnsureTable(&state, s));
+    }
+
+    Settings settings_;
+    std::variant<velmar::SmootherState, tessolve::DenoiserState> state_;
+};
+
+constexpr int kWidth = 61;
+constexpr int kHeight = 37;
+constexpr int kFrames = 4;
+constexpr int kRounds = 3;
+
+std::vector<std::vector<PixelYC>> Frames() {
+    std::vector<std::vector<PixelYC>> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(yc::testing::RandomFrame(kWidth, kHeight, static_cast<uint32_t>(100 + i), 500));
+    return frames;
+}
+
+// Every frame through a fresh instance, alone, on one thread.
+std::vector<std::vector<PixelYC>> Alone(const Settings& settings) {
+    yc::ThreadPool pool(1);
+    t_pool = &pool;
+    const Instance instance(settings);
+    std::vector<std::vector<PixelYC>> results;
+    for (const auto& frame : Frames()) results.push_back(instance.Filter(frame, kWidth, kHeight));
+    t_pool = nullptr;
+    return results;
+}
+
+struct PairCase {
+    NamedSettings a;
+    NamedSettings b;
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.a.name << " with " << c.b.name; }
+
+class TwoInstances : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(TwoInstances, FilterAtOnceExactlyAsEachAlone) {
+    const PairCase& c = GetParam();
+    const NamedSettings* named[2] = {&c.a, &c.b};
+    std::vector<std::vector<PixelYC>> expected[2] = {Alone(c.a.settings), Alone(c.b.settings)};
+    ASSERT_NE(expected[0], expected[1]) << "the two settings must give different results";
+
+    const auto frames = Frames();
+    std::vector<std::vector<PixelYC>> results[2];
+    {
+        // Both instances exist before either filters, and each filters every
+        // frame several times while the other does the same.
+        const Instance a(c.a.settings);
+        const Instance b(c.b.settings);
+        const Instance* instances[2] = {&a, &b};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                yc::ThreadPool pool(3);
+                t_pool = &pool;
+                for (int round = 0; round < kRounds; ++round)
+                    for (const auto& frame : frames) results[i].push_back(instances[i]->Filter(frame, kWidth, kHeight));
+                t_pool = nullptr;
+            });
+        for (auto& thread : threads) thread.join();
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(results[i].size(), static_cast<size_t>(kRounds * kFrames));
+        for (size_t k = 0; k < results[i].size(); ++k)
+            EXPECT_EQ(results[i][k], expected[i][k % kFrames]) << named[i]->name << ", frame " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TwoInstances,
+                         ::testing::Values(PairCase{kVelmarFlux, kVelmarGuided}, PairCase{kTessolveWht, kTessolveDct},
+                                           PairCase{kVelmarGuided, kTessolveDct}));
+
+}  // namespace
