@@ -1,7 +1,9 @@
 // Building blocks shared by every block-kernel variant: the scalar kernels
 // (the reference itself, and the path a vector kernel leaves a rare input
-// to), the transforms' flow graphs written once for any lane type, and the
-// split of a shift weight that lets the weighted term be formed in 16 bits.
+// to), the transforms' flow graphs for any vector lane type, and the split
+// of a shift weight that lets the weighted term be formed in 16 bits. The
+// scalar transforms (wht.cpp, dct.cpp) are written on their own, so that a
+// fault in these flow graphs cannot hide in the reference as well.
 //
 // Everything here has internal linkage on purpose: each kernel variant is
 // compiled with its own instruction set, and a shared inline function must
@@ -14,6 +16,7 @@
 #include <type_traits>
 
 #include "tessolve/block_kernels.h"
+#include "tessolve/dct_constants.h"
 
 namespace tessolve {
 namespace {
@@ -81,23 +84,12 @@ inline void WhtButterfly8(typename L::Int* x) {
     x[7] = L::AddI(b2, b6);
 }
 
-// Single-precision values nearest to cos(k * pi / 16) / 2, and 1 / sqrt(2),
-// as bit patterns: the same constants as the scalar transform.
-constexpr uint32_t kC1Bits = 0x3EFB14BEu;
-constexpr uint32_t kC2Bits = 0x3EEC835Eu;
-constexpr uint32_t kC3Bits = 0x3ED4DB31u;
-constexpr uint32_t kC4Bits = 0x3EB504F3u;
-constexpr uint32_t kC5Bits = 0x3E8E39DAu;
-constexpr uint32_t kC6Bits = 0x3E43EF15u;
-constexpr uint32_t kC7Bits = 0x3DC7C5C2u;
-constexpr uint32_t kRBits = 0x3F3504F3u;
-
 // Forward DCT flow graph on x[0..7], in place.
 template <typename L>
 inline void DctForward8(typename L::Float* x) {
-    const auto c1 = L::Constant(kC1Bits), c2 = L::Constant(kC2Bits), c3 = L::Constant(kC3Bits);
-    const auto c4 = L::Constant(kC4Bits), c5 = L::Constant(kC5Bits), c6 = L::Constant(kC6Bits);
-    const auto c7 = L::Constant(kC7Bits), r = L::Constant(kRBits);
+    const auto c1 = L::Constant(kDctC1Bits), c2 = L::Constant(kDctC2Bits), c3 = L::Constant(kDctC3Bits);
+    const auto c4 = L::Constant(kDctC4Bits), c5 = L::Constant(kDctC5Bits), c6 = L::Constant(kDctC6Bits);
+    const auto c7 = L::Constant(kDctC7Bits), r = L::Constant(kDctRBits);
 
     const auto s07 = L::Add(x[0], x[7]), d07 = L::Sub(x[0], x[7]);
     const auto s16 = L::Add(x[1], x[6]), d16 = L::Sub(x[1], x[6]);
@@ -139,9 +131,9 @@ inline void DctForward8(typename L::Float* x) {
 // Inverse DCT flow graph, the transpose of the forward one, in place.
 template <typename L>
 inline void DctInverse8(typename L::Float* x) {
-    const auto c1 = L::Constant(kC1Bits), c2 = L::Constant(kC2Bits), c3 = L::Constant(kC3Bits);
-    const auto c4 = L::Constant(kC4Bits), c5 = L::Constant(kC5Bits), c6 = L::Constant(kC6Bits);
-    const auto c7 = L::Constant(kC7Bits), r = L::Constant(kRBits);
+    const auto c1 = L::Constant(kDctC1Bits), c2 = L::Constant(kDctC2Bits), c3 = L::Constant(kDctC3Bits);
+    const auto c4 = L::Constant(kDctC4Bits), c5 = L::Constant(kDctC5Bits), c6 = L::Constant(kDctC6Bits);
+    const auto c7 = L::Constant(kDctC7Bits), r = L::Constant(kDctRBits);
 
     const auto x1c1 = L::Mul(x[1], c1), x7c7 = L::Mul(x[7], c7);
     const auto x7c1 = L::Mul(x[7], c1), x1c7 = L::Mul(x[1], c7);

@@ -4,20 +4,20 @@
 #include <cstdint>
 #include <xmmintrin.h>
 
+#include "tessolve/dct_constants.h"
+
 namespace tessolve {
 
 namespace {
 
-// Single-precision values nearest to cos(k * pi / 16) / 2, and 1 / sqrt(2).
-// Given as bit patterns so that every target uses the very same constants.
-const float kC1 = std::bit_cast<float>(0x3EFB14BEu);
-const float kC2 = std::bit_cast<float>(0x3EEC835Eu);
-const float kC3 = std::bit_cast<float>(0x3ED4DB31u);
-const float kC4 = std::bit_cast<float>(0x3EB504F3u);
-const float kC5 = std::bit_cast<float>(0x3E8E39DAu);
-const float kC6 = std::bit_cast<float>(0x3E43EF15u);
-const float kC7 = std::bit_cast<float>(0x3DC7C5C2u);
-const float kR = std::bit_cast<float>(0x3F3504F3u);
+const float kC1 = std::bit_cast<float>(kDctC1Bits);
+const float kC2 = std::bit_cast<float>(kDctC2Bits);
+const float kC3 = std::bit_cast<float>(kDctC3Bits);
+const float kC4 = std::bit_cast<float>(kDctC4Bits);
+const float kC5 = std::bit_cast<float>(kDctC5Bits);
+const float kC6 = std::bit_cast<float>(kDctC6Bits);
+const float kC7 = std::bit_cast<float>(kDctC7Bits);
+const float kR = std::bit_cast<float>(kDctRBits);
 
 // Each statement is one rounded single-precision operation; products that
 // are later added are first stored in variables of their own so that no

@@ -19,7 +19,8 @@ struct ShrinkSettings {
 // any 32-bit coefficient; inside the table's reach it equals the table entry.
 int32_t ShrinkCoefficient(const ShrinkSettings& settings, int64_t c);
 
-// Fills all 72001 entries of `table`; coefficient c goes to position c + 36000.
+// Fills all kShrinkTableEntries entries of `table`; coefficient c goes to
+// position c + kShrinkTableReach.
 void BuildShrinkTableInto(const ShrinkSettings& settings, int32_t* table);
 
 }  // namespace tessolve

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "velmar/diff_tables.h"
 #include "velmar/line_kernels.h"
 
 namespace velmar {
@@ -13,16 +14,16 @@ namespace {
 
 // A table whose every entry is f(d), and a kernel with chosen weights.
 struct CustomTables {
-    std::vector<int32_t> diff = std::vector<int32_t>(9001);
-    std::vector<int32_t> kernel = std::vector<int32_t>(11, 0);
+    std::vector<int32_t> diff = std::vector<int32_t>(kDiffTableEntries);
+    std::vector<int32_t> kernel = std::vector<int32_t>(kSpatialKernelSize, 0);
     int radius;
 
     template <typename F>
     CustomTables(int r, std::vector<int32_t> weights, F f) : radius(r) {
-        for (int d = -4500; d <= 4500; ++d) diff[static_cast<size_t>(d + 4500)] = f(d);
+        for (int d = -kDiffTableReach; d <= kDiffTableReach; ++d) diff[static_cast<size_t>(d + kDiffTableReach)] = f(d);
         for (int i = 0; i < 2 * r + 1; ++i) kernel[static_cast<size_t>(i)] = weights[static_cast<size_t>(i)];
     }
-    PassTables pass() const { return PassTables{diff.data() + 4500, kernel.data() + radius, radius}; }
+    PassTables pass() const { return PassTables{diff.data() + kDiffTableReach, kernel.data() + radius, radius}; }
 };
 
 auto Identity = [](int d) { return d; };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "velmar/diff_tables.h"
 #include "velmar/table_math.h"
 
 namespace velmar {
@@ -34,13 +35,13 @@ TEST(TableMath, WithinOneUnitInTheLastPlace) {
 #if defined(__GLIBC__)
 int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5); }
 
-// The curve value before scaling, per difference 0..4500 (the table is odd
+// The curve value before scaling, per difference 0..kDiffTableReach (the table is odd
 // or even, so the negative half follows).
 std::vector<double> Curve(bool modified, bool use_exp, int threshold, bool ours) {
     const double g = modified ? (ours ? TablePow2(threshold / 10.0) : std::pow(2.0, threshold / 10.0))
                               : static_cast<double>(threshold * threshold) * 2.5;
-    std::vector<double> curve(4501);
-    for (int i = 0; i <= 4500; ++i) {
+    std::vector<double> curve(kDiffTableReach + 1);
+    for (int i = 0; i <= kDiffTableReach; ++i) {
         const double x = static_cast<double>(-(i * i)) / g;
         curve[static_cast<size_t>(i)] = use_exp ? (ours ? TableExp(x) : std::exp(x))
                                                 : 1.0 / (static_cast<double>(i * i) / g + 1.0);
@@ -57,7 +58,7 @@ TEST(TableMath, EveryDifferenceTableMatchesTheCLibrary) {
                 const auto libm = Curve(modified, use_exp, threshold, false);
                 for (int strength = 0; strength <= 100; ++strength, ++tables) {
                     const double s = strength / 100.0;
-                    for (int i = 0; i <= 4500; ++i) {
+                    for (int i = 0; i <= kDiffTableReach; ++i) {
                         const double a = ours[static_cast<size_t>(i)] * s, b = libm[static_cast<size_t>(i)] * s;
                         const int32_t ea = modified ? static_cast<int32_t>(a * 256.0) : RoundHalfAway(a * i);
                         const int32_t eb = modified ? static_cast<int32_t>(b * 256.0) : RoundHalfAway(b * i);

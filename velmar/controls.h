@@ -5,6 +5,7 @@
 #include <array>
 
 #include "frame/control_table.h"
+#include "velmar/diff_tables.h"
 
 namespace velmar {
 
@@ -18,7 +19,7 @@ inline constexpr std::array kControls = {
     Track("\xe8\x87\x92\x6c" /* 閾値 */, "threshold", 100, 1, 240,
           "threshold: differences well below it are smoothed, those above it kept as edges"),
     Track("\x89\xf1\x90\x94" /* 回数 */, "iterations", 1, 1, 10, "iterations, each a horizontal and a vertical pass"),
-    Track("\x94\xcd\x88\xcd" /* 範囲 */, "radius", 3, 1, 5, "radius of every pass: taps at −r..r"),
+    Track("\x94\xcd\x88\xcd" /* 範囲 */, "radius", 3, 1, kMaxRadius, "radius of every pass: taps at −r..r"),
     Track("\x82\xda\x82\xa9\x82\xb5\x8b\xad\x82\xb3" /* ぼかし強さ */, "blur", 100, 1, 100,
           "sigma of the Gaussian over the taps, in percent of the radius"),
     Check("useExp", "use-exp", 1, "exponential weight curve exp(−d²/K²); off: rational 1/(1 + d²/K²)"),

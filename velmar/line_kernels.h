@@ -16,7 +16,7 @@
 namespace velmar {
 
 struct PassTables {
-    const int32_t* diff;     // entry for difference 0; valid for -4500..4500
+    const int32_t* diff;     // entry for difference 0; valid within ±kDiffTableReach
     const int32_t* spatial;  // weight of tap 0; valid for -radius..radius
     int radius;
 };

@@ -14,7 +14,8 @@ struct Avx2Cores {
 
     static __m256i ClampedDifference(__m256i samples, __m256i centre) {
         const __m256i d = _mm256_subs_epi16(samples, centre);
-        return _mm256_min_epi16(_mm256_max_epi16(d, _mm256_set1_epi16(-4500)), _mm256_set1_epi16(4500));
+        return _mm256_min_epi16(_mm256_max_epi16(d, _mm256_set1_epi16(-kDiffTableReach)),
+                                _mm256_set1_epi16(kDiffTableReach));
     }
 
     // Low and high halves of each lane, sign-extended to 32 bits.

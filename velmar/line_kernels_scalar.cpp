@@ -71,17 +71,11 @@ void GuidedRowV(const int16_t* const* taps, const int16_t* const* guide_taps, in
     }
 }
 
-constexpr int32_t kBlurWeights[5] = {1, 4, 6, 4, 1};
-
 void BlurRowH(const int16_t* in, int16_t* out, int width) {
     const int inner_begin = width >= 4 ? 2 : width;
     const int inner_end = width >= 4 ? width - 2 : width;
     auto by_model = [&](int x) {
-        for (int p = 0; p < 3; ++p) {
-            int32_t sum = 0;
-            for (int j = 0; j < 5; ++j) sum += kBlurWeights[j] * in[3 * BlurTapIndex(x, j - 2, width) + p];
-            out[3 * x + p] = static_cast<int16_t>(sum >> 4);
-        }
+        for (int p = 0; p < 3; ++p) out[3 * x + p] = BlurSampleH(in, x, p, width);
     };
     for (int x = 0; x < inner_begin; ++x) by_model(x);
     for (int i = 3 * inner_begin; i < 3 * inner_end; ++i)

@@ -16,7 +16,7 @@ struct Sse2Cores {
     // only ever saturates values that the clamp moves anyway.
     static __m128i ClampedDifference(__m128i samples, __m128i centre) {
         const __m128i d = _mm_subs_epi16(samples, centre);
-        return _mm_min_epi16(_mm_max_epi16(d, _mm_set1_epi16(-4500)), _mm_set1_epi16(4500));
+        return _mm_min_epi16(_mm_max_epi16(d, _mm_set1_epi16(-kDiffTableReach)), _mm_set1_epi16(kDiffTableReach));
     }
 
     static __m128i Lookup(const int32_t* diff, __m128i index) {

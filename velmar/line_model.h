@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "velmar/diff_tables.h"
 #include "velmar/line_kernels.h"
 
 namespace velmar {
@@ -17,8 +18,8 @@ namespace {
 
 // A difference beyond the table's reach takes the nearest entry.
 inline int32_t DiffEntry(const int32_t* diff, int32_t d) {
-    if (d < -4500) d = -4500;
-    if (d > 4500) d = 4500;
+    if (d < -kDiffTableReach) d = -kDiffTableReach;
+    if (d > kDiffTableReach) d = kDiffTableReach;
     return diff[d];
 }
 
@@ -38,6 +39,17 @@ inline int BlurTapIndex(int k, int offset, int n) {
     if (q < 0) q = 0;
     if (q > n - 1) q = n - 1;
     return q;
+}
+
+// The guide's 1 4 6 4 1 blur: five taps, weights summing to 16.
+constexpr int kBlurTaps = 5;
+constexpr int32_t kBlurWeights[kBlurTaps] = {1, 4, 6, 4, 1};
+
+// One sample of the horizontal blur by the end rules of BlurTapIndex.
+inline int16_t BlurSampleH(const int16_t* in, int x, int plane, int width) {
+    int32_t sum = 0;
+    for (int j = 0; j < kBlurTaps; ++j) sum += kBlurWeights[j] * in[3 * BlurTapIndex(x, j - 2, width) + plane];
+    return static_cast<int16_t>(sum >> 4);
 }
 
 // One output sample of a horizontal pass by the line model, tap by tap: a
@@ -83,9 +95,9 @@ inline InnerRun InnerRunOf(int width, int radius) {
 // A list of side taps: for each, the samples it reads (aligned with the
 // centre) and its spatial weight.
 struct TapList {
-    const int16_t* samples[10];
-    const int16_t* guide[10];
-    int32_t weight[10];
+    const int16_t* samples[2 * kMaxRadius];
+    const int16_t* guide[2 * kMaxRadius];
+    int32_t weight[2 * kMaxRadius];
     int count;
 };
 
@@ -180,17 +192,12 @@ struct VectorKernels {
         // The two positions at each end by their edge formulas, the rest as
         // five shifted copies of the row.
         for (int x : {0, 1, width - 2, width - 1})
-            for (int p = 0; p < 3; ++p) {
-                int32_t sum = 0;
-                for (int j = 0; j < 5; ++j) sum += kBlurWeights[j] * in[3 * BlurTapIndex(x, j - 2, width) + p];
-                out[3 * x + p] = static_cast<int16_t>(sum >> 4);
-            }
-        const int16_t* rows[5] = {in, in + 3, in + 6, in + 9, in + 12};
+            for (int p = 0; p < 3; ++p) out[3 * x + p] = BlurSampleH(in, x, p, width);
+        const int16_t* rows[kBlurTaps] = {in, in + 3, in + 6, in + 9, in + 12};
         Cores::Blur5(rows, out + 6, 3 * (width - 4));
     }
     static void BlurRowV(const int16_t* const* rows, int16_t* out, int count) { Cores::Blur5(rows, out, count); }
 
-    static constexpr int32_t kBlurWeights[5] = {1, 4, 6, 4, 1};
     static constexpr LineKernels kKernels = {FluxRowH, FluxRowV, GuidedRowH, GuidedRowV, BlurRowH, BlurRowV};
 };
 

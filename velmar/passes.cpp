@@ -101,9 +101,9 @@ void FRAME_CDECL GuideBlurV(int thread_index, int thread_count, void* frame_ptr,
     PixelYC* guide = params.guide;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
     const LineKernels& k = *params.kernels;
-    const int16_t* taps[5];
+    const int16_t* taps[kBlurTaps];
     for (int32_t y = band.begin; y < band.end; ++y) {
-        for (int j = 0; j < 5; ++j) taps[j] = Samples(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);
+        for (int j = 0; j < kBlurTaps; ++j) taps[j] = Samples(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);
         k.blur_row_v(taps, Samples(guide, y, f.width), 3 * f.width);
     }
 }

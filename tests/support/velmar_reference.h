@@ -20,7 +20,7 @@ struct VelmarModelTables {
     explicit VelmarModelTables(const velmar::DiffTableSettings& s) : radius(s.radius) {
         velmar::BuildDiffTablesInto(s, diff.data(), kernel.data());
     }
-    int64_t Entry(int64_t d) const { return diff[static_cast<size_t>(std::clamp<int64_t>(d, -4500, 4500) + 4500)]; }
+    int64_t Entry(int64_t d) const { return diff[static_cast<size_t>(std::clamp<int64_t>(d, -velmar::kDiffTableReach, velmar::kDiffTableReach) + velmar::kDiffTableReach)]; }
     int64_t Weight(int l) const { return kernel[static_cast<size_t>(radius + l)]; }
 };
 
