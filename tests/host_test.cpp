@@ -78,14 +78,14 @@ TEST(FilterHost, RefusesValuesOutsideTheDeclaredRangeWithoutPassingThemOn) {
     };
     for (const Case& c : {Case{true, velmar::kRadius, 6}, Case{true, velmar::kRadius, 0},
                           Case{true, velmar::kThreshold, 241}, Case{true, velmar::kStrength, -1},
-                          Case{true, 5, 1}, Case{true, -1, 1}, Case{false, velmar::kModified, 2},
+                          Case{true, 5, 1}, Case{true, -1, 1}, Case{false, velmar::kGuided, 2},
                           Case{false, velmar::kUseExp, -1}, Case{false, 2, 1}}) {
         EXPECT_THROW(c.track ? host.SetTrack(c.index, c.value) : host.SetCheck(c.index, c.value), HostError)
             << c.index << "=" << c.value;
     }
     EXPECT_EQ(host.track(velmar::kRadius), 3);
     EXPECT_EQ(host.track(velmar::kThreshold), 100);
-    EXPECT_EQ(host.check(velmar::kModified), 0);
+    EXPECT_EQ(host.check(velmar::kGuided), 0);
     try {
         host.SetTrack(velmar::kRadius, 9);
     } catch (const HostError& e) {
@@ -187,7 +187,7 @@ TEST_P(BuiltPluginFrames, IdenticalForEveryThreadCountAndPitch) {
             for (int pitch : {w, w + 1, (w + 31) / 32 * 32 + 32}) {
                 FilterHost host(*library.descriptor(), threads);
                 host.SetTrack(velmar::kIterations, 2);
-                host.SetCheck(velmar::kModified, guided ? 1 : 0);
+                host.SetCheck(velmar::kGuided, guided ? 1 : 0);
                 const auto out = FilterFrame(host, input, w, h, pitch);
                 if (first.empty()) {
                     first = out;

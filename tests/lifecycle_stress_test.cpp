@@ -39,7 +39,7 @@ struct PluginUnderTest {
 
 std::vector<int32_t> VelmarExpected(FakeHost& host) {
     std::vector<int32_t> diff(velmar::kDiffTableEntries), kernel(velmar::kSpatialKernelSize);
-    velmar::BuildDiffTablesInto({host.check(velmar::kModified), host.track(velmar::kStrength),
+    velmar::BuildDiffTablesInto({host.check(velmar::kGuided), host.track(velmar::kStrength),
                                  host.track(velmar::kThreshold), host.track(velmar::kRadius),
                                  host.check(velmar::kUseExp), host.track(velmar::kBlur)},
                                 diff.data(), kernel.data());
@@ -58,7 +58,7 @@ std::vector<int32_t> VelmarCurrent(FakeHost& host) {
 void VelmarCheck(FakeHost& host, const std::vector<PixelYC>& input, const std::vector<PixelYC>& output, int w, int h) {
     const auto model = yc::testing::ModelVelmarFrame(
         yc::testing::Planes::FromPixels(input, w, h),
-        {host.check(velmar::kModified), host.track(velmar::kStrength), host.track(velmar::kThreshold),
+        {host.check(velmar::kGuided), host.track(velmar::kStrength), host.track(velmar::kThreshold),
          host.track(velmar::kRadius), host.check(velmar::kUseExp), host.track(velmar::kBlur)},
         host.track(velmar::kIterations));
     ASSERT_EQ(output, model.image.ToPixels());
@@ -78,7 +78,7 @@ std::vector<int32_t> TessolveCurrent(FakeHost&) {
 
 const PluginUnderTest kPlugins[] = {
     {"velmar", velmar::GetFilterTable(), VelmarExpected, VelmarCurrent,
-     [](FakeHost& host) { return host.check(velmar::kModified) != 0 ? 1 : 0; }, VelmarCheck},
+     [](FakeHost& host) { return host.check(velmar::kGuided) != 0 ? 1 : 0; }, VelmarCheck},
     {"tessolve", tessolve::GetFilterTable(), TessolveExpected, TessolveCurrent, [](FakeHost&) { return 0; },
      [](FakeHost&, const std::vector<PixelYC>&, const std::vector<PixelYC>&, int, int) {}},
 };

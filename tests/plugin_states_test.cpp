@@ -35,12 +35,12 @@ struct NamedSettings {
 const NamedSettings kVelmarFlux = {
     "velmar flux, radius 2, strength 80",
     velmar::SmootherSettings{
-        .tables = {.modified = 0, .strength = 80, .threshold = 60, .radius = 2, .use_exp = 1, .blur = 100},
+        .tables = {.guided = 0, .strength = 80, .threshold = 60, .radius = 2, .use_exp = 1, .blur = 100},
         .iterations = 2}};
 const NamedSettings kVelmarGuided = {
     "velmar guided, radius 5, rational",
     velmar::SmootherSettings{
-        .tables = {.modified = 1, .strength = 100, .threshold = 180, .radius = 5, .use_exp = 0, .blur = 40},
+        .tables = {.guided = 1, .strength = 100, .threshold = 180, .radius = 5, .use_exp = 0, .blur = 40},
         .iterations = 1}};
 const NamedSettings kTessolveWht = {
     "tessolve WHT, n_shift 4",

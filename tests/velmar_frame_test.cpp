@@ -50,10 +50,10 @@ struct HostFrame {
 
 // Controls in declaration order.
 struct Controls {
-    int strength = 100, threshold = 100, iterations = 1, radius = 3, blur = 100, use_exp = 1, modified = 0;
-    DiffTableSettings settings() const { return {modified, strength, threshold, radius, use_exp, blur}; }
+    int strength = 100, threshold = 100, iterations = 1, radius = 3, blur = 100, use_exp = 1, guided = 0;
+    DiffTableSettings settings() const { return {guided, strength, threshold, radius, use_exp, blur}; }
     std::vector<int32_t> tracks() const { return {strength, threshold, iterations, radius, blur}; }
-    std::vector<int32_t> checks() const { return {use_exp, modified}; }
+    std::vector<int32_t> checks() const { return {use_exp, guided}; }
 };
 
 class VelmarFrame : public ::testing::Test {
@@ -75,7 +75,7 @@ struct FrameCase {
 
 void PrintTo(const FrameCase& c, std::ostream* os) {
     *os << c.w << "x" << c.h << " pitch " << c.pitch << " threads " << c.threads << " radius " << c.controls.radius
-        << " iterations " << c.controls.iterations << (c.controls.modified != 0 ? " guided" : " flux")
+        << " iterations " << c.controls.iterations << (c.controls.guided != 0 ? " guided" : " flux")
         << (c.controls.use_exp != 0 ? "" : " rational");
 }
 
@@ -107,7 +107,7 @@ Controls Flux(int radius, int iterations = 1) {
 }
 Controls Guided(int radius, int iterations = 1, int use_exp = 1) {
     Controls c = Flux(radius, iterations);
-    c.modified = 1;
+    c.guided = 1;
     c.use_exp = use_exp;
     c.threshold = 60;
     return c;
@@ -301,7 +301,7 @@ namespace {
 TEST_F(VelmarFrame, TablesIgnoreTheCallersFloatingPointMode) {
     Controls controls;
     controls.use_exp = 1;
-    controls.modified = 1;
+    controls.guided = 1;
     controls.threshold = 37;
     controls.blur = 3;
     HostFrame frame(yc::testing::RandomFrame(8, 8, 9), 8, 8, 8);

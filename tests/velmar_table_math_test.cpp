@@ -37,8 +37,8 @@ int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v >= 0.0 ? v + 0.5
 
 // The curve value before scaling, per difference 0..kDiffTableReach (the table is odd
 // or even, so the negative half follows).
-std::vector<double> Curve(bool modified, bool use_exp, int threshold, bool ours) {
-    const double g = modified ? (ours ? TablePow2(threshold / 10.0) : std::pow(2.0, threshold / 10.0))
+std::vector<double> Curve(bool guided, bool use_exp, int threshold, bool ours) {
+    const double g = guided ? (ours ? TablePow2(threshold / 10.0) : std::pow(2.0, threshold / 10.0))
                               : static_cast<double>(threshold * threshold) * 2.5;
     std::vector<double> curve(kDiffTableReach + 1);
     for (int i = 0; i <= kDiffTableReach; ++i) {
@@ -51,18 +51,18 @@ std::vector<double> Curve(bool modified, bool use_exp, int threshold, bool ours)
 
 TEST(TableMath, EveryDifferenceTableMatchesTheCLibrary) {
     int tables = 0;
-    for (bool modified : {false, true})
+    for (bool guided : {false, true})
         for (bool use_exp : {false, true})
             for (int threshold = 1; threshold <= 240; ++threshold) {
-                const auto ours = Curve(modified, use_exp, threshold, true);
-                const auto libm = Curve(modified, use_exp, threshold, false);
+                const auto ours = Curve(guided, use_exp, threshold, true);
+                const auto libm = Curve(guided, use_exp, threshold, false);
                 for (int strength = 0; strength <= 100; ++strength, ++tables) {
                     const double s = strength / 100.0;
                     for (int i = 0; i <= kDiffTableReach; ++i) {
                         const double a = ours[static_cast<size_t>(i)] * s, b = libm[static_cast<size_t>(i)] * s;
-                        const int32_t ea = modified ? static_cast<int32_t>(a * 256.0) : RoundHalfAway(a * i);
-                        const int32_t eb = modified ? static_cast<int32_t>(b * 256.0) : RoundHalfAway(b * i);
-                        ASSERT_EQ(ea, eb) << modified << use_exp << " threshold " << threshold << " strength "
+                        const int32_t ea = guided ? static_cast<int32_t>(a * 256.0) : RoundHalfAway(a * i);
+                        const int32_t eb = guided ? static_cast<int32_t>(b * 256.0) : RoundHalfAway(b * i);
+                        ASSERT_EQ(ea, eb) << guided << use_exp << " threshold " << threshold << " strength "
                                           << strength << " d " << i;
                     }
                 }

@@ -25,8 +25,8 @@ BuiltTables Build(const DiffTableSettings& settings) {
 
 constexpr DiffTableSettings kDefaults = {0, 100, 100, 3, 1, 100};
 
-DiffTableSettings With(DiffTableSettings s, int modified, int use_exp) {
-    s.modified = modified;
+DiffTableSettings With(DiffTableSettings s, int guided, int use_exp) {
+    s.guided = guided;
     s.use_exp = use_exp;
     return s;
 }
@@ -96,22 +96,22 @@ TEST(DiffTable, ThresholdOneLeavesOnlyUnitDifferences) {
 }
 
 TEST(DiffTable, StrengthZeroClearsEveryEntryInAllModes) {
-    for (int modified : {0, 1})
+    for (int guided : {0, 1})
         for (int use_exp : {0, 1}) {
-            const BuiltTables t = Build(DiffTableSettings{modified, 0, 100, 3, use_exp, 100});
-            for (int32_t v : t.diff) ASSERT_EQ(v, 0) << modified << use_exp;
+            const BuiltTables t = Build(DiffTableSettings{guided, 0, 100, 3, use_exp, 100});
+            for (int32_t v : t.diff) ASSERT_EQ(v, 0) << guided << use_exp;
         }
 }
 
 // Flux tables are odd with |entry| <= |d|; guided tables are even within 0..256.
 TEST(DiffTable, SymmetryAndRangeHoldAcrossSettings) {
-    for (int modified : {0, 1})
+    for (int guided : {0, 1})
         for (int use_exp : {0, 1})
             for (int threshold : {1, 37, 100, 240})
                 for (int strength : {1, 55, 100}) {
-                    const BuiltTables t = Build(DiffTableSettings{modified, strength, threshold, 3, use_exp, 100});
+                    const BuiltTables t = Build(DiffTableSettings{guided, strength, threshold, 3, use_exp, 100});
                     for (int d = 0; d <= kDiffTableReach; ++d) {
-                        if (modified != 0) {
+                        if (guided != 0) {
                             ASSERT_EQ(t.at(d), t.at(-d));
                             ASSERT_GE(t.at(d), 0);
                             ASSERT_LE(t.at(d), 256);

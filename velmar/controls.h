@@ -34,6 +34,6 @@ inline constexpr int32_t kIterations = pluginkit::IndexOf(kControls, "iterations
 inline constexpr int32_t kRadius = pluginkit::IndexOf(kControls, "radius");
 inline constexpr int32_t kBlur = pluginkit::IndexOf(kControls, "blur");
 inline constexpr int32_t kUseExp = pluginkit::IndexOf(kControls, "use-exp");
-inline constexpr int32_t kModified = pluginkit::IndexOf(kControls, "modified");
+inline constexpr int32_t kGuided = pluginkit::IndexOf(kControls, "modified");
 
 }  // namespace velmar

@@ -13,7 +13,7 @@ constexpr int kMaxRadius = 5;
 constexpr int kSpatialKernelSize = 2 * kMaxRadius + 1;       // 11
 
 struct DiffTableSettings {
-    int32_t modified;   // non-zero: guided mode (diffusivity in 1/256)
+    int32_t guided;     // non-zero: weights from the pre-blurred guide (diffusivity in 1/256)
     int32_t strength;   // percent, 0..100
     int32_t threshold;  // 1..240
     int32_t radius;     // 1..kMaxRadius
@@ -27,8 +27,8 @@ void BuildDiffTablesInto(const DiffTableSettings& settings, int32_t* table, int3
 // The steps of the build. The weight curve (exp(-d^2/K^2) or 1/(1 + d^2/K^2))
 // for d = 0..kDiffTableReach depends on the mode, threshold and curve only; strength
 // scales it into table entries; the kernel depends on mode, radius and blur.
-void BuildDiffCurve(int32_t modified, int32_t threshold, int32_t use_exp, double* curve);
-void ScaleDiffCurve(const double* curve, int32_t modified, int32_t strength, int32_t* table);
-void BuildSpatialKernel(int32_t modified, int32_t radius, int32_t blur, int32_t* kernel);
+void BuildDiffCurve(int32_t guided, int32_t threshold, int32_t use_exp, double* curve);
+void ScaleDiffCurve(const double* curve, int32_t guided, int32_t strength, int32_t* table);
+void BuildSpatialKernel(int32_t guided, int32_t radius, int32_t blur, int32_t* kernel);
 
 }  // namespace velmar

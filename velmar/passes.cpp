@@ -8,18 +8,19 @@ namespace velmar {
 
 namespace {
 
-const int16_t* Samples(const PixelYC* image, int32_t row, int32_t pitch) {
+// The samples of one row, to read and to write.
+const int16_t* InputRow(const PixelYC* image, int32_t row, int32_t pitch) {
     return reinterpret_cast<const int16_t*>(image + static_cast<ptrdiff_t>(row) * pitch);
 }
 
-int16_t* Samples(PixelYC* image, int32_t row, int32_t pitch) {
+int16_t* OutputRow(PixelYC* image, int32_t row, int32_t pitch) {
     return reinterpret_cast<int16_t*>(image + static_cast<ptrdiff_t>(row) * pitch);
 }
 
 // The rows that the taps of output row y read in a column of height h:
 // before the top a tap falls back to the centre (null: adds nothing), past
 // the bottom it reads the last row.
-void VerticalTaps(const PixelYC* image, int32_t pitch, int32_t y, int32_t h, int radius, const int16_t** taps) {
+void ColumnTapRows(const PixelYC* image, int32_t pitch, int32_t y, int32_t h, int radius, const int16_t** taps) {
     for (int l = -radius; l <= radius; ++l) {
         int32_t q = y + l;
         if (q < 0) {
@@ -27,9 +28,9 @@ void VerticalTaps(const PixelYC* image, int32_t pitch, int32_t y, int32_t h, int
             continue;
         }
         if (q > h - 1) q = h - 1;
-        taps[radius + l] = Samples(image, q, pitch);
+        taps[radius + l] = InputRow(image, q, pitch);
     }
-    taps[radius] = Samples(image, y, pitch);
+    taps[radius] = InputRow(image, y, pitch);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ void FRAME_CDECL FluxPassH(int thread_index, int thread_count, void* frame_ptr, 
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
     const LineKernels& k = *params.kernels;
     for (int32_t y = band.begin; y < band.end; ++y)
-        k.flux_row_h(Samples(f.edit, y, f.pitch), Samples(f.scratch, y, f.pitch), f.width, tables);
+        k.flux_row_h(InputRow(f.edit, y, f.pitch), OutputRow(f.scratch, y, f.pitch), f.width, tables);
 }
 
 void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
@@ -56,8 +57,8 @@ void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame_ptr, 
     const LineKernels& k = *params.kernels;
     const int16_t* taps[kSpatialKernelSize];
     for (int32_t y = band.begin; y < band.end; ++y) {
-        VerticalTaps(f.scratch, f.pitch, y, f.height, tables.radius, taps);
-        k.flux_row_v(taps, Samples(f.edit, y, f.pitch), 3 * f.width, tables);
+        ColumnTapRows(f.scratch, f.pitch, y, f.height, tables.radius, taps);
+        k.flux_row_v(taps, OutputRow(f.edit, y, f.pitch), 3 * f.width, tables);
     }
 }
 
@@ -68,7 +69,7 @@ void FRAME_CDECL GuidedPassH(int thread_index, int thread_count, void* frame_ptr
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
     const LineKernels& k = *params.kernels;
     for (int32_t y = band.begin; y < band.end; ++y)
-        k.guided_row_h(Samples(f.edit, y, f.pitch), Samples(params.guide, y, f.width), Samples(f.scratch, y, f.pitch),
+        k.guided_row_h(InputRow(f.edit, y, f.pitch), InputRow(params.guide, y, f.width), OutputRow(f.scratch, y, f.pitch),
                        f.width, tables);
 }
 
@@ -81,9 +82,9 @@ void FRAME_CDECL GuidedPassV(int thread_index, int thread_count, void* frame_ptr
     const int16_t* taps[kSpatialKernelSize];
     const int16_t* guide_taps[kSpatialKernelSize];
     for (int32_t y = band.begin; y < band.end; ++y) {
-        VerticalTaps(f.scratch, f.pitch, y, f.height, tables.radius, taps);
-        VerticalTaps(params.guide, f.width, y, f.height, tables.radius, guide_taps);
-        k.guided_row_v(taps, guide_taps, Samples(f.edit, y, f.pitch), 3 * f.width, tables);
+        ColumnTapRows(f.scratch, f.pitch, y, f.height, tables.radius, taps);
+        ColumnTapRows(params.guide, f.width, y, f.height, tables.radius, guide_taps);
+        k.guided_row_v(taps, guide_taps, OutputRow(f.edit, y, f.pitch), 3 * f.width, tables);
     }
 }
 
@@ -92,7 +93,7 @@ void FRAME_CDECL GuideBlurH(int thread_index, int thread_count, void* frame_ptr,
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
     const LineKernels& k = *static_cast<const PassParams*>(params_ptr)->kernels;
     for (int32_t y = band.begin; y < band.end; ++y)
-        k.blur_row_h(Samples(f.edit, y, f.pitch), Samples(f.scratch, y, f.pitch), f.width);
+        k.blur_row_h(InputRow(f.edit, y, f.pitch), OutputRow(f.scratch, y, f.pitch), f.width);
 }
 
 void FRAME_CDECL GuideBlurV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
@@ -103,8 +104,8 @@ void FRAME_CDECL GuideBlurV(int thread_index, int thread_count, void* frame_ptr,
     const LineKernels& k = *params.kernels;
     const int16_t* taps[kBlurTaps];
     for (int32_t y = band.begin; y < band.end; ++y) {
-        for (int j = 0; j < kBlurTaps; ++j) taps[j] = Samples(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);
-        k.blur_row_v(taps, Samples(guide, y, f.width), 3 * f.width);
+        for (int j = 0; j < kBlurTaps; ++j) taps[j] = InputRow(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);
+        k.blur_row_v(taps, OutputRow(guide, y, f.width), 3 * f.width);
     }
 }
 

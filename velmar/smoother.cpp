@@ -9,7 +9,7 @@ namespace velmar {
 
 SmootherSettings SettingsFromInstance(const FilterInstance& instance) {
     return SmootherSettings{
-        .tables = {.modified = instance.check[kModified],
+        .tables = {.guided = instance.check[kGuided],
                    .strength = instance.track[kStrength],
                    .threshold = instance.track[kThreshold],
                    .radius = instance.track[kRadius],
@@ -45,7 +45,7 @@ int FilterFrame(const SmootherState& state, const SmootherSettings& settings, Fr
         .kernels = state.kernels,
     };
     PixelYC* guide = nullptr;
-    if (settings.tables.modified != 0) {
+    if (settings.tables.guided != 0) {
         const size_t pixels = static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height);
         guide = static_cast<PixelYC*>(pluginkit::HeapAllocate(pixels * sizeof(PixelYC)));
         if (guide == nullptr) return 0;

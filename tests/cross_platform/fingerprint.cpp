@@ -36,27 +36,27 @@ void PrintTables() {
     std::vector<double> curve(kDiffTableReach + 1);
     std::vector<int32_t> table(kDiffTableEntries);
     int count = 0;
-    for (int modified : {0, 1})
+    for (int guided : {0, 1})
         for (int use_exp : {0, 1})
             for (int threshold = 1; threshold <= 240; ++threshold) {
-                BuildDiffCurve(modified, threshold, use_exp, curve.data());
+                BuildDiffCurve(guided, threshold, use_exp, curve.data());
                 Fnv fnv;
                 for (int strength = 0; strength <= 100; ++strength, ++count) {
-                    ScaleDiffCurve(curve.data(), modified, strength, table.data());
+                    ScaleDiffCurve(curve.data(), guided, strength, table.data());
                     fnv.Add(table.data(), table.size() * sizeof(int32_t));
                 }
-                std::printf("diff modified=%d use_exp=%d threshold=%d strengths=0..100 %016llx\n", modified, use_exp,
+                std::printf("diff modified=%d use_exp=%d threshold=%d strengths=0..100 %016llx\n", guided, use_exp,
                             threshold, static_cast<unsigned long long>(fnv.hash));
             }
-    for (int modified : {0, 1})
+    for (int guided : {0, 1})
         for (int radius = 1; radius <= 5; ++radius) {
             Fnv fnv;
             for (int blur = 1; blur <= 100; ++blur) {
                 int32_t kernel[kSpatialKernelSize] = {};
-                BuildSpatialKernel(modified, radius, blur, kernel);
+                BuildSpatialKernel(guided, radius, blur, kernel);
                 fnv.Add(kernel, sizeof kernel);
             }
-            std::printf("kernel modified=%d radius=%d blurs=1..100 %016llx\n", modified, radius,
+            std::printf("kernel modified=%d radius=%d blurs=1..100 %016llx\n", guided, radius,
                         static_cast<unsigned long long>(fnv.hash));
         }
     std::printf("difference tables: %d\n", count);

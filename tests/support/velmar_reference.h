@@ -134,7 +134,7 @@ struct VelmarModelResult {
 inline VelmarModelResult ModelVelmarFrame(const Planes& input, const velmar::DiffTableSettings& s, int iterations) {
     const VelmarModelTables t(s);
     Planes guide(input.w, input.h);
-    const bool guided = s.modified != 0;
+    const bool guided = s.guided != 0;
     if (guided) {
         const auto blur = [](int, const Line& line, int, bool) { return ModelBlur(line); };
         guide = ModelDirection(ModelDirection(input, false, blur), true, blur);
