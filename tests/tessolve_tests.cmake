@@ -3,7 +3,6 @@
 yc_add_test(tessolve_shrink_table_test SOURCES tessolve_shrink_table_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_transforms_test SOURCES tessolve_wht_test.cpp tessolve_dct_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_block_kernels_test SOURCES tessolve_block_kernels_test.cpp LIBS tessolve_core)
-yc_add_test(tessolve_block_kernel_variants_test SOURCES tessolve_block_kernel_variants_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_block_grid_test SOURCES tessolve_block_grid_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_plugin_test SOURCES tessolve_plugin_test.cpp LIBS tessolve_core)
 

@@ -1,5 +1,5 @@
 yc_add_test(velmar_tests
-  SOURCES velmar_tables_test.cpp velmar_table_math_test.cpp velmar_kernels_test.cpp velmar_kernel_variants_test.cpp velmar_frame_test.cpp
+  SOURCES velmar_tables_test.cpp velmar_table_math_test.cpp velmar_kernels_test.cpp velmar_frame_test.cpp
   LIBS velmar_core)
 
 if(WIN32)

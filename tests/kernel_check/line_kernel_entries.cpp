@@ -1,0 +1,336 @@
+// Inputs of the smoother's kernels: the real tables of both modes for many
+// settings and every radius, line lengths around the vector widths, random,
+// extreme and alternating samples, and every end rule of the vertical taps.
+#include "kernel_check/line_kernel_entries.h"
+
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernel_check/sample_patterns.h"
+#include "velmar/diff_tables.h"
+
+namespace kernel_check {
+namespace {
+
+using velmar::DiffTableSettings;
+using velmar::LineKernels;
+using velmar::PassTables;
+using LineCall = KernelCall<LineKernels>;
+
+// Samples after a kernel's output that it must leave alone.
+constexpr size_t kGuardSamples = 24;
+constexpr int16_t kGuardSample = 0x5A5A;
+
+// The difference table and spatial kernel of one setting, as the plug-in builds them.
+struct PassTableSet {
+    DiffTableSettings settings;
+    std::vector<int32_t> diff = std::vector<int32_t>(velmar::kDiffTableEntries);
+    std::vector<int32_t> kernel = std::vector<int32_t>(velmar::kSpatialKernelSize);
+    PassTables pass{};
+
+    explicit PassTableSet(const DiffTableSettings& s) : settings(s) {
+        velmar::BuildDiffTablesInto(s, diff.data(), kernel.data());
+        pass = PassTables{diff.data() + velmar::kDiffTableReach, kernel.data() + s.radius, s.radius};
+    }
+};
+
+using TableSets = std::vector<PassTableSet>;
+
+std::string Describe(const DiffTableSettings& s) {
+    return "radius " + std::to_string(s.radius) + ", strength " + std::to_string(s.strength) + ", threshold " +
+           std::to_string(s.threshold) + (s.use_exp != 0 ? ", exp curve" : ", rational curve") + ", blur " +
+           std::to_string(s.blur);
+}
+
+// For every radius: the defaults, the weakest and strongest thresholds and
+// both curves of one mode (flux for 0, guided for 1).
+std::shared_ptr<const TableSets> TablesOfMode(int32_t guided) {
+    auto sets = std::make_shared<TableSets>();
+    for (int32_t r = 1; r <= velmar::kMaxRadius; ++r) {
+        const DiffTableSettings flux[] = {{0, 100, 100, r, 1, 100}, {0, 100, 1, r, 1, 1}, {0, 73, 240, r, 0, 100}};
+        const DiffTableSettings guided_sets[] = {{1, 100, 100, r, 1, 100}, {1, 100, 240, r, 0, 37}, {1, 55, 1, r, 1, 1}};
+        for (const DiffTableSettings& s : guided == 0 ? flux : guided_sets) sets->emplace_back(s);
+    }
+    return sets;
+}
+
+// Every length up to 40 pixels, then lengths around and past the widest vectors.
+std::vector<int> LineLengths() {
+    std::vector<int> lengths;
+    for (int n = 1; n <= 40; ++n) lengths.push_back(n);
+    for (int n : {63, 64, 65, 131}) lengths.push_back(n);
+    return lengths;
+}
+
+std::vector<int16_t> OutputWithGuard(size_t count) {
+    std::vector<int16_t> out(count + kGuardSamples, kGuardSample);
+    // Distinct values inside the output, so that a sample left unwritten differs.
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(0x3C3C + 7 * i);
+    return out;
+}
+
+// Builds the call that runs `run` on `buffers`, which then live as long as the call.
+template <typename Buffers>
+LineCall MakeCall(std::shared_ptr<Buffers> buffers, std::string input, int pixels,
+                  void (*run)(const LineKernels&, Buffers&)) {
+    LineCall call;
+    call.input = std::move(input);
+    call.pixels = pixels;
+    call.element_bytes = sizeof(int16_t);
+    call.Writes(buffers->out.data(), buffers->out.size() * sizeof(int16_t));
+    call.run = [b = buffers.get(), run](const LineKernels& k) { run(k, *b); };
+    call.owned = std::move(buffers);
+    return call;
+}
+
+// --- Horizontal kernels: one row -------------------------------------------------
+
+struct HorizontalRow {
+    std::shared_ptr<const TableSets> tables_owner;
+    const PassTables* tables = nullptr;  // null for the blur
+    int width = 0;
+    std::vector<int16_t> in, guide, out;
+};
+
+using HorizontalRun = void (*)(const LineKernels&, HorizontalRow&);
+
+void RunFluxH(const LineKernels& k, HorizontalRow& r) { k.flux_row_h(r.in.data(), r.out.data(), r.width, *r.tables); }
+void RunGuidedH(const LineKernels& k, HorizontalRow& r) {
+    k.guided_row_h(r.in.data(), r.guide.data(), r.out.data(), r.width, *r.tables);
+}
+void RunBlurH(const LineKernels& k, HorizontalRow& r) { k.blur_row_h(r.in.data(), r.out.data(), r.width); }
+
+LineCall HorizontalCall(std::shared_ptr<const TableSets> tables, const PassTableSet* set, int width,
+                        SamplePattern pattern, uint32_t seed, HorizontalRun run) {
+    std::mt19937 rng(seed);
+    auto row = std::make_shared<HorizontalRow>();
+    const size_t count = static_cast<size_t>(3 * width);
+    row->tables = set != nullptr ? &set->pass : nullptr;
+    row->tables_owner = std::move(tables);
+    row->width = width;
+    row->in = PatternSamples(pattern, count, rng);
+    row->guide = PatternSamples(pattern == SamplePattern::kNoise ? SamplePattern::kNoise : SamplePattern::kRandom,
+                                count, rng);
+    row->out = OutputWithGuard(count);
+    std::string input = (set != nullptr ? Describe(set->settings) + ", " : std::string()) + "width " +
+                        std::to_string(width) + ", " + PatternName(pattern) + " samples, seed " + std::to_string(seed);
+    return MakeCall(std::move(row), std::move(input), width, run);
+}
+
+// Flux or guided: every table set of the mode × length × pattern.
+template <int32_t kGuided, HorizontalRun kRun>
+InputSet<LineKernels> WeightedHorizontalInputs() {
+    std::shared_ptr<const TableSets> tables = TablesOfMode(kGuided);
+    const std::vector<int> lengths = LineLengths();
+    constexpr int kPatterns = std::size(kSamplePatterns);
+    const int count = static_cast<int>(tables->size() * lengths.size()) * kPatterns;
+    return {count, [tables, lengths](int i) {
+                const int pattern = i % kPatterns, width = i / kPatterns % static_cast<int>(lengths.size());
+                const int set = i / kPatterns / static_cast<int>(lengths.size());
+                return HorizontalCall(tables, &(*tables)[static_cast<size_t>(set)], lengths[static_cast<size_t>(width)],
+                                      kSamplePatterns[pattern], static_cast<uint32_t>(i), kRun);
+            }};
+}
+
+// The blur reads no tables: length × pattern, many random rows of each.
+constexpr int kBlurRepeats = 30;
+
+InputSet<LineKernels> BlurHorizontalInputs() {
+    const std::vector<int> lengths = LineLengths();
+    constexpr int kPatterns = std::size(kSamplePatterns);
+    const int count = static_cast<int>(lengths.size()) * kPatterns * kBlurRepeats;
+    return {count, [lengths](int i) {
+                const int pattern = i % kPatterns, width = i / kPatterns % static_cast<int>(lengths.size());
+                return HorizontalCall(nullptr, nullptr, lengths[static_cast<size_t>(width)], kSamplePatterns[pattern],
+                                      static_cast<uint32_t>(i), RunBlurH);
+            }};
+}
+
+// --- Vertical kernels: the rows of every tap -------------------------------------
+
+struct VerticalRows {
+    std::shared_ptr<const TableSets> tables_owner;
+    const PassTables* tables = nullptr;  // null for the blur
+    int count = 0;                       // samples per row
+    std::vector<std::vector<int16_t>> rows, guide_rows;
+    std::vector<const int16_t*> taps, guide_taps;
+    std::vector<int16_t> out;
+};
+
+using VerticalRun = void (*)(const LineKernels&, VerticalRows&);
+
+void RunFluxV(const LineKernels& k, VerticalRows& r) { k.flux_row_v(r.taps.data(), r.out.data(), r.count, *r.tables); }
+void RunGuidedV(const LineKernels& k, VerticalRows& r) {
+    k.guided_row_v(r.taps.data(), r.guide_taps.data(), r.out.data(), r.count, *r.tables);
+}
+void RunBlurV(const LineKernels& k, VerticalRows& r) { k.blur_row_v(r.taps.data(), r.out.data(), r.count); }
+
+std::string DescribeEdge(int edge) {
+    if (edge == 0) return "every tap inside the column";
+    return std::to_string(edge < 0 ? -edge : edge) +
+           (edge < 0 ? " taps above the top (null)" : " taps past the bottom (the last row again)");
+}
+
+// Taps of one output row; `edge` < 0: that many taps above the top of the
+// column, which are null; `edge` > 0: that many past its bottom, which read
+// the last row inside it; the guide's taps follow the same rule.
+LineCall VerticalCall(std::shared_ptr<const TableSets> tables, const PassTableSet& set, int width,
+                      SamplePattern pattern, int edge, uint32_t seed, VerticalRun run) {
+    std::mt19937 rng(seed);
+    auto rows = std::make_shared<VerticalRows>();
+    const int radius = set.settings.radius;
+    const size_t count = static_cast<size_t>(3 * width);
+    rows->tables = &set.pass;
+    rows->tables_owner = std::move(tables);
+    rows->count = 3 * width;
+    for (int l = -radius; l <= radius; ++l) {
+        rows->rows.push_back(PatternSamples(pattern, count, rng));
+        rows->guide_rows.push_back(PatternSamples(SamplePattern::kNoise, count, rng));
+    }
+    const int taps = 2 * radius + 1;
+    const int last_inside = taps - 1 - (edge > 0 ? edge : 0);
+    for (int k = 0; k < taps; ++k) {
+        const bool above_top = k < -edge;
+        const size_t source = static_cast<size_t>(k < last_inside ? k : last_inside);
+        rows->taps.push_back(above_top ? nullptr : rows->rows[source].data());
+        rows->guide_taps.push_back(above_top ? nullptr : rows->guide_rows[source].data());
+    }
+    rows->out = OutputWithGuard(count);
+    std::string input = Describe(set.settings) + ", width " + std::to_string(width) + ", " + PatternName(pattern) +
+                        " samples, " + DescribeEdge(edge) + ", seed " + std::to_string(seed);
+    return MakeCall(std::move(rows), std::move(input), width, run);
+}
+
+struct VerticalCase {
+    int set, width, edge;
+    SamplePattern pattern;
+};
+
+// Flux or guided: every table set × length × pattern × end rule of its radius.
+template <int32_t kGuided, VerticalRun kRun>
+InputSet<LineKernels> WeightedVerticalInputs() {
+    std::shared_ptr<const TableSets> tables = TablesOfMode(kGuided);
+    auto cases = std::make_shared<std::vector<VerticalCase>>();
+    for (size_t set = 0; set < tables->size(); ++set) {
+        const int radius = (*tables)[set].settings.radius;
+        for (int width : LineLengths())
+            for (SamplePattern pattern : kSamplePatterns)
+                for (int edge = -radius; edge <= radius; ++edge)
+                    cases->push_back({static_cast<int>(set), width, edge, pattern});
+    }
+    return {static_cast<int>(cases->size()), [tables, cases](int i) {
+                const VerticalCase& c = (*cases)[static_cast<size_t>(i)];
+                return VerticalCall(tables, (*tables)[static_cast<size_t>(c.set)], c.width, c.pattern, c.edge,
+                                    static_cast<uint32_t>(i), kRun);
+            }};
+}
+
+// The blur's five taps as the end rules of a column give them: all
+// different, mirrored about the top row, clamped to it, and repeats.
+struct BlurTapLayout {
+    const char* name;
+    int rows[5];
+};
+constexpr BlurTapLayout kBlurTapLayouts[] = {{"five rows", {0, 1, 2, 3, 4}},
+                                             {"mirrored at the top", {2, 1, 0, 1, 2}},
+                                             {"clamped at the top", {0, 0, 1, 2, 3}},
+                                             {"mixed repeats", {0, 1, 1, 2, 0}},
+                                             {"one row", {0, 0, 0, 0, 0}}};
+constexpr int kBlurVerticalRepeats = 24;
+
+InputSet<LineKernels> BlurVerticalInputs() {
+    const std::vector<int> lengths = LineLengths();
+    constexpr int kPatterns = std::size(kSamplePatterns), kLayouts = std::size(kBlurTapLayouts);
+    const int inputs = static_cast<int>(lengths.size()) * kPatterns * kLayouts * kBlurVerticalRepeats;
+    return {inputs, [lengths](int i) {
+                const SamplePattern pattern = kSamplePatterns[i % kPatterns];
+                const BlurTapLayout& layout = kBlurTapLayouts[i / kPatterns % kLayouts];
+                const int width = lengths[static_cast<size_t>(i / kPatterns / kLayouts) % lengths.size()];
+                std::mt19937 rng(static_cast<uint32_t>(i));
+                auto rows = std::make_shared<VerticalRows>();
+                const size_t samples = static_cast<size_t>(3 * width);
+                rows->count = 3 * width;
+                for (int k = 0; k < 5; ++k) rows->rows.push_back(PatternSamples(pattern, samples, rng));
+                for (int k : layout.rows) rows->taps.push_back(rows->rows[static_cast<size_t>(k)].data());
+                rows->out = OutputWithGuard(samples);
+                return MakeCall(std::move(rows),
+                                "width " + std::to_string(width) + ", " + PatternName(pattern) + " samples, taps " +
+                                    layout.name + ", seed " + std::to_string(i),
+                                width, RunBlurV);
+            }};
+}
+
+// --- Benchmark inputs: rows of a 1920-pixel frame --------------------------------
+
+constexpr int kBenchWidth = 1920;
+
+// A smooth ramp with noise, as in a real frame; the guide is a calmer copy.
+std::vector<int16_t> BenchRow(std::mt19937& rng, double noise_sigma) {
+    std::normal_distribution<double> noise(0.0, noise_sigma);
+    std::vector<int16_t> row(3 * kBenchWidth);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<int16_t>(2000 + static_cast<double>(i / 4) + noise(rng));
+    return row;
+}
+
+// Radius 1, 3 and 5 at the default settings; the blur has one input. One of
+// `run_h` and `run_v` is given.
+InputSet<LineKernels> BenchSet(int32_t guided, bool weighted, HorizontalRun run_h, VerticalRun run_v) {
+    auto tables = std::make_shared<TableSets>();
+    if (weighted)
+        for (int32_t r : {1, 3, 5}) tables->emplace_back(DiffTableSettings{guided, 100, 100, r, 1, 100});
+    const int count = weighted ? static_cast<int>(tables->size()) : 1;
+    return {count, [tables, weighted, run_h, run_v](int i) {
+                std::mt19937 rng(3);
+                const PassTableSet* set = weighted ? &(*tables)[static_cast<size_t>(i)] : nullptr;
+                const std::string input = set != nullptr ? "radius:" + std::to_string(set->settings.radius) : "";
+                if (run_h != nullptr) {
+                    auto row = std::make_shared<HorizontalRow>();
+                    row->tables_owner = tables;
+                    row->tables = set != nullptr ? &set->pass : nullptr;
+                    row->width = kBenchWidth;
+                    row->in = BenchRow(rng, 60.0);
+                    row->guide = BenchRow(rng, 15.0);
+                    row->out = OutputWithGuard(row->in.size());
+                    return MakeCall(std::move(row), input, kBenchWidth, run_h);
+                }
+                auto rows = std::make_shared<VerticalRows>();
+                rows->tables_owner = tables;
+                rows->tables = set != nullptr ? &set->pass : nullptr;
+                rows->count = 3 * kBenchWidth;
+                const int taps = set != nullptr ? 2 * set->settings.radius + 1 : 5;
+                for (int k = 0; k < taps; ++k) {
+                    rows->rows.push_back(BenchRow(rng, 60.0));
+                    rows->guide_rows.push_back(BenchRow(rng, 15.0));
+                }
+                for (int k = 0; k < taps; ++k) {
+                    rows->taps.push_back(rows->rows[static_cast<size_t>(k)].data());
+                    rows->guide_taps.push_back(rows->guide_rows[static_cast<size_t>(k)].data());
+                }
+                rows->out = OutputWithGuard(static_cast<size_t>(rows->count));
+                return MakeCall(std::move(rows), input, kBenchWidth, run_v);
+            }};
+}
+
+const LineKernelEntry kEntries[] = {
+    {"flux_row_h", SlotPorted<&LineKernels::flux_row_h>, WeightedHorizontalInputs<0, RunFluxH>,
+     [] { return BenchSet(0, true, RunFluxH, nullptr); }},
+    {"flux_row_v", SlotPorted<&LineKernels::flux_row_v>, WeightedVerticalInputs<0, RunFluxV>,
+     [] { return BenchSet(0, true, nullptr, RunFluxV); }},
+    {"guided_row_h", SlotPorted<&LineKernels::guided_row_h>, WeightedHorizontalInputs<1, RunGuidedH>,
+     [] { return BenchSet(1, true, RunGuidedH, nullptr); }},
+    {"guided_row_v", SlotPorted<&LineKernels::guided_row_v>, WeightedVerticalInputs<1, RunGuidedV>,
+     [] { return BenchSet(1, true, nullptr, RunGuidedV); }},
+    {"blur_row_h", SlotPorted<&LineKernels::blur_row_h>, BlurHorizontalInputs,
+     [] { return BenchSet(0, false, RunBlurH, nullptr); }},
+    {"blur_row_v", SlotPorted<&LineKernels::blur_row_v>, BlurVerticalInputs,
+     [] { return BenchSet(0, false, nullptr, RunBlurV); }},
+};
+
+}  // namespace
+
+std::span<const LineKernelEntry> LineKernelEntries() { return kEntries; }
+
+}  // namespace kernel_check
