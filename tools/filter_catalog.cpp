@@ -4,34 +4,43 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "host/shift_jis.h"
+#include "tessolve/controls.h"
+#include "velmar/controls.h"
+
 namespace yc {
 
 namespace {
 
-struct AliasEntry {
-    std::string_view filter;  // the filter's listed name
-    ControlInfo::Kind kind;
-    int index;
-    std::string_view alias;
-};
+// A table's aliases are typed on command lines as --set ALIAS=VALUE: each is
+// lower-case ASCII letters, digits and '-', none repeats, and none can be
+// mistaken for track:N or check:N. Every meaning is one line.
+constexpr bool ValidAlias(std::string_view alias) {
+    if (alias.empty() || alias.front() == '-') return false;
+    for (char c : alias)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
 
-constexpr std::array kAliases = {
-    AliasEntry{"Ostrel", ControlInfo::Kind::Track, 0, "strength"},
-    AliasEntry{"Ostrel", ControlInfo::Kind::Track, 1, "threshold"},
-    AliasEntry{"Ostrel", ControlInfo::Kind::Track, 2, "iterations"},
-    AliasEntry{"Ostrel", ControlInfo::Kind::Track, 3, "radius"},
-    AliasEntry{"Ostrel", ControlInfo::Kind::Track, 4, "blur"},
-    AliasEntry{"Ostrel", ControlInfo::Kind::Check, 0, "use-exp"},
-    AliasEntry{"Ostrel", ControlInfo::Kind::Check, 1, "modified"},
-    AliasEntry{"Quadrix", ControlInfo::Kind::Track, 0, "n-shift"},
-    AliasEntry{"Quadrix", ControlInfo::Kind::Track, 1, "threshold"},
-    AliasEntry{"Quadrix", ControlInfo::Kind::Track, 2, "strength"},
-    AliasEntry{"Quadrix", ControlInfo::Kind::Track, 3, "mode"},
-    AliasEntry{"Quadrix", ControlInfo::Kind::Check, 0, "fht"},
-    AliasEntry{"Quadrix", ControlInfo::Kind::Check, 1, "dct"},
-};
+template <size_t N>
+constexpr bool ValidTable(const std::array<pluginkit::Control, N>& controls) {
+    for (size_t i = 0; i < N; ++i) {
+        if (!ValidAlias(controls[i].alias)) return false;
+        const std::string_view meaning = controls[i].meaning;
+        if (meaning.empty() || meaning.find('\n') != std::string_view::npos) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (std::string_view(controls[j].alias) == controls[i].alias) return false;
+    }
+    return true;
+}
 
-constexpr std::array<std::string_view, 2> kBuiltInFilters = {"velmar", "tessolve"};
+static_assert(ValidTable(velmar::kControls), "velmar's control aliases and meanings");
+static_assert(ValidTable(tessolve::kControls), "tessolve's control aliases and meanings");
+
+constexpr std::array kBuiltInFilters = {
+    BuiltInFilter{"velmar", "Ostrel", velmar::kControls},
+    BuiltInFilter{"tessolve", "Quadrix", tessolve::kControls},
+};
 
 #if defined(_WIN32)
 constexpr std::string_view kPluginSuffix = ".auf";
@@ -44,14 +53,20 @@ bool ParseIndex(std::string_view text, int& index) {
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+ControlInfo::Kind KindOf(const pluginkit::Control& row) {
+    return row.kind == pluginkit::ControlKind::kTrack ? ControlInfo::Kind::Track : ControlInfo::Kind::Check;
+}
+
 }  // namespace
 
+std::span<const BuiltInFilter> BuiltInFilters() { return kBuiltInFilters; }
+
 std::filesystem::path LocatePlugin(std::string_view filter, const std::filesystem::path& tool_directory) {
-    for (std::string_view name : kBuiltInFilters) {
-        if (filter != name) continue;
-        std::filesystem::path path = tool_directory / (std::string(name) + std::string(kPluginSuffix));
+    for (const BuiltInFilter& built_in : kBuiltInFilters) {
+        if (filter != built_in.name) continue;
+        std::filesystem::path path = tool_directory / (std::string(built_in.name) + std::string(kPluginSuffix));
         if (!std::filesystem::exists(path))
-            throw std::runtime_error("built-in filter '" + std::string(name) + "' is missing: expected " +
+            throw std::runtime_error("built-in filter '" + std::string(built_in.name) + "' is missing: expected " +
                                      path.string());
         return path;
     }
@@ -65,11 +80,29 @@ std::filesystem::path LocatePlugin(std::string_view filter, const std::filesyste
     return path;
 }
 
+const pluginkit::Control* ControlRow(const std::string& filter_name, const ControlInfo& control) {
+    for (const BuiltInFilter& built_in : kBuiltInFilters) {
+        if (built_in.listed_name != filter_name) continue;
+        int index = 0;
+        for (const pluginkit::Control& row : built_in.controls) {
+            if (KindOf(row) != control.kind) continue;
+            // A library under the same name whose controls differ from the
+            // table gets no names from it.
+            if (index++ == control.index) return ShiftJisToUtf8(row.label) == control.label ? &row : nullptr;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
 std::string ControlAlias(const std::string& filter_name, const ControlInfo& control) {
-    for (const AliasEntry& entry : kAliases)
-        if (entry.filter == filter_name && entry.kind == control.kind && entry.index == control.index)
-            return std::string(entry.alias);
-    return {};
+    const pluginkit::Control* row = ControlRow(filter_name, control);
+    return row ? row->alias : "";
+}
+
+std::string ControlMeaning(const std::string& filter_name, const ControlInfo& control) {
+    const pluginkit::Control* row = ControlRow(filter_name, control);
+    return row ? row->meaning : "";
 }
 
 const ControlInfo& FindControl(const FilterHost& host, std::string_view key) {

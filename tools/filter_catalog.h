@@ -1,21 +1,41 @@
 // What ycfilter knows about filters: the built-in plug-ins found beside the
-// tool, and the ASCII aliases of their controls.
+// tool, and their control tables, which give the controls ASCII aliases and
+// one-line meanings.
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "frame/control_table.h"
 #include "host/filter_host.h"
 
 namespace yc {
+
+struct BuiltInFilter {
+    std::string_view name;         // FILTER on the command line, and the library's file name
+    std::string_view listed_name;  // the name the plug-in gives the host
+    std::span<const pluginkit::Control> controls;
+};
+
+// velmar and tessolve, in that order.
+std::span<const BuiltInFilter> BuiltInFilters();
 
 // Resolves FILTER: a built-in name (velmar, tessolve) or a path to a plug-in
 // library. Throws std::runtime_error naming the problem.
 std::filesystem::path LocatePlugin(std::string_view filter, const std::filesystem::path& tool_directory);
 
+// The row of a built-in filter's control table that describes `control` of
+// the filter the host lists as `filter_name`, or nullptr. A row describes a
+// control of the same kind, index and label; any other filter has none.
+const pluginkit::Control* ControlRow(const std::string& filter_name, const ControlInfo& control);
+
 // The ASCII alias of a control ("" if the filter has none for it).
 std::string ControlAlias(const std::string& filter_name, const ControlInfo& control);
+
+// The one-line meaning of a control ("" if the filter has none for it).
+std::string ControlMeaning(const std::string& filter_name, const ControlInfo& control);
 
 // Finds the control a --set key names: its UTF-8 label, its alias, or
 // "track:N" / "check:N". Throws std::runtime_error for an unknown key.

@@ -43,25 +43,64 @@ std::filesystem::path ToolDirectory() {
 #endif
 }
 
+// Columns a UTF-8 string takes on a terminal: CJK characters and full-width
+// forms take two.
+size_t DisplayWidth(const std::string& text) {
+    size_t columns = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                          (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                          (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                          (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
+        columns += wide ? 2 : 1;
+        i += length;
+    }
+    return columns;
+}
+
+std::string PadTo(const std::string& text, size_t columns) {
+    const size_t width = DisplayWidth(text);
+    return text + std::string(width < columns ? columns - width : 0, ' ');
+}
+
+// One line per control: index, label, alias, default, range and, for the
+// built-in filters, what the control does. Each column is as wide as its
+// longest entry (at least the usual width), so the columns line up.
 void PrintControls(const FilterHost& host, const std::string& filter) {
-    std::printf("%s (%s): %d track bars, %d check boxes\n", host.name().c_str(), filter.c_str(),
-                static_cast<int>(std::count_if(host.controls().begin(), host.controls().end(),
-                                               [](const ControlInfo& c) { return c.kind == ControlInfo::Kind::Track; })),
-                static_cast<int>(std::count_if(host.controls().begin(), host.controls().end(),
-                                               [](const ControlInfo& c) { return c.kind == ControlInfo::Kind::Check; })));
-    std::printf("%-9s %-16s %-12s %8s  %s\n", "index", "label", "alias", "default", "range");
+    struct Line {
+        std::string index, label, alias, default_value, range, meaning;
+    };
+    std::vector<Line> lines{{"index", "label", "alias", "default", "range", "meaning"}};
+    int tracks = 0;
+    bool meanings = false;
     for (const ControlInfo& control : host.controls()) {
         const bool track = control.kind == ControlInfo::Kind::Track;
-        const std::string index = (track ? "track:" : "check:") + std::to_string(control.index);
-        // Pad by display columns: a CJK character is two columns wide and
-        // three UTF-8 bytes long.
-        int columns = 0;
-        for (unsigned char byte : control.label)
-            if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
-        const std::string label = control.label + std::string(columns < 16 ? 16 - columns : 0, ' ');
+        tracks += track ? 1 : 0;
         const std::string alias = ControlAlias(host.name(), control);
-        std::printf("%-9s %s %-12s %8d  %d..%d\n", index.c_str(), label.c_str(), alias.empty() ? "-" : alias.c_str(),
-                    control.default_value, control.minimum, control.maximum);
+        const std::string meaning = ControlMeaning(host.name(), control);
+        meanings = meanings || !meaning.empty();
+        lines.push_back({(track ? "track:" : "check:") + std::to_string(control.index), control.label,
+                         alias.empty() ? "-" : alias, std::to_string(control.default_value),
+                         std::to_string(control.minimum) + ".." + std::to_string(control.maximum), meaning});
+    }
+    size_t widths[5] = {9, 16, 12, 8, 0};
+    for (const Line& line : lines) {
+        const std::string* cells[5] = {&line.index, &line.label, &line.alias, &line.default_value, &line.range};
+        for (size_t i = 0; i < 5; ++i) widths[i] = std::max(widths[i], DisplayWidth(*cells[i]));
+    }
+    std::printf("%s (%s): %d track bars, %d check boxes\n", host.name().c_str(), filter.c_str(), tracks,
+                static_cast<int>(host.controls().size()) - tracks);
+    for (const Line& line : lines) {
+        const std::string right_aligned(widths[3] - line.default_value.size(), ' ');
+        std::string text = PadTo(line.index, widths[0]) + " " + PadTo(line.label, widths[1]) + " " +
+                           PadTo(line.alias, widths[2]) + " " + right_aligned + line.default_value + "  ";
+        text += meanings ? PadTo(line.range, widths[4]) + "  " + line.meaning : line.range;
+        std::printf("%s\n", text.c_str());
     }
 }
 
