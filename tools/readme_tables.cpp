@@ -1,0 +1,91 @@
+// readme_tables: keeps README.md's tables of the filters' controls equal to
+// the control tables in velmar/controls.h and tessolve/controls.h.
+//
+//   readme_tables README.md           exit status 1 if the tables differ
+//   readme_tables --write README.md   rewrite them
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "tools/control_markdown.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush())
+            throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, path);
+}
+
+// The first line where the two texts differ, numbered from 1, and how it reads in each.
+std::string FirstDifference(std::string_view actual, std::string_view expected) {
+    int number = 1;
+    for (size_t a = 0, e = 0;; ++number) {
+        const size_t a_end = std::min(actual.find('\n', a), actual.size());
+        const size_t e_end = std::min(expected.find('\n', e), expected.size());
+        const std::string_view a_line = a < actual.size() ? actual.substr(a, a_end - a) : "";
+        const std::string_view e_line = e < expected.size() ? expected.substr(e, e_end - e) : "";
+        if (a_line != e_line || a >= actual.size() || e >= expected.size())
+            return "line " + std::to_string(number) + " reads \"" + std::string(a_line) + "\" instead of \"" +
+                   std::string(e_line) + "\"";
+        a = a_end + 1;
+        e = e_end + 1;
+    }
+}
+
+int Run(int argc, char** argv) {
+    const bool write = argc == 3 && std::string_view(argv[1]) == "--write";
+    if (argc != 2 + (write ? 1 : 0) || std::string_view(argv[argc - 1]).starts_with("-")) {
+        std::fputs("usage: readme_tables [--write] README.md\n", stderr);
+        return 2;
+    }
+    const fs::path readme = argv[argc - 1];
+    const std::string text = ReadFile(readme);
+    const std::string generated = yc::WithControlTables(text);
+    if (generated == text) return 0;
+    if (write) {
+        WriteFile(readme, generated);
+        std::printf("readme_tables: rewrote the control tables in %s\n", readme.string().c_str());
+        return 0;
+    }
+    const std::string self = std::string_view(argv[0]).find('/') != std::string_view::npos
+                                 ? fs::absolute(argv[0]).lexically_normal().string()
+                                 : std::string(argv[0]);
+    std::fprintf(stderr,
+                 "readme_tables: the control tables in %s differ from velmar/controls.h and tessolve/controls.h: "
+                 "%s\nregenerate them with: %s --write %s\n",
+                 readme.string().c_str(), FirstDifference(text, generated).c_str(), self.c_str(),
+                 fs::absolute(readme).lexically_normal().string().c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "readme_tables: %s\n", error.what());
+        return 1;
+    }
+}
