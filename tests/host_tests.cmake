@@ -25,6 +25,15 @@ target_compile_definitions(ycfilter_tests PRIVATE
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
 target_link_libraries(ycfilter_tests PRIVATE velmar_core)
 add_dependencies(ycfilter_tests ycfilter)
+# A plug-in of no known name, and the README table generator.
+add_library(foreign_plugin MODULE support/foreign_plugin.cpp)
+set_target_properties(foreign_plugin PROPERTIES PREFIX "")
+target_include_directories(foreign_plugin PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(ycfilter_tests PRIVATE
+  FOREIGN_PLUGIN_PATH="$<TARGET_FILE:foreign_plugin>"
+  READMETABLES_PATH="$<TARGET_FILE:readme_tables>"
+  README_PATH="${PROJECT_SOURCE_DIR}/README.md")
+add_dependencies(ycfilter_tests foreign_plugin readme_tables)
 
 # ycfilter and the user's files: outputs, permissions, signals, limits.
 yc_add_test(ycfilter_files_tests SOURCES ycfilter_files_test.cpp LIBS ycfilter_lib)
