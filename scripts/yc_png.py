@@ -6,7 +6,6 @@ from black to white and Cb, Cr -2048..2048 (BT.601 matrix, full range).
 
   yc_png.py to-yc INPUT.png OUTPUT.yc [--noise SIGMA --seed N]   prints WxH
   yc_png.py to-png INPUT.yc WxH OUTPUT.png
-  yc_png.py side-by-side OUTPUT.png WxH A.yc B.yc ...
 
 Only the standard library is used, so it runs on a bare machine.
 """
@@ -119,12 +118,6 @@ def main(argv):
     elif len(argv) == 4 and argv[0] == "to-png":
         width, height = parse_size(argv[2])
         write_png(argv[3], width, height, read_yc(argv[1], width, height))
-    elif len(argv) >= 4 and argv[0] == "side-by-side":
-        width, height = parse_size(argv[2])
-        images = [read_yc(path, width, height) for path in argv[3:]]
-        gap = [(255, 255, 255)] * 8
-        rows = [sum((image[y] + gap for image in images[:-1]), []) + images[-1][y] for y in range(height)]
-        write_png(argv[1], len(rows[0]), height, rows)
     else:
         raise SystemExit(__doc__)
 
