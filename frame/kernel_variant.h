@@ -4,7 +4,7 @@
 // kernel) and registers one record per instruction set in a table whose
 // first row is the plain scalar reference. A variant may port only some
 // kernels: its other slots stay null and are filled from the reference when
-// the table is resolved, once, at load. Tests, benchmarks and fuzzers iterate
+// a set is resolved. Tests, benchmarks and fuzzers iterate
 // the same table, so a new row reaches all of them.
 #pragma once
 
@@ -30,51 +30,51 @@ struct VariantRow {
     const Kernels* kernels;  // null slots fall back to the reference
 };
 
-// A plug-in's registered variants, resolved: every slot filled, and whether
-// this processor can run each. Rows are in order of preference, the
-// reference first; the last supported one is the fastest.
-template <typename Kernels>
+// A plug-in's registered variants. Rows are in order of preference, the
+// reference first; the last one this processor supports is the fastest.
+// The registry holds no state of its own: a kernel set is resolved (null
+// slots filled from the reference) whenever one is asked for, and callers
+// keep the copy.
+template <typename Kernels, typename Slots>
 class KernelRegistry {
 public:
     static constexpr size_t kMaxRows = 8;
 
     // `slots` lists every member of Kernels (a tuple of pointers to members).
-    template <size_t kRows, typename Slots>
-    KernelRegistry(const VariantRow<Kernels> (&rows)[kRows], const Slots& slots) : size_(static_cast<int>(kRows)) {
+    template <size_t kRows>
+    constexpr KernelRegistry(const VariantRow<Kernels> (&rows)[kRows], const Slots& slots)
+        : size_(static_cast<int>(kRows)), slots_(slots) {
         static_assert(kRows >= 1 && kRows <= kMaxRows);
         static_assert(sizeof(Kernels) == std::tuple_size_v<Slots> * sizeof(void (*)()), "every kernel slot is listed");
-        for (size_t i = 0; i < kRows; ++i) {
-            isa_[i] = rows[i].isa;
-            supported_[i] = rows[i].isa->supported();
-            registered_[i] = rows[i].kernels;
-            resolved_[i] = *rows[i].kernels;
-            auto fill = [&](auto slot) {
-                if (resolved_[i].*slot == nullptr) resolved_[i].*slot = rows[0].kernels->*slot;
-            };
-            std::apply([&](auto... slot) { (fill(slot), ...); }, slots);
-        }
+        for (size_t i = 0; i < kRows; ++i) rows_[i] = rows[i];
     }
 
-    int size() const { return size_; }
-    const InstructionSet& isa(int row) const { return *isa_[row]; }
-    bool supported(int row) const { return supported_[row]; }
+    constexpr int size() const { return size_; }
+    const InstructionSet& isa(int row) const { return *rows_[row].isa; }
+    bool supported(int row) const { return rows_[row].isa->supported(); }
     // The row as registered: null slots were not ported to its instruction set.
-    const Kernels& registered(int row) const { return *registered_[row]; }
+    const Kernels& registered(int row) const { return *rows_[row].kernels; }
     // The row with every slot filled.
-    const Kernels& kernels(int row) const { return resolved_[row]; }
-    const Kernels& reference() const { return resolved_[0]; }
-    const Kernels& fastest() const {
-        for (int row = size() - 1; row > 0; --row)
-            if (supported(row)) return resolved_[row];
-        return resolved_[0];
+    Kernels kernels(int row) const {
+        Kernels resolved = *rows_[row].kernels;
+        const Kernels& reference = *rows_[0].kernels;
+        auto fill = [&](auto slot) {
+            if (resolved.*slot == nullptr) resolved.*slot = reference.*slot;
+        };
+        std::apply([&](auto... slot) { (fill(slot), ...); }, slots_);
+        return resolved;
+    }
+    Kernels reference() const { return kernels(0); }
+    Kernels fastest() const {
+        for (int row = size_ - 1; row > 0; --row)
+            if (supported(row)) return kernels(row);
+        return kernels(0);
     }
 
 private:
     int size_;
-    const InstructionSet* isa_[kMaxRows] = {};
-    bool supported_[kMaxRows] = {};
-    const Kernels* registered_[kMaxRows] = {};
-    Kernels resolved_[kMaxRows] = {};
+    Slots slots_;
+    VariantRow<Kernels> rows_[kMaxRows] = {};
 };
 
 }  // namespace pluginkit

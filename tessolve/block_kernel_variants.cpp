@@ -4,16 +4,14 @@
 namespace tessolve {
 
 namespace {
-const pluginkit::VariantRow<BlockKernels> kRows[] = {
+constexpr pluginkit::VariantRow<BlockKernels> kRows[] = {
     {&pluginkit::kScalarIsa, &kScalarKernels},
     {&pluginkit::kSse2Isa, &kSse2Kernels},
     {&pluginkit::kAvx2Isa, &kAvx2Kernels},
 };
+constexpr BlockKernelRegistry kRegistry(kRows, kBlockKernelSlots);
 }  // namespace
 
-const BlockKernelRegistry& BlockKernelVariants() {
-    static const BlockKernelRegistry registry(kRows, kBlockKernelSlots);
-    return registry;
-}
+const BlockKernelRegistry& BlockKernelVariants() { return kRegistry; }
 
 }  // namespace tessolve

@@ -50,9 +50,9 @@ extern const BlockKernels kScalarKernels;
 extern const BlockKernels kSse2Kernels;
 extern const BlockKernels kAvx2Kernels;
 
-using BlockKernelRegistry = pluginkit::KernelRegistry<BlockKernels>;
+using BlockKernelRegistry = pluginkit::KernelRegistry<BlockKernels, decltype(kBlockKernelSlots)>;
 
-// Every registered variant, the reference first, resolved once at load.
+// Every registered variant, the reference first.
 const BlockKernelRegistry& BlockKernelVariants();
 
 // The two helpers below have internal linkage on purpose: the kernel

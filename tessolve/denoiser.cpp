@@ -33,7 +33,7 @@ DenoiserState NewDenoiserState() {
     return DenoiserState{
         .table = {.entries = nullptr, .bytes = kShrinkTableEntries * sizeof(int32_t)},
         .built = {},
-        .kernels = &BlockKernelVariants().fastest(),
+        .kernels = BlockKernelVariants().fastest(),
     };
 }
 
@@ -50,7 +50,7 @@ int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, Fr
         .weight = ShiftWeight(n),
         .use_wht = static_cast<uint8_t>(settings.use_wht != 0 ? 1 : 0),
         .shrink = {.centre = state.table.entries + kShrinkTableReach, .settings = state.built},
-        .kernels = state.kernels,
+        .kernels = &state.kernels,
     };
 
     // Every pass reads the untouched source in the edit image and adds its

@@ -27,7 +27,7 @@ struct DenoiserState {
     // What the table was last built from: coefficients beyond its reach are
     // shrunk with the same settings, so both always belong to one build.
     ShrinkSettings built;
-    const BlockKernels* kernels;  // the variant the workers run
+    BlockKernels kernels;  // the variant the workers run
 };
 
 // An empty state that runs the fastest kernels this processor supports.

@@ -63,7 +63,7 @@ protected:
                              .weight = kUnitWeight,
                              .use_wht = use_wht,
                              .shrink = {.centre = state_.table.entries + kShrinkTableReach, .settings = state_.built},
-                             .kernels = state_.kernels};
+                             .kernels = &state_.kernels};
     }
 
     void MakeFrame(int32_t width, int32_t height) {

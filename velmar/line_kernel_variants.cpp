@@ -4,16 +4,14 @@
 namespace velmar {
 
 namespace {
-const pluginkit::VariantRow<LineKernels> kRows[] = {
+constexpr pluginkit::VariantRow<LineKernels> kRows[] = {
     {&pluginkit::kScalarIsa, &kScalarKernels},
     {&pluginkit::kSse2Isa, &kSse2Kernels},
     {&pluginkit::kAvx2Isa, &kAvx2Kernels},
 };
+constexpr LineKernelRegistry kRegistry(kRows, kLineKernelSlots);
 }  // namespace
 
-const LineKernelRegistry& LineKernelVariants() {
-    static const LineKernelRegistry registry(kRows, kLineKernelSlots);
-    return registry;
-}
+const LineKernelRegistry& LineKernelVariants() { return kRegistry; }
 
 }  // namespace velmar

@@ -46,9 +46,9 @@ extern const LineKernels kScalarKernels;
 extern const LineKernels kSse2Kernels;
 extern const LineKernels kAvx2Kernels;
 
-using LineKernelRegistry = pluginkit::KernelRegistry<LineKernels>;
+using LineKernelRegistry = pluginkit::KernelRegistry<LineKernels, decltype(kLineKernelSlots)>;
 
-// Every registered variant, the reference first, resolved once at load.
+// Every registered variant, the reference first.
 const LineKernelRegistry& LineKernelVariants();
 
 }  // namespace velmar

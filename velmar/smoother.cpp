@@ -23,7 +23,7 @@ SmootherState NewSmootherState() {
     return SmootherState{
         .table = {.entries = nullptr, .bytes = kDiffTableEntries * sizeof(int32_t)},
         .spatial_kernel = {},
-        .kernels = &LineKernelVariants().fastest(),
+        .kernels = LineKernelVariants().fastest(),
     };
 }
 
@@ -42,7 +42,7 @@ int FilterFrame(const SmootherState& state, const SmootherSettings& settings, Fr
         .tables = {.diff = state.table.entries + kDiffTableReach,
                    .spatial = state.spatial_kernel + radius,
                    .radius = radius},
-        .kernels = state.kernels,
+        .kernels = &state.kernels,
     };
     PixelYC* guide = nullptr;
     if (settings.tables.guided != 0) {

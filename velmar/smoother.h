@@ -24,7 +24,7 @@ SmootherSettings SettingsFromInstance(const FilterInstance& instance);
 struct SmootherState {
     pluginkit::LookupTable table;                   // the difference table, null while none
     int32_t spatial_kernel[kSpatialKernelSize];    // tap l of radius r at r + l
-    const LineKernels* kernels;                     // the variant the passes run
+    LineKernels kernels;                            // the variant the passes run
 };
 
 // An empty state that runs the fastest kernels this processor supports.
