@@ -1,5 +1,5 @@
-// The denoiser's controls: one row each. The descriptor, ycfilter's names
-// and the manual's table are made from these rows.
+// The denoiser's listed name and its controls, one row each. The descriptor,
+// ycfilter's names and the manual's table are made from these rows.
 #pragma once
 
 #include <array>
@@ -10,6 +10,9 @@ namespace tessolve {
 
 using pluginkit::Check;
 using pluginkit::Track;
+
+// The name in the host's filter list; the information string says the same.
+inline constexpr char kListedName[] = "Quadrix";
 
 inline constexpr std::array kControls = {
     Track("n_shift", "n-shift", 4, 1, 64, "number of shifted 8×8 block grids averaged; more is smoother and slower"),

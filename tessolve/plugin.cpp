@@ -9,11 +9,8 @@ namespace {
 
 using Adapter = pluginkit::HostAdapter<DenoiserState, NewDenoiserState, SettingsFromInstance, FilterFrame>;
 
-const char kName[] = "Quadrix";
-const char kInformation[] = "Quadrix";
-
 FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(
-    kFlagHasInformation | kFlagRadioChecks, kName, kInformation, {ProcessFrame, OnSettingsChanged, OnHostMessage});
+    kFlagHasInformation | kFlagRadioChecks, kListedName, kListedName, {ProcessFrame, OnSettingsChanged, OnHostMessage});
 
 }  // namespace
 

@@ -38,8 +38,8 @@ static_assert(ValidTable(velmar::kControls), "velmar's control aliases and meani
 static_assert(ValidTable(tessolve::kControls), "tessolve's control aliases and meanings");
 
 constexpr std::array kBuiltInFilters = {
-    BuiltInFilter{"velmar", "Ostrel", velmar::kControls},
-    BuiltInFilter{"tessolve", "Quadrix", tessolve::kControls},
+    BuiltInFilter{"velmar", velmar::kListedName, velmar::kControls},
+    BuiltInFilter{"tessolve", tessolve::kListedName, tessolve::kControls},
 };
 
 #if defined(_WIN32)

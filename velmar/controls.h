@@ -1,5 +1,5 @@
-// The smoother's controls: one row each. The descriptor, ycfilter's names
-// and the manual's table are made from these rows.
+// The smoother's listed name and its controls, one row each. The descriptor,
+// ycfilter's names and the manual's table are made from these rows.
 #pragma once
 
 #include <array>
@@ -11,6 +11,9 @@ namespace velmar {
 
 using pluginkit::Check;
 using pluginkit::Track;
+
+// The name in the host's filter list; the information string says the same.
+inline constexpr char kListedName[] = "Ostrel";
 
 // Labels in Shift_JIS, as the host displays them.
 inline constexpr std::array kControls = {

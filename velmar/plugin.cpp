@@ -9,11 +9,8 @@ namespace {
 
 using Adapter = pluginkit::HostAdapter<SmootherState, NewSmootherState, SettingsFromInstance, FilterFrame>;
 
-const char kName[] = "Ostrel";
-const char kInformation[] = "Ostrel";
-
 FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(
-    kFlagHasInformation, kName, kInformation, {ProcessFrame, OnSettingsChanged, OnHostMessage});
+    kFlagHasInformation, kListedName, kListedName, {ProcessFrame, OnSettingsChanged, OnHostMessage});
 
 }  // namespace
 
