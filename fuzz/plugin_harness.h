@@ -1,8 +1,11 @@
-// Runs one plug-in through our host on a fuzzed frame: any geometry up to
-// 300x300, any pitch >= width, any in-range controls, 1..16 threads, any
-// samples. AddressSanitizer guards the images (the padding past the width
-// is poisoned, so even reading it is reported), the tables and everything
-// else; every kernel variant must give the scalar reference's frame.
+// Runs one plug-in on a fuzzed frame: any geometry up to 300x300, any pitch
+// >= width, any in-range controls, 1..16 threads, any samples, and one of the
+// kernel variants this processor supports, chosen by the input. The frame
+// goes through the frame driver with the reference kernels and with the
+// chosen variant, each in a state of its own, and through the plug-in as our
+// host drives it; all three must agree. AddressSanitizer guards the images
+// (the padding past the width is poisoned, so even reading it is reported),
+// the tables and everything else.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -13,14 +16,16 @@
 #include <vector>
 
 #include "host/filter_host.h"
+#include "kernel_check/padded_frame.h"
+#include "kernel_check/pool_exec.h"
 
 namespace yc::fuzz {
 
-inline void PoisonPadding(const YcImage& image, bool poison) {
-    for (int32_t y = 0; y < image.height(); ++y) {
-        const PixelYC* start = image.row(y) + image.width();
-        const size_t bytes = static_cast<size_t>(image.pitch() - image.width()) * sizeof(PixelYC);
-        if (bytes == 0) continue;
+inline void PoisonRows(const PixelYC* image, int32_t width, int32_t height, int32_t pitch, bool poison) {
+    const size_t bytes = static_cast<size_t>(pitch - width) * sizeof(PixelYC);
+    if (bytes == 0) return;
+    for (int32_t y = 0; y < height; ++y) {
+        const PixelYC* start = image + static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(width);
         if (poison)
             ASAN_POISON_MEMORY_REGION(start, bytes);
         else
@@ -28,9 +33,19 @@ inline void PoisonPadding(const YcImage& image, bool poison) {
     }
 }
 
+inline void PoisonPadding(const YcImage& image, bool poison) {
+    PoisonRows(image.data(), image.width(), image.height(), image.pitch(), poison);
+}
+
+inline void PoisonPadding(const FrameInfo& frame, bool poison) {
+    PoisonRows(frame.edit, frame.width, frame.height, frame.pitch, poison);
+    PoisonRows(frame.scratch, frame.width, frame.height, frame.pitch, poison);
+}
+
 struct FuzzedRun {
     int32_t width, height, pitch;
     int threads;
+    uint8_t variant;  // picks one of the supported variants besides the reference
     std::vector<int32_t> tracks, checks;
     std::vector<PixelYC> pixels;
 };
@@ -43,6 +58,7 @@ inline FuzzedRun ConsumeRun(FuzzedDataProvider& in, const FilterDescriptor& d) {
     run.height = in.ConsumeIntegralInRange<int32_t>(1, side);
     run.pitch = run.width + in.ConsumeIntegralInRange<int32_t>(0, 40);
     run.threads = in.ConsumeIntegralInRange<int>(1, 16);
+    run.variant = in.ConsumeIntegral<uint8_t>();
     for (int i = 0; i < d.track_count; ++i)
         run.tracks.push_back(in.ConsumeIntegralInRange<int32_t>(d.track_minima[i], d.track_maxima[i]));
     for (int i = 0; i < d.check_count; ++i) run.checks.push_back(in.ConsumeBool() ? 1 : 0);
@@ -69,12 +85,56 @@ inline FuzzedRun ConsumeRun(FuzzedDataProvider& in, const FilterDescriptor& d) {
     return run;
 }
 
-// One frame of `run` with the kernels currently selected; checks the padding.
-inline std::vector<PixelYC> RunFrame(const FilterDescriptor& d, const FuzzedRun& run) {
-    FilterHost host(d, run.threads);
-    for (size_t i = 0; i < run.tracks.size(); ++i) host.SetTrack(static_cast<int>(i), run.tracks[i]);
-    for (size_t i = 0; i < run.checks.size(); ++i)
-        if ((d.flag & kFlagRadioChecks) == 0 || run.checks[i] != 0) host.SetCheck(static_cast<int>(i), run.checks[i]);
+// The controls as the host holds them after `run`'s were set (a radio group
+// keeps one box on), in the form the plug-in's settings are read from.
+struct HostControls {
+    std::vector<int32_t> tracks, checks;
+    FilterInstance instance{};
+
+    HostControls(const FilterHost& host, const FilterDescriptor& d) {
+        for (int i = 0; i < d.track_count; ++i) tracks.push_back(host.track(i));
+        for (int i = 0; i < d.check_count; ++i) checks.push_back(host.check(i));
+        instance.track = tracks.data();
+        instance.check = checks.data();
+    }
+};
+
+// The visible pixels of the image at `image`, row after row.
+inline std::vector<PixelYC> Visible(const PixelYC* image, const FuzzedRun& run) {
+    std::vector<PixelYC> out;
+    for (int32_t y = 0; y < run.height; ++y) {
+        const PixelYC* row = image + static_cast<size_t>(y) * static_cast<size_t>(run.pitch);
+        out.insert(out.end(), row, row + run.width);
+    }
+    return out;
+}
+
+inline bool SamePixels(const std::vector<PixelYC>& a, const std::vector<PixelYC>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].y != b[i].y || a[i].cb != b[i].cb || a[i].cr != b[i].cr) return false;
+    return true;
+}
+
+// The frame driver's result on `run` with one kernel set: both images,
+// padding included, and the visible result.
+struct DriverResult {
+    int status;
+    std::vector<PixelYC> images, result;
+};
+
+template <typename Kernels, typename Filter>
+DriverResult RunDriver(const Filter& filter, const Kernels& kernels, const FilterInstance& controls,
+                       const FuzzedRun& run) {
+    kernel_check::PaddedFrame frame(run.width, run.height, run.pitch, run.pixels);
+    PoisonPadding(*frame.info(), true);
+    const int status = filter(kernels, controls, frame.info(), kernel_check::PoolExec::Exec);
+    PoisonPadding(*frame.info(), false);
+    return DriverResult{status, frame.Images(), Visible(frame.info()->edit, run)};
+}
+
+// One frame of `run` through the plug-in's callbacks; checks the padding.
+inline std::vector<PixelYC> RunThroughHost(FilterHost& host, const FuzzedRun& run) {
     YcImage image(run.width, run.height, run.pitch);
     image.LoadPacked(run.pixels.data());
     host.ReserveScratch(run.width, run.height, run.pitch);
@@ -88,25 +148,34 @@ inline std::vector<PixelYC> RunFrame(const FilterDescriptor& d, const FuzzedRun&
     return out;
 }
 
-inline bool SamePixels(const std::vector<PixelYC>& a, const std::vector<PixelYC>& b) {
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].y != b[i].y || a[i].cb != b[i].cb || a[i].cr != b[i].cr) return false;
-    return a.size() == b.size();
-}
-
-// Runs the frame with the reference kernels and with every other variant
-// `use(v)` can select (it returns false for variants the CPU lacks).
-template <typename UseVariant>
-int FuzzPlugin(const FilterDescriptor& d, const uint8_t* data, size_t size, int variant_count, UseVariant use) {
+// `filter(kernels, controls, frame, exec)` runs the plug-in's frame driver
+// with `kernels` in a fresh state and returns the driver's result.
+template <typename Registry, typename Filter>
+int FuzzPlugin(const FilterDescriptor& d, const uint8_t* data, size_t size, const Registry& registry,
+               const Filter& filter) {
     FuzzedDataProvider in(data, size);
     const FuzzedRun run = ConsumeRun(in, d);
-    use(0);
-    const std::vector<PixelYC> reference = RunFrame(d, run);
-    for (int v = 1; v < variant_count; ++v) {
-        if (!use(v)) continue;
-        if (!SamePixels(RunFrame(d, run), reference)) std::abort();  // a variant differs from the reference
+    FilterHost host(d, run.threads);
+    for (size_t i = 0; i < run.tracks.size(); ++i) host.SetTrack(static_cast<int>(i), run.tracks[i]);
+    for (size_t i = 0; i < run.checks.size(); ++i)
+        if ((d.flag & kFlagRadioChecks) == 0 || run.checks[i] != 0) host.SetCheck(static_cast<int>(i), run.checks[i]);
+    const HostControls controls(host, d);
+    const kernel_check::PoolExec pool(run.threads);
+
+    const DriverResult reference = RunDriver(filter, registry.reference(), controls.instance, run);
+    if (reference.status != 1) std::abort();  // the driver refused an ordinary frame
+
+    std::vector<int> variants;
+    for (int row = 1; row < registry.size(); ++row)
+        if (registry.supported(row)) variants.push_back(row);
+    if (!variants.empty()) {
+        const int row = variants[run.variant % variants.size()];
+        const DriverResult got = RunDriver(filter, registry.kernels(row), controls.instance, run);
+        if (got.status != reference.status || !SamePixels(got.images, reference.images))
+            std::abort();  // a variant differs from the reference
     }
-    use(0);
+
+    if (!SamePixels(RunThroughHost(host, run), reference.result)) std::abort();  // the plug-in differs from its driver
     return 0;
 }
 

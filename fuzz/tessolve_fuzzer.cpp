@@ -1,13 +1,12 @@
 #include "fuzz/plugin_harness.h"
-#include "tessolve/block_kernels.h"
+#include "kernel_check/variant_frames.h"
 #include "tessolve/plugin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using tessolve::KernelVariant;
-    const KernelVariant variants[] = {KernelVariant::kScalar, KernelVariant::kSse2, KernelVariant::kAvx2};
-    return yc::fuzz::FuzzPlugin(*tessolve::GetFilterTable(), data, size, 3, [&](int v) {
-        if (tessolve::KernelsFor(variants[v]) == nullptr) return false;
-        tessolve::UseKernels(variants[v]);
-        return true;
-    });
+    return yc::fuzz::FuzzPlugin(*tessolve::GetFilterTable(), data, size, tessolve::BlockKernelVariants(),
+                                [](const tessolve::BlockKernels& kernels, const FilterInstance& controls,
+                                   FrameInfo* frame, ExecMultiThreadFn exec) {
+                                    return kernel_check::DenoiseFrame(
+                                        kernels, tessolve::SettingsFromInstance(controls), frame, exec);
+                                });
 }

@@ -1,13 +1,12 @@
 #include "fuzz/plugin_harness.h"
-#include "velmar/line_kernels.h"
+#include "kernel_check/variant_frames.h"
 #include "velmar/plugin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using velmar::KernelVariant;
-    const KernelVariant variants[] = {KernelVariant::kScalar, KernelVariant::kSse2, KernelVariant::kAvx2};
-    return yc::fuzz::FuzzPlugin(*velmar::GetFilterTable(), data, size, 3, [&](int v) {
-        if (velmar::KernelsFor(variants[v]) == nullptr) return false;
-        velmar::UseKernels(variants[v]);
-        return true;
-    });
+    return yc::fuzz::FuzzPlugin(*velmar::GetFilterTable(), data, size, velmar::LineKernelVariants(),
+                                [](const velmar::LineKernels& kernels, const FilterInstance& controls,
+                                   FrameInfo* frame, ExecMultiThreadFn exec) {
+                                    return kernel_check::SmoothFrame(kernels, velmar::SettingsFromInstance(controls),
+                                                                     frame, exec);
+                                });
 }
