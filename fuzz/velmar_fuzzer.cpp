@@ -4,8 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return yc::fuzz::FuzzPlugin(*velmar::GetFilterTable(), data, size, velmar::LineKernelVariants(),
-                                [](const velmar::LineKernels& kernels, const FilterInstance& controls,
-                                   FrameInfo* frame, ExecMultiThreadFn exec) {
+                                [](const velmar::LineKernels& kernels, const FilterInstance& controls, FrameInfo* frame,
+                                   ExecMultiThreadFn exec) {
                                     return kernel_check::SmoothFrame(kernels, velmar::SettingsFromInstance(controls),
                                                                      frame, exec);
                                 });

@@ -10,8 +10,8 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -43,8 +43,8 @@ struct SlotCheck {
 void PrintTo(const SlotCheck& c, std::ostream* os) { *os << c.plugin << " " << c.kernel << " " << c.variant; }
 
 // Every kernel entry of every row but the reference.
-template <typename Kernels>
-std::vector<SlotCheck> SlotChecks(const char* plugin, const pluginkit::KernelRegistry<Kernels>& registry,
+template <typename Registry, typename Kernels>
+std::vector<SlotCheck> SlotChecks(const char* plugin, const Registry& registry,
                                   std::span<const KernelEntry<Kernels>> entries) {
     std::vector<SlotCheck> checks;
     for (int row = 1; row < registry.size(); ++row)
@@ -113,7 +113,8 @@ struct Fault {
 };
 
 template <typename Kernels>
-void ExpectCaught(const Fault<Kernels>& fault, const Kernels& reference, std::span<const KernelEntry<Kernels>> entries) {
+void ExpectCaught(const Fault<Kernels>& fault, const Kernels& reference,
+                  std::span<const KernelEntry<Kernels>> entries) {
     for (const KernelEntry<Kernels>& entry : entries)
         if (std::string(entry.kernel) == fault.kernel) {
             const std::optional<Mismatch> m = FindMismatch(entry, reference, fault.kernels);
@@ -129,22 +130,23 @@ TEST(KernelChecker, FindsFaultyKernels) {
     LineKernels past_the_row = velmar::kScalarKernels, unwritten = velmar::kScalarKernels;
     past_the_row.flux_row_h = FluxWritesPastTheRow;
     unwritten.blur_row_v = BlurLeavesTheLastSample;
-    for (const Fault<LineKernels>& fault : {Fault<LineKernels>{"flux_row_h", past_the_row},
-                                            Fault<LineKernels>{"blur_row_v", unwritten}})
+    for (const Fault<LineKernels>& fault :
+         {Fault<LineKernels>{"flux_row_h", past_the_row}, Fault<LineKernels>{"blur_row_v", unwritten}})
         ExpectCaught(fault, velmar::kScalarKernels, LineKernelEntries());
 
     BlockKernels clamped = tessolve::kScalarKernels, short_row = tessolve::kScalarKernels;
     clamped.shrink_block = ShrinkClampsBeyondTheTable;
     short_row.accumulate_row = AccumulateRowStopsShort;
-    for (const Fault<BlockKernels>& fault : {Fault<BlockKernels>{"shrink_block", clamped},
-                                             Fault<BlockKernels>{"accumulate_row", short_row}})
+    for (const Fault<BlockKernels>& fault :
+         {Fault<BlockKernels>{"shrink_block", clamped}, Fault<BlockKernels>{"accumulate_row", short_row}})
         ExpectCaught(fault, tessolve::kScalarKernels, BlockKernelEntries());
 }
 
 // Every slot of a kernel record has exactly one entry, found by the slot it
 // reports as ported, and the entries' names are distinct.
 template <typename Kernels, typename Slots>
-void ExpectOneEntryPerSlot(const Slots& slots, const Kernels& reference, std::span<const KernelEntry<Kernels>> entries) {
+void ExpectOneEntryPerSlot(const Slots& slots, const Kernels& reference,
+                           std::span<const KernelEntry<Kernels>> entries) {
     EXPECT_EQ(entries.size(), std::tuple_size_v<Slots>);
     std::set<std::string> names;
     for (const KernelEntry<Kernels>& entry : entries) EXPECT_TRUE(names.insert(entry.kernel).second) << entry.kernel;
@@ -167,25 +169,32 @@ TEST(KernelEntries, CoverEverySlotOnce) {
 
 // --- The registries ------------------------------------------------------------------
 
-template <typename Kernels>
-void ExpectReferenceFirstAndFastestChosen(const pluginkit::KernelRegistry<Kernels>& registry,
-                                          const Kernels& scalar, const Kernels* new_state_kernels) {
+// Whether two kernel sets hold the same function in every slot.
+template <typename Kernels, typename Slots>
+bool SameKernels(const Kernels& a, const Kernels& b, const Slots& slots) {
+    return std::apply([&](auto... slot) { return ((a.*slot == b.*slot) && ...); }, slots);
+}
+
+template <typename Registry, typename Kernels, typename Slots>
+void ExpectReferenceFirstAndFastestChosen(const Registry& registry, const Slots& slots, const Kernels& scalar,
+                                          const Kernels& new_state_kernels) {
     ASSERT_GE(registry.size(), 1);
     EXPECT_EQ(&registry.isa(0), &pluginkit::kScalarIsa);
     EXPECT_EQ(&registry.registered(0), &scalar);
     EXPECT_TRUE(registry.supported(0));
+    EXPECT_TRUE(SameKernels(registry.reference(), scalar, slots));
     int fastest = 0;
     for (int row = 1; row < registry.size(); ++row)
         if (registry.supported(row)) fastest = row;
-    EXPECT_EQ(&registry.fastest(), &registry.kernels(fastest)) << registry.isa(fastest).name;
-    EXPECT_EQ(new_state_kernels, &registry.fastest());
+    EXPECT_TRUE(SameKernels(registry.fastest(), registry.kernels(fastest), slots)) << registry.isa(fastest).name;
+    EXPECT_TRUE(SameKernels(new_state_kernels, registry.kernels(fastest), slots)) << registry.isa(fastest).name;
 }
 
 TEST(KernelRegistries, StartWithTheReferenceAndNewStatesRunTheFastest) {
-    ExpectReferenceFirstAndFastestChosen(velmar::LineKernelVariants(), velmar::kScalarKernels,
+    ExpectReferenceFirstAndFastestChosen(velmar::LineKernelVariants(), velmar::kLineKernelSlots, velmar::kScalarKernels,
                                          velmar::NewSmootherState().kernels);
-    ExpectReferenceFirstAndFastestChosen(tessolve::BlockKernelVariants(), tessolve::kScalarKernels,
-                                         tessolve::NewDenoiserState().kernels);
+    ExpectReferenceFirstAndFastestChosen(tessolve::BlockKernelVariants(), tessolve::kBlockKernelSlots,
+                                         tessolve::kScalarKernels, tessolve::NewDenoiserState().kernels);
 }
 
 // A row that ports one slot only, built for each slot in turn: that slot
@@ -202,7 +211,7 @@ void ExpectPartialRowsResolve(const Slots& slots, const Kernels& reference, cons
         Kernels partial{};
         partial.*ported = ported_from.*ported;
         const pluginkit::VariantRow<Kernels> rows[] = {{&pluginkit::kScalarIsa, &reference}, {&kPartialIsa, &partial}};
-        const pluginkit::KernelRegistry<Kernels> registry(rows, slots);
+        const pluginkit::KernelRegistry registry(rows, slots);
         ASSERT_EQ(registry.size(), 2);
         EXPECT_EQ(&registry.registered(1), &partial);
         int slot_number = 0;
@@ -239,9 +248,8 @@ void ExpectSameImages(const std::vector<PixelYC>& got, const std::vector<PixelYC
     const size_t image_size = want.size() / 2;
     for (size_t i = 0; i < want.size(); ++i)
         ASSERT_TRUE(got[i] == want[i]) << what << ": " << (i < image_size ? "result" : "other image") << " pixel "
-                                       << i % image_size << " is " << got[i].y << "," << got[i].cb << ","
-                                       << got[i].cr << " instead of " << want[i].y << "," << want[i].cb << ","
-                                       << want[i].cr;
+                                       << i % image_size << " is " << got[i].y << "," << got[i].cb << "," << got[i].cr
+                                       << " instead of " << want[i].y << "," << want[i].cb << "," << want[i].cr;
 }
 
 struct SmootherFrame {
@@ -272,7 +280,7 @@ TEST_P(SmootherFrames, MatchTheReference) {
     if (!registry.supported(row)) GTEST_SKIP() << registry.isa(row).name << " is not supported by this processor";
     // Settings: guided, strength, threshold, radius, use_exp, blur; then iterations.
     const SmootherFrame cases[] = {
-        {37, 23, 41, 3, {{0, 100, 60, 3, 1, 100}, 2}}, {37, 23, 39, 2, {{1, 100, 60, 5, 1, 100}, 1}},
+        {37, 23, 41, 3, {{0, 100, 60, 3, 1, 100}, 2}},  {37, 23, 39, 2, {{1, 100, 60, 5, 1, 100}, 1}},
         {130, 9, 131, 4, {{1, 100, 60, 2, 1, 100}, 1}}, {5, 17, 7, 8, {{0, 100, 60, 4, 1, 100}, 3}},
         {64, 32, 97, 5, {{1, 100, 60, 1, 1, 100}, 1}},  {23, 31, 23, 1, {{1, 55, 240, 5, 0, 37}, 2}},
         {1, 12, 3, 2, {{0, 73, 1, 3, 0, 1}, 2}},        {29, 1, 30, 3, {{1, 100, 100, 4, 1, 100}, 1}},

@@ -89,8 +89,8 @@ InputSet<BlockKernels> LoadInputs() {
                 // by the address sanitizer.
                 b->samples = RandomSamples(static_cast<size_t>(7 * b->stride + 3 * (c.x + 8)), rng);
                 for (int plane = 0; plane < 3; ++plane) {
-                    const auto v = PatternValues(kBlockPatterns[(c.pattern + plane) % kBlockPatternCount], -32768,
-                                                 32767, rng);
+                    const auto v =
+                        PatternValues(kBlockPatterns[(c.pattern + plane) % kBlockPatternCount], -32768, 32767, rng);
                     for (int e = 0; e < 64; ++e)
                         b->samples[static_cast<size_t>((e / 8) * b->stride + 3 * (c.x + e % 8) + plane)] =
                             static_cast<int16_t>(v[static_cast<size_t>(e)]);
@@ -122,8 +122,8 @@ struct Range {
     const char* name;
     int32_t lo, hi;
 };
-constexpr Range kTransformRanges[] = {{"samples", -32768, 32767}, {"coefficients", -262144, 262144},
-                                      {"wide", -(1 << 22), 1 << 22}};
+constexpr Range kTransformRanges[] = {
+    {"samples", -32768, 32767}, {"coefficients", -262144, 262144}, {"wide", -(1 << 22), 1 << 22}};
 constexpr int kTransformRepeats = 40;
 constexpr int kTransformInputs = static_cast<int>(std::size(kTransformRanges)) * kTransformRepeats * kBlockPatternCount;
 
@@ -185,7 +185,7 @@ struct ShrinkTable {
 };
 
 // Both modes with the defaults, each control at its ends.
-constexpr ShrinkSettings kShrinkSettings[] = {{1, 200, 50}, {0, 200, 50},     {0, 0, 1500},
+constexpr ShrinkSettings kShrinkSettings[] = {{1, 200, 50}, {0, 200, 50},    {0, 0, 1500},
                                               {1, 0, 0},    {1, 1500, 1500}, {0, 1500, 1}};
 
 struct ShrinkBuffers {
@@ -247,8 +247,8 @@ InputSet<BlockKernels> ShrinkInputs() {
 
 // The shift weights of 1, 2, 3, 4, 64 shifts and a lone 1, then weights at
 // the edges of the forms in which the vector kernels compute the term.
-constexpr int32_t kWeights[] = {65537, 32769, 21846, 16385, 1025,  1,      0,      32767,     32768,
-                                65535, 65536, 98303, 98304, -1,    -32768, -32769, kInt32Max, kInt32Min};
+constexpr int32_t kWeights[] = {65537, 32769, 21846, 16385, 1025, 1,      0,      32767,     32768,
+                                65535, 65536, 98303, 98304, -1,   -32768, -32769, kInt32Max, kInt32Min};
 constexpr int kWeightCount = static_cast<int>(std::size(kWeights));
 
 struct AccumulateBuffers {
@@ -261,8 +261,7 @@ struct AccumulateBuffers {
 };
 
 void RunAccumulateBlock(const BlockKernels& k, AccumulateBuffers& b) {
-    k.accumulate_block(&b.planes.p[0], &b.planes.p[1], &b.planes.p[2], b.samples.data() + b.start, b.stride,
-                       b.weight);
+    k.accumulate_block(&b.planes.p[0], &b.planes.p[1], &b.planes.p[2], b.samples.data() + b.start, b.stride, b.weight);
 }
 
 // Reconstructions: in and beyond the 16-bit range, the whole 32-bit range,
@@ -348,8 +347,8 @@ InputSet<BlockKernels> AccumulateRowInputs() {
                 // Samples past the row belong to the output: they must stay.
                 b->samples = RandomSamples(static_cast<size_t>(count + offset + 7), rng);
                 return MakeCall(std::move(b),
-                                "weight " + std::to_string(weight) + ", count " + std::to_string(count) +
-                                    ", offset " + std::to_string(offset) + ", seed " + std::to_string(i),
+                                "weight " + std::to_string(weight) + ", count " + std::to_string(count) + ", offset " +
+                                    std::to_string(offset) + ", seed " + std::to_string(i),
                                 count / 3, 2, RunAccumulateRow);
             }};
 }

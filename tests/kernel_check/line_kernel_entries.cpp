@@ -51,7 +51,8 @@ std::shared_ptr<const TableSets> TablesOfMode(int32_t guided) {
     auto sets = std::make_shared<TableSets>();
     for (int32_t r = 1; r <= velmar::kMaxRadius; ++r) {
         const DiffTableSettings flux[] = {{0, 100, 100, r, 1, 100}, {0, 100, 1, r, 1, 1}, {0, 73, 240, r, 0, 100}};
-        const DiffTableSettings guided_sets[] = {{1, 100, 100, r, 1, 100}, {1, 100, 240, r, 0, 37}, {1, 55, 1, r, 1, 1}};
+        const DiffTableSettings guided_sets[] = {
+            {1, 100, 100, r, 1, 100}, {1, 100, 240, r, 0, 37}, {1, 55, 1, r, 1, 1}};
         for (const DiffTableSettings& s : guided == 0 ? flux : guided_sets) sets->emplace_back(s);
     }
     return sets;
@@ -112,8 +113,8 @@ LineCall HorizontalCall(std::shared_ptr<const TableSets> tables, const PassTable
     row->tables_owner = std::move(tables);
     row->width = width;
     row->in = PatternSamples(pattern, count, rng);
-    row->guide = PatternSamples(pattern == SamplePattern::kNoise ? SamplePattern::kNoise : SamplePattern::kRandom,
-                                count, rng);
+    row->guide =
+        PatternSamples(pattern == SamplePattern::kNoise ? SamplePattern::kNoise : SamplePattern::kRandom, count, rng);
     row->out = OutputWithGuard(count);
     std::string input = (set != nullptr ? Describe(set->settings) + ", " : std::string()) + "width " +
                         std::to_string(width) + ", " + PatternName(pattern) + " samples, seed " + std::to_string(seed);
@@ -271,62 +272,89 @@ constexpr int kBenchWidth = 1920;
 std::vector<int16_t> BenchRow(std::mt19937& rng, double noise_sigma) {
     std::normal_distribution<double> noise(0.0, noise_sigma);
     std::vector<int16_t> row(3 * kBenchWidth);
-    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<int16_t>(2000 + static_cast<double>(i / 4) + noise(rng));
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<int16_t>(2000 + static_cast<double>(i / 4) + noise(rng));
     return row;
 }
 
-// Radius 1, 3 and 5 at the default settings; the blur has one input. One of
-// `run_h` and `run_v` is given.
-InputSet<LineKernels> BenchSet(int32_t guided, bool weighted, HorizontalRun run_h, VerticalRun run_v) {
+std::string BenchInputName(const PassTableSet* set) {
+    return set != nullptr ? "radius:" + std::to_string(set->settings.radius) : "";
+}
+
+// One row, with the tables of `set` (none for the blur).
+LineCall HorizontalBenchCall(std::shared_ptr<const TableSets> tables, const PassTableSet* set, HorizontalRun run) {
+    std::mt19937 rng(3);
+    auto row = std::make_shared<HorizontalRow>();
+    row->tables_owner = std::move(tables);
+    row->tables = set != nullptr ? &set->pass : nullptr;
+    row->width = kBenchWidth;
+    row->in = BenchRow(rng, 60.0);
+    row->guide = BenchRow(rng, 15.0);
+    row->out = OutputWithGuard(row->in.size());
+    return MakeCall(std::move(row), BenchInputName(set), kBenchWidth, run);
+}
+
+// A row of every tap of `set`'s radius, or the blur's five.
+LineCall VerticalBenchCall(std::shared_ptr<const TableSets> tables, const PassTableSet* set, VerticalRun run) {
+    std::mt19937 rng(3);
+    auto rows = std::make_shared<VerticalRows>();
+    rows->tables_owner = std::move(tables);
+    rows->tables = set != nullptr ? &set->pass : nullptr;
+    rows->count = 3 * kBenchWidth;
+    const int taps = set != nullptr ? 2 * set->settings.radius + 1 : 5;
+    for (int k = 0; k < taps; ++k) {
+        rows->rows.push_back(BenchRow(rng, 60.0));
+        rows->guide_rows.push_back(BenchRow(rng, 15.0));
+    }
+    for (int k = 0; k < taps; ++k) {
+        rows->taps.push_back(rows->rows[static_cast<size_t>(k)].data());
+        rows->guide_taps.push_back(rows->guide_rows[static_cast<size_t>(k)].data());
+    }
+    rows->out = OutputWithGuard(static_cast<size_t>(rows->count));
+    return MakeCall(std::move(rows), BenchInputName(set), kBenchWidth, run);
+}
+
+// The default settings of one mode at radius 1, 3 and 5.
+template <int32_t kGuided>
+std::shared_ptr<const TableSets> BenchTables() {
     auto tables = std::make_shared<TableSets>();
-    if (weighted)
-        for (int32_t r : {1, 3, 5}) tables->emplace_back(DiffTableSettings{guided, 100, 100, r, 1, 100});
-    const int count = weighted ? static_cast<int>(tables->size()) : 1;
-    return {count, [tables, weighted, run_h, run_v](int i) {
-                std::mt19937 rng(3);
-                const PassTableSet* set = weighted ? &(*tables)[static_cast<size_t>(i)] : nullptr;
-                const std::string input = set != nullptr ? "radius:" + std::to_string(set->settings.radius) : "";
-                if (run_h != nullptr) {
-                    auto row = std::make_shared<HorizontalRow>();
-                    row->tables_owner = tables;
-                    row->tables = set != nullptr ? &set->pass : nullptr;
-                    row->width = kBenchWidth;
-                    row->in = BenchRow(rng, 60.0);
-                    row->guide = BenchRow(rng, 15.0);
-                    row->out = OutputWithGuard(row->in.size());
-                    return MakeCall(std::move(row), input, kBenchWidth, run_h);
-                }
-                auto rows = std::make_shared<VerticalRows>();
-                rows->tables_owner = tables;
-                rows->tables = set != nullptr ? &set->pass : nullptr;
-                rows->count = 3 * kBenchWidth;
-                const int taps = set != nullptr ? 2 * set->settings.radius + 1 : 5;
-                for (int k = 0; k < taps; ++k) {
-                    rows->rows.push_back(BenchRow(rng, 60.0));
-                    rows->guide_rows.push_back(BenchRow(rng, 15.0));
-                }
-                for (int k = 0; k < taps; ++k) {
-                    rows->taps.push_back(rows->rows[static_cast<size_t>(k)].data());
-                    rows->guide_taps.push_back(rows->guide_rows[static_cast<size_t>(k)].data());
-                }
-                rows->out = OutputWithGuard(static_cast<size_t>(rows->count));
-                return MakeCall(std::move(rows), input, kBenchWidth, run_v);
-            }};
+    for (int32_t r : {1, 3, 5}) tables->emplace_back(DiffTableSettings{kGuided, 100, 100, r, 1, 100});
+    return tables;
+}
+
+template <int32_t kGuided, HorizontalRun kRun>
+InputSet<LineKernels> WeightedHorizontalBench() {
+    const auto tables = BenchTables<kGuided>();
+    return {static_cast<int>(tables->size()),
+            [tables](int i) { return HorizontalBenchCall(tables, &(*tables)[static_cast<size_t>(i)], kRun); }};
+}
+
+template <int32_t kGuided, VerticalRun kRun>
+InputSet<LineKernels> WeightedVerticalBench() {
+    const auto tables = BenchTables<kGuided>();
+    return {static_cast<int>(tables->size()),
+            [tables](int i) { return VerticalBenchCall(tables, &(*tables)[static_cast<size_t>(i)], kRun); }};
+}
+
+InputSet<LineKernels> BlurHorizontalBench() {
+    return {1, [](int) { return HorizontalBenchCall(nullptr, nullptr, RunBlurH); }};
+}
+
+InputSet<LineKernels> BlurVerticalBench() {
+    return {1, [](int) { return VerticalBenchCall(nullptr, nullptr, RunBlurV); }};
 }
 
 const LineKernelEntry kEntries[] = {
     {"flux_row_h", SlotPorted<&LineKernels::flux_row_h>, WeightedHorizontalInputs<0, RunFluxH>,
-     [] { return BenchSet(0, true, RunFluxH, nullptr); }},
+     WeightedHorizontalBench<0, RunFluxH>},
     {"flux_row_v", SlotPorted<&LineKernels::flux_row_v>, WeightedVerticalInputs<0, RunFluxV>,
-     [] { return BenchSet(0, true, nullptr, RunFluxV); }},
+     WeightedVerticalBench<0, RunFluxV>},
     {"guided_row_h", SlotPorted<&LineKernels::guided_row_h>, WeightedHorizontalInputs<1, RunGuidedH>,
-     [] { return BenchSet(1, true, RunGuidedH, nullptr); }},
+     WeightedHorizontalBench<1, RunGuidedH>},
     {"guided_row_v", SlotPorted<&LineKernels::guided_row_v>, WeightedVerticalInputs<1, RunGuidedV>,
-     [] { return BenchSet(1, true, nullptr, RunGuidedV); }},
-    {"blur_row_h", SlotPorted<&LineKernels::blur_row_h>, BlurHorizontalInputs,
-     [] { return BenchSet(0, false, RunBlurH, nullptr); }},
-    {"blur_row_v", SlotPorted<&LineKernels::blur_row_v>, BlurVerticalInputs,
-     [] { return BenchSet(0, false, nullptr, RunBlurV); }},
+     WeightedVerticalBench<1, RunGuidedV>},
+    {"blur_row_h", SlotPorted<&LineKernels::blur_row_h>, BlurHorizontalInputs, BlurHorizontalBench},
+    {"blur_row_v", SlotPorted<&LineKernels::blur_row_v>, BlurVerticalInputs, BlurVerticalBench},
 };
 
 }  // namespace

@@ -12,10 +12,10 @@
 namespace kernel_check {
 
 struct Mismatch {
-    int index;             // number of the input in the entry's check inputs
-    std::string input;     // its description
-    size_t element;        // first differing output element
-    int64_t got, want;     // its value from the variant and from the reference
+    int index;          // number of the input in the entry's check inputs
+    std::string input;  // its description
+    size_t element;     // first differing output element
+    int64_t got, want;  // its value from the variant and from the reference
 };
 
 // The signed little-endian element `i` of `width` bytes.

@@ -10,7 +10,7 @@ namespace {
 template <typename State, typename Kernels, typename Settings>
 int FilterWith(State state, const Kernels& kernels, const Settings& settings, FrameInfo* frame,
                ExecMultiThreadFn exec) {
-    state.kernels = &kernels;
+    state.kernels = kernels;
     if (!pluginkit::EnsureTable(&state, settings)) return 0;
     const int result = FilterFrame(state, settings, frame, exec);
     pluginkit::ReleaseTable(&state.table);
