@@ -73,15 +73,9 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         case OutputKind::Video: sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, info.height); break;
     }
 
-    // Without --pitch the host's images get the width rounded up to 32.
-    const int32_t pitch = job.pitch ? *job.pitch : (info.width + 31) / 32 * 32;
+    // Both sources deliver their images at the host's pitch: --pitch (at
+    // least the width, checked above), or else the width rounded up to 32.
     auto filter = [&](VideoFrame& frame) {
-        if (frame.image.pitch() != pitch) {
-            YcImage padded(frame.image.width(), frame.image.height(), pitch);
-            for (int32_t y = 0; y < padded.height(); ++y)
-                std::copy(frame.image.row(y), frame.image.row(y) + frame.image.width(), padded.row(y));
-            frame.image = std::move(padded);
-        }
         if (!job.compare) {
             host.ProcessFrame(frame.image);
             return;

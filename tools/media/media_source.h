@@ -20,7 +20,7 @@ class MediaSource : public FrameSource {
 public:
     // Opens the file and decodes its first picture. Throws
     // std::runtime_error naming the file and the problem. Pictures are
-    // delivered with the given row pitch (0: the width).
+    // delivered with the given row pitch (0: the width rounded up to 32).
     // With `keep_partial`, a damaged or cut-off input ends the stream where
     // reading failed and warning() says so; otherwise Next() throws.
     MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false);
