@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/host_contract.h"
+#include "pixel.h"  // PixelYC equality and printing, for the includers
 
 namespace yc::testing {
 
@@ -30,7 +31,18 @@ inline std::vector<PixelYC> RandomFrame(int width, int height, uint32_t seed, in
     return pixels;
 }
 
-}  // namespace yc::testing
+// Every sample uniform in lo..hi, pixel after pixel, y then cb then cr.
+inline std::vector<PixelYC> UniformNoise(int width, int height, uint32_t seed, int lo, int hi) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> sample(lo, hi);
+    std::vector<PixelYC> pixels;
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int i = 0; i < width * height; ++i) {
+        const int16_t y = static_cast<int16_t>(sample(rng));
+        const int16_t cb = static_cast<int16_t>(sample(rng));
+        pixels.push_back(PixelYC{y, cb, static_cast<int16_t>(sample(rng))});
+    }
+    return pixels;
+}
 
-// Pixel comparison for test expectations (found by argument-dependent lookup).
-inline bool operator==(const PixelYC& a, const PixelYC& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
+}  // namespace yc::testing
