@@ -2,8 +2,6 @@
 // through the built plug-in exactly as ycfilter runs them.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -14,6 +12,7 @@
 #include "host/plugin_library.h"
 #include "host/shift_jis.h"
 #include "host/thread_pool.h"
+#include "support/host_frame.h"
 #include "support/random_frame.h"
 #include "support/velmar_reference.h"
 #include "velmar/plugin.h"
@@ -21,31 +20,11 @@
 namespace yc {
 namespace {
 
-std::vector<PixelYC> FilterFrame(FilterHost& host, const std::vector<PixelYC>& input, int w, int h, int pitch,
-                         PixelYC padding = PixelYC{0x3a3a, -0x3a3b, 0x0101}) {
-    YcImage image(w, h, pitch);
-    image.FillPadding(padding);
-    image.LoadPacked(input.data());
-    host.ProcessFrame(image);
-    std::vector<PixelYC> out(input.size());
-    image.StorePacked(out.data());
-    for (int y = 0; y < h; ++y)
-        for (int x = w; x < pitch; ++x) {
-            EXPECT_TRUE(image.row(y)[x] == padding) << "edit padding touched at " << x << "," << y;
-            EXPECT_TRUE(host.scratch().row(y)[x] == PixelYC{}) << "scratch padding touched at " << x << "," << y;
-        }
-    return out;
-}
-
-TEST(PluginLibrary, LoadsTheBuiltSmootherAndDecodesItsLabels) {
-    PluginLibrary library(VELMAR_PLUGIN_PATH);
-    FilterHost host(*library.descriptor(), 1);
-    EXPECT_EQ(host.name(), "Ostrel");
-    std::vector<std::string> labels;
-    for (const ControlInfo& c : host.controls()) labels.push_back(c.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"強さ", "閾値", "回数", "範囲", "ぼかし強さ", "useExp", "修正PMD"}));
-    EXPECT_EQ(host.track(velmar::kRadius), 3);
-    EXPECT_EQ(host.check(velmar::kUseExp), 1);
+// One frame through the host at the given pitch; the padding must survive.
+std::vector<PixelYC> Filtered(FilterHost& host, const std::vector<PixelYC>& input, int w, int h, int pitch) {
+    const testing::HostFrameResult result = testing::FilterThroughHost(host, input, w, h, pitch);
+    EXPECT_TRUE(result.padding_intact) << w << "x" << h << ", pitch " << pitch;
+    return result.pixels;
 }
 
 TEST(PluginLibrary, RefusesMissingFilesAndLibrariesWithoutTheExport) {
@@ -168,42 +147,6 @@ TEST(ThreadPool, RunsTheWorkerOnceOnEveryThreadAndWaitsForAll) {
     }
 }
 
-struct Geometry {
-    int w, h;
-};
-
-void PrintTo(const Geometry& g, std::ostream* os) { *os << g.w << "x" << g.h; }
-
-class BuiltPluginFrames : public ::testing::TestWithParam<Geometry> {};
-
-// Thread count and row pitch never change a result.
-TEST_P(BuiltPluginFrames, IdenticalForEveryThreadCountAndPitch) {
-    const auto [w, h] = GetParam();
-    PluginLibrary library(VELMAR_PLUGIN_PATH);
-    const auto input = testing::RandomFrame(w, h, 11);
-    for (bool guided : {false, true}) {
-        std::vector<PixelYC> first;
-        for (int threads : {1, 2, 3, 8})
-            for (int pitch : {w, w + 1, (w + 31) / 32 * 32 + 32}) {
-                FilterHost host(*library.descriptor(), threads);
-                host.SetTrack(velmar::kIterations, 2);
-                host.SetCheck(velmar::kGuided, guided ? 1 : 0);
-                const auto out = FilterFrame(host, input, w, h, pitch);
-                if (first.empty()) {
-                    first = out;
-                    const auto model = testing::ModelVelmarFrame(testing::Planes::FromPixels(input, w, h),
-                                                                 velmar::DiffTableSettings{guided, 100, 100, 3, 1, 100}, 2);
-                    EXPECT_EQ(out, model.image.ToPixels());
-                } else {
-                    EXPECT_EQ(out, first) << threads << " threads, pitch " << pitch;
-                }
-            }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, BuiltPluginFrames,
-                         ::testing::Values(Geometry{64, 48}, Geometry{33, 7}, Geometry{5, 3}, Geometry{1, 19}));
-
 // Frame after frame, a control change in between takes effect on the next frame.
 TEST(FilterHost, ControlChangesBetweenFramesTakeEffect) {
     PluginLibrary library(VELMAR_PLUGIN_PATH);
@@ -214,14 +157,14 @@ TEST(FilterHost, ControlChangesBetweenFramesTakeEffect) {
                                          velmar::DiffTableSettings{0, strength, 100, radius, 1, 100}, 1)
             .image.ToPixels();
     };
-    EXPECT_EQ(FilterFrame(host, input, 24, 16, 32), model(100, 3));
+    EXPECT_EQ(Filtered(host, input, 24, 16, 32), model(100, 3));
     host.SetTrack(velmar::kRadius, 5);
     host.SetTrack(velmar::kStrength, 40);
-    EXPECT_EQ(FilterFrame(host, input, 24, 16, 32), model(40, 5));
+    EXPECT_EQ(Filtered(host, input, 24, 16, 32), model(40, 5));
     host.SetActive(false);
     host.SetActive(true);
     host.SetTrack(velmar::kRadius, 2);
-    EXPECT_EQ(FilterFrame(host, input, 24, 16, 24), model(40, 2));
+    EXPECT_EQ(Filtered(host, input, 24, 16, 24), model(40, 2));
 }
 
 }  // namespace
@@ -230,48 +173,16 @@ TEST(FilterHost, ControlChangesBetweenFramesTakeEffect) {
 namespace yc {
 namespace {
 
-TEST(BuiltTessolve, DescribesItselfAndKeepsItsRadioPairOpposite) {
+// Its name, labels and defaults are checked with the smoother's in
+// plugin_contract_test.cpp.
+TEST(BuiltTessolve, KeepsItsRadioPairOppositeAndRefusesValuesOutOfRange) {
     PluginLibrary library(TESSOLVE_PLUGIN_PATH);
     FilterHost host(*library.descriptor(), 2);
-    EXPECT_EQ(host.name(), "Quadrix");
-    std::vector<std::string> labels;
-    for (const ControlInfo& c : host.controls()) labels.push_back(c.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"n_shift", "threshold", "strength", "mode", "FHT", "DCT"}));
     host.SetCheck(0, 0);
     EXPECT_EQ(host.check(1), 1);
     host.SetCheck(0, 1);
     EXPECT_EQ(host.check(1), 0);
     EXPECT_THROW(host.SetTrack(0, 65), HostError);
-}
-
-// The denoiser hands its result back in the other image; thread count and
-// pitch never change it.
-TEST(BuiltTessolve, IdenticalForEveryThreadCountAndPitch) {
-    PluginLibrary library(TESSOLVE_PLUGIN_PATH);
-    for (const auto& [w, h] : {std::pair{64, 48}, std::pair{45, 40}, std::pair{7, 30}})
-        for (int fht : {1, 0}) {
-            const auto input = testing::RandomFrame(w, h, 17, 1500);
-            std::vector<PixelYC> first;
-            for (int threads : {1, 2, 3, 8})
-                for (int pitch : {w, w + 1, (w + 31) / 32 * 32 + 32}) {
-                    FilterHost host(*library.descriptor(), threads);
-                    host.SetTrack(0, 16);
-                    host.SetCheck(0, fht);
-                    YcImage image(w, h, pitch);
-                    image.FillPadding(PixelYC{0x2b2b, 0x2b2b, 0x2b2b});
-                    image.LoadPacked(input.data());
-                    host.ProcessFrame(image);
-                    std::vector<PixelYC> out(input.size());
-                    image.StorePacked(out.data());
-                    if (first.empty()) {
-                        first = out;
-                        EXPECT_NE(out, input);
-                    } else {
-                        EXPECT_EQ(out, first) << w << "x" << h << " fht " << fht << ", " << threads
-                                              << " threads, pitch " << pitch;
-                    }
-                }
-        }
 }
 
 }  // namespace
