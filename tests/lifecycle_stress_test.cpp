@@ -12,6 +12,7 @@
 
 #include "frame/plugin_heap.h"
 #include "support/fake_host.h"
+#include "support/padded_frame.h"
 #include "support/random_frame.h"
 #include "support/velmar_reference.h"
 #include "tessolve/plugin.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using yc::testing::FakeHost;
+using yc::testing::PaddedFrame;
 
 // What differs between the two plug-ins, as far as this test is concerned.
 struct PluginUnderTest {
@@ -102,30 +104,23 @@ TEST_P(LifecycleStress, TableFollowsTheModelThroughRandomEvents) {
                 case 0: case 1: case 2: case 3: {  // a frame, sometimes with a failing allocation
                     const int w = pick(1, 24), h = pick(1, 24), pitch = w + pick(0, 5);
                     const auto input = yc::testing::RandomFrame(w, h, static_cast<uint32_t>(step), 600);
-                    std::vector<PixelYC> edit(static_cast<size_t>(pitch * h)), scratch(edit.size());
-                    for (int y = 0; y < h; ++y)
-                        for (int x = 0; x < w; ++x) edit[static_cast<size_t>(y * pitch + x)] = input[static_cast<size_t>(y * w + x)];
-                    FrameInfo frame{0, edit.data(), scratch.data(), w, h, pitch};
+                    PaddedFrame frame(input, w, h, pitch);
                     const int needed = (model_has_table ? 0 : 1) + plugin.frame_allocations(host);
                     const int fail_at = pick(0, 3) == 0 && needed > 0 ? pick(1, needed) : 0;
                     pluginkit::FailHeapAllocationAt(fail_at);
-                    const int result = d.process_frame(host.instance(), &frame);
+                    const int result = d.process_frame(host.instance(), frame.info());
                     pluginkit::FailHeapAllocationAt(0);
+                    ASSERT_TRUE(frame.PaddingIntact()) << where;
                     if (fail_at != 0) {
                         ASSERT_EQ(result, 0) << where;
-                        ASSERT_EQ(frame.edit, edit.data()) << where;
-                        for (int y = 0; y < h; ++y)
-                            for (int x = 0; x < w; ++x)
-                                ASSERT_TRUE(edit[static_cast<size_t>(y * pitch + x)] == input[static_cast<size_t>(y * w + x)]) << where;
+                        ASSERT_TRUE(frame.Kept()) << where;
+                        ASSERT_EQ(frame.EditPixels(), input) << where;
                         // The table exists if only a later allocation failed.
                         model_has_table = model_has_table || fail_at > (model_has_table ? 0 : 1);
                     } else {
                         ASSERT_EQ(result, 1) << where;
                         model_has_table = true;
-                        std::vector<PixelYC> output;
-                        for (int y = 0; y < h; ++y)
-                            for (int x = 0; x < w; ++x) output.push_back(frame.edit[y * pitch + x]);
-                        plugin.check_result(host, input, output, w, h);
+                        plugin.check_result(host, input, frame.Result(), w, h);
                         if (::testing::Test::HasFatalFailure()) return;
                     }
                     break;

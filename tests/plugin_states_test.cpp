@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/thread_pool.h"
+#include "support/padded_frame.h"
 #include "support/random_frame.h"
 #include "tessolve/denoiser.h"
 #include "velmar/smoother.h"
@@ -61,15 +62,16 @@ public:
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    std::vector<PixelYC> Filter(std::vector<PixelYC> edit, int width, int height) const {
-        std::vector<PixelYC> scratch(edit.size());
-        FrameInfo frame{0, edit.data(), scratch.data(), width, height, width};
+    // The frame at a pitch wider than its rows; the padding must survive.
+    std::vector<PixelYC> Filter(const std::vector<PixelYC>& pixels, int width, int height) const {
+        yc::testing::PaddedFrame frame(pixels, width, height, width + 3);
         if (const auto* s = std::get_if<velmar::SmootherSettings>(&settings_))
-            velmar::FilterFrame(std::get<velmar::SmootherState>(state_), *s, &frame, ExecOnThreadPool);
+            velmar::FilterFrame(std::get<velmar::SmootherState>(state_), *s, frame.info(), ExecOnThreadPool);
         else
             tessolve::FilterFrame(std::get<tessolve::DenoiserState>(state_),
-                                  std::get<tessolve::DenoiserSettings>(settings_), &frame, ExecOnThreadPool);
-        return std::vector<PixelYC>(frame.edit, frame.edit + edit.size());
+                                  std::get<tessolve::DenoiserSettings>(settings_), frame.info(), ExecOnThreadPool);
+        EXPECT_TRUE(frame.PaddingIntact());
+        return frame.Result();
     }
 
 private:

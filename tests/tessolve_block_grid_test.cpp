@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "tessolve/border.h"
 #include "tessolve/denoiser.h"
 #include "tessolve/shift_table.h"
+#include "support/padded_frame.h"
 
 namespace tessolve {
 namespace {
@@ -44,7 +46,6 @@ TEST(ShiftTable, HoldsEveryOffsetOnceInItsOrder) {
 }
 
 const PixelYC kSource = {1000, -1000, 1};
-const PixelYC kPadding = {0x5A5A, -0x2323, 0x1111};
 constexpr int32_t kUnitWeight = 65536;  // a term equals the reconstructed sample
 
 // A uniform frame with an identity shrink table: every block comes back
@@ -66,30 +67,23 @@ protected:
                              .kernels = &state_.kernels};
     }
 
+    // A frame of kSource with two pixels of padding per row, and a cleared
+    // scratch image.
     void MakeFrame(int32_t width, int32_t height) {
-        width_ = width;
-        height_ = height;
-        pitch_ = width + 2;
-        edit_.assign(static_cast<size_t>(pitch_ * height), kPadding);
-        scratch_.assign(static_cast<size_t>(pitch_ * height), kPadding);
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) At(edit_, x, y) = kSource;
+        frame_ = std::make_unique<yc::testing::PaddedFrame>(width, height, width + 2, kSource);
         ClearScratch();
     }
     void ClearScratch() {
-        for (int32_t y = 0; y < height_; ++y)
-            for (int32_t x = 0; x < width_; ++x) At(scratch_, x, y) = PixelYC{0, 0, 0};
+        for (int32_t y = 0; y < frame_->height(); ++y)
+            for (int32_t x = 0; x < frame_->width(); ++x) frame_->Scratch(x, y) = PixelYC{0, 0, 0};
     }
-    FrameInfo Info() { return FrameInfo{0, edit_.data(), scratch_.data(), width_, height_, pitch_}; }
-    PixelYC& At(std::vector<PixelYC>& image, int32_t x, int32_t y) {
-        return image[static_cast<size_t>(y * pitch_ + x)];
-    }
+    FrameInfo Info() { return *frame_->info(); }
     // Number of source terms in each pixel of the scratch image.
     std::vector<int> Terms() {
         std::vector<int> terms;
-        for (int32_t y = 0; y < height_; ++y)
-            for (int32_t x = 0; x < width_; ++x) {
-                const PixelYC p = At(scratch_, x, y);
+        for (int32_t y = 0; y < frame_->height(); ++y)
+            for (int32_t x = 0; x < frame_->width(); ++x) {
+                const PixelYC p = frame_->Scratch(x, y);
                 const int n = p.y / kSource.y;
                 EXPECT_EQ(p.cb, n * kSource.cb) << x << "," << y;
                 EXPECT_EQ(p.cr, n * kSource.cr) << x << "," << y;
@@ -97,17 +91,9 @@ protected:
             }
         return terms;
     }
-    void ExpectPaddingUntouched() {
-        for (int32_t y = 0; y < height_; ++y)
-            for (int32_t x = width_; x < pitch_; ++x) {
-                EXPECT_EQ(At(scratch_, x, y).y, kPadding.y);
-                EXPECT_EQ(At(edit_, x, y).cb, kPadding.cb);
-            }
-    }
 
     DenoiserState state_ = NewDenoiserState();
-    int32_t width_ = 0, height_ = 0, pitch_ = 0;
-    std::vector<PixelYC> edit_, scratch_;
+    std::unique_ptr<yc::testing::PaddedFrame> frame_;
 };
 
 struct GridCase {
@@ -139,7 +125,7 @@ TEST_P(BlockGridExtent, BlocksAndBorderGiveEveryPixelOneTerm) {
             ASSERT_EQ(block_terms[i], in_grid ? 1 : 0) << "block pass at " << x << "," << y;
             ASSERT_EQ(border_terms[i], in_grid ? 0 : 1) << "border pass at " << x << "," << y;
         }
-    ExpectPaddingUntouched();
+    EXPECT_TRUE(frame_->PaddingIntact());
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, BlockGridExtent,
@@ -200,9 +186,9 @@ TEST_F(BlockGrid, DcIsNotShrunkInAUniformFrame) {
     ShiftPassInfo pass = Pass(0, 0);
     FrameInfo info = Info();
     BlockWorker(0, 1, &info, &pass);
-    EXPECT_EQ(At(scratch_, 3, 4).y, 1000);
-    EXPECT_EQ(At(scratch_, 10, 11).cb, -1000);
-    EXPECT_EQ(At(scratch_, 2, 4).y, 0);
+    EXPECT_EQ(frame_->Scratch(3, 4).y, 1000);
+    EXPECT_EQ(frame_->Scratch(10, 11).cb, -1000);
+    EXPECT_EQ(frame_->Scratch(2, 4).y, 0);
 }
 
 }  // namespace
