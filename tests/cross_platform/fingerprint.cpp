@@ -7,18 +7,20 @@
 //                                  thread counts
 //
 // The native and the 32-bit Windows builds must print the same text. With
-// --hostile-fpu every calling thread runs with the x87 unit in single
-// precision and the MXCSR rounding toward zero with flush-to-zero, as a host
-// or a display library in its process may leave them.
+// --hostile-fpu every calling thread runs in the hostile floating-point mode
+// of tests/support/fp_modes.h, as a host or a display library in its process
+// may leave it. A frame whose row padding the plug-in touches fails the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "host/filter_host.h"
 #include "host/plugin_library.h"
+#include "tests/support/fp_modes.h"
+#include "tests/support/host_frame.h"
 #include "velmar/diff_tables.h"
 
 namespace {
@@ -62,14 +64,6 @@ void PrintTables() {
     std::printf("difference tables: %d\n", count);
 }
 
-void HostileFpu() {
-#if defined(__i386__)
-    const uint16_t single_precision = 0x007F;  // 24-bit precision, round to nearest
-    __asm__ __volatile__("fldcw %0" : : "m"(single_precision));
-#endif
-    _mm_setcsr((_mm_getcsr() & ~0x6000u) | 0x6000u | 0x8040u);  // toward zero, FTZ, DAZ
-}
-
 // A deterministic frame: gradients, noise and a few extreme samples.
 std::vector<PixelYC> Frame(int w, int h, uint32_t seed) {
     std::vector<PixelYC> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -108,17 +102,15 @@ void PrintFrames(const char* plugin_path, const std::vector<Setting>& settings, 
         for (const auto& size : sizes)
             for (int pitch_extra : {0, 3})
                 for (int threads : {1, 3, 8}) {
-                    yc::FilterHost host(*library.descriptor(), threads, hostile ? HostileFpu : nullptr);
+                    yc::FilterHost host(*library.descriptor(), threads, hostile ? yc::testing::EnterHostileFpMode : nullptr);
                     for (const auto& [index, value] : setting.tracks) host.SetTrack(index, value);
                     for (const auto& [index, value] : setting.checks) host.SetCheck(index, value);
                     const auto input = Frame(size.w, size.h, static_cast<uint32_t>(size.w * 31 + size.h));
-                    yc::YcImage image(size.w, size.h, size.w + pitch_extra);
-                    image.LoadPacked(input.data());
-                    host.ProcessFrame(image);
-                    std::vector<PixelYC> out(input.size());
-                    image.StorePacked(out.data());
+                    const auto out = yc::testing::FilterThroughHost(host, input, size.w, size.h, size.w + pitch_extra);
+                    if (!out.padding_intact)
+                        throw std::runtime_error(host.name() + " " + setting.name + " wrote into the row padding");
                     Fnv fnv;
-                    fnv.Add(out.data(), out.size() * sizeof(PixelYC));
+                    fnv.Add(out.pixels.data(), out.pixels.size() * sizeof(PixelYC));
                     std::printf("%s %s %dx%d pitch=%d threads=%d %016llx\n", host.name().c_str(), setting.name, size.w,
                                 size.h, size.w + pitch_extra, threads, static_cast<unsigned long long>(fnv.hash));
                 }
@@ -134,7 +126,7 @@ int main(int argc, char** argv) {
         }
         if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "frames") == 0) {
             const bool hostile = argc == 5 && std::strcmp(argv[4], "--hostile-fpu") == 0;
-            if (hostile) HostileFpu();
+            if (hostile) yc::testing::EnterHostileFpMode();
             PrintFrames(argv[2],
                         {{"defaults", {}, {}},
                          {"guided-r5-x3", {{2, 3}, {3, 5}, {1, 60}}, {{1, 1}}},
