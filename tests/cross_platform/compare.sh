@@ -3,6 +3,8 @@
 # and fails unless they print exactly the same text.
 #   compare.sh NATIVE_FINGERPRINT WINDOWS_RUNNER... -- ARGS...
 # Arguments naming the plug-ins are given as NATIVE_PATH=WINDOWS_PATH.
+# The fingerprint makes its own frames from fixed seeds; when the outputs
+# differ, or a run fails, both outputs are kept and their directory named.
 set -eu
 native=$1
 shift
@@ -18,7 +20,8 @@ for arg in "$@"; do
     esac
 done
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+failed=1
+trap 'if [ "$failed" = 0 ]; then rm -rf "$out"; else echo "outputs kept in $out" >&2; fi' EXIT
 "$native" $native_args > "$out/native.txt"
 $windows $windows_args | tr -d '\r' > "$out/windows.txt"
 lines=$(wc -l < "$out/native.txt")
@@ -28,3 +31,4 @@ if ! diff -u "$out/native.txt" "$out/windows.txt" > "$out/diff.txt"; then
     exit 1
 fi
 echo "identical: $lines lines of checksums"
+failed=0
