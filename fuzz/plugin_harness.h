@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/filter_host.h"
-#include "kernel_check/padded_frame.h"
+#include "support/padded_frame.h"
 #include "kernel_check/pool_exec.h"
 
 namespace yc::fuzz {
@@ -126,7 +126,8 @@ struct DriverResult {
 template <typename Kernels, typename Filter>
 DriverResult RunDriver(const Filter& filter, const Kernels& kernels, const FilterInstance& controls,
                        const FuzzedRun& run) {
-    kernel_check::PaddedFrame frame(run.width, run.height, run.pitch, run.pixels);
+    yc::testing::PaddedFrame frame(run.width, run.height, run.pitch, yc::testing::kPaddingMarker);
+    frame.Load(run.pixels);
     PoisonPadding(*frame.info(), true);
     const int status = filter(kernels, controls, frame.info(), kernel_check::PoolExec::Exec);
     PoisonPadding(*frame.info(), false);

@@ -18,10 +18,10 @@
 
 #include "kernel_check/block_kernel_entries.h"
 #include "kernel_check/line_kernel_entries.h"
-#include "kernel_check/padded_frame.h"
 #include "kernel_check/pool_exec.h"
 #include "kernel_check/variant_comparison.h"
 #include "kernel_check/variant_frames.h"
+#include "support/padded_frame.h"
 #include "support/random_frame.h"
 
 namespace kernel_check {
@@ -266,7 +266,8 @@ std::ostream& operator<<(std::ostream& os, const SmootherFrame& c) {
 }
 
 std::vector<PixelYC> SmoothedImages(const SmootherFrame& c, const LineKernels& kernels) {
-    PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::RandomFrame(c.width, c.height, 5, 2000));
+    yc::testing::PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::kPaddingMarker);
+    frame.Load(yc::testing::RandomFrame(c.width, c.height, 5, 2000));
     PoolExec pool(c.threads);
     EXPECT_EQ(SmoothFrame(kernels, c.settings, frame.info(), PoolExec::Exec), 1) << c;
     return frame.Images();
@@ -312,7 +313,8 @@ std::ostream& operator<<(std::ostream& os, const DenoiserFrame& c) {
 }
 
 std::vector<PixelYC> DenoisedImages(const DenoiserFrame& c, const BlockKernels& kernels) {
-    PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::RandomFrame(c.width, c.height, 7, c.noise));
+    yc::testing::PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::kPaddingMarker);
+    frame.Load(yc::testing::RandomFrame(c.width, c.height, 7, c.noise));
     PoolExec pool(c.threads);
     const tessolve::DenoiserSettings settings = {
         .shrink = {.mode = c.mode, .threshold = 200, .strength = 50}, .shifts = c.shifts, .use_wht = c.wht ? 1 : 0};

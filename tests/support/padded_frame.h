@@ -57,6 +57,15 @@ public:
     bool Exchanged() const { return info_.edit == scratch_.data() && info_.scratch == edit_.data(); }
     bool Kept() const { return info_.edit == edit_.data() && info_.scratch == scratch_.data(); }
 
+    // Both whole images, padding included, as the frame designates them now:
+    // the edit image first.
+    std::vector<PixelYC> Images() const {
+        const size_t size = edit_.size();
+        std::vector<PixelYC> images(info_.edit, info_.edit + size);
+        images.insert(images.end(), info_.scratch, info_.scratch + size);
+        return images;
+    }
+
     // True when the padding of both images still holds the marker.
     bool PaddingIntact() const {
         for (const std::vector<PixelYC>* image : {&edit_, &scratch_})
