@@ -23,7 +23,9 @@ out=$(mktemp -d)
 failed=1
 trap 'if [ "$failed" = 0 ]; then rm -rf "$out"; else echo "outputs kept in $out" >&2; fi' EXIT
 "$native" $native_args > "$out/native.txt"
-$windows $windows_args | tr -d '\r' > "$out/windows.txt"
+# Into a file first, so that a failing Windows run fails the comparison.
+$windows $windows_args > "$out/windows.raw"
+tr -d '\r' < "$out/windows.raw" > "$out/windows.txt"
 lines=$(wc -l < "$out/native.txt")
 if ! diff -u "$out/native.txt" "$out/windows.txt" > "$out/diff.txt"; then
     head -40 "$out/diff.txt" >&2
