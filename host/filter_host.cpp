@@ -69,7 +69,6 @@ void FilterHost::SetThreadCount(int thread_count) {
 int FRAME_CDECL FilterHost::ExecMultiThread(WorkerFn worker, void* param1, void* param2) {
     FilterHost* host = t_calling_host;
     if (host == nullptr || worker == nullptr) return 0;
-    ++host->exec_calls_;
     host->pool_->Run(worker, param1, param2);
     return 1;
 }

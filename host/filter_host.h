@@ -43,7 +43,6 @@ public:
     FilterHost& operator=(const FilterHost&) = delete;
 
     const std::string& name() const { return name_; }
-    int thread_count() const { return pool_->size(); }
     // Serves ExecMultiThread with `thread_count` threads from now on (not
     // during a frame).
     void SetThreadCount(int thread_count);
@@ -71,8 +70,6 @@ public:
     // for frames of the given geometry before the first one runs.
     const YcImage& scratch() const { return scratch_; }
     void ReserveScratch(int32_t width, int32_t height, int32_t pitch);
-    // How many times the plug-in called ExecMultiThread so far.
-    uint64_t exec_calls() const { return exec_calls_; }
 
 private:
     struct Instance {
@@ -97,7 +94,6 @@ private:
     YcImage scratch_;
     bool active_ = true;
     bool exited_ = false;
-    uint64_t exec_calls_ = 0;
 };
 
 }  // namespace yc

@@ -24,7 +24,7 @@ std::string LastLoaderError() {
 }
 }  // namespace
 
-PluginLibrary::PluginLibrary(const std::filesystem::path& path) : path_(path) {
+PluginLibrary::PluginLibrary(const std::filesystem::path& path) {
 #if defined(_WIN32)
     handle_ = LoadLibraryW(path.wstring().c_str());
 #else

@@ -16,12 +16,10 @@ public:
 
     // The descriptor returned by the library's GetFilterTable.
     const FilterDescriptor* descriptor() const { return descriptor_; }
-    const std::filesystem::path& path() const { return path_; }
 
 private:
     void Close();
 
-    std::filesystem::path path_;
     void* handle_ = nullptr;
     const FilterDescriptor* descriptor_ = nullptr;
 };
