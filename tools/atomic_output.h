@@ -35,8 +35,6 @@ public:
     // 0666 less the umask.
     void Commit();
 
-    const std::filesystem::path& target() const { return target_; }
-
 private:
     void Discard();
 
