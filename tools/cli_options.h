@@ -30,8 +30,8 @@ struct CliOptions {
     std::optional<int64_t> end_frame;
     bool compare = false;             // --compare: source and result side by side
     bool overwrite = false;           // --overwrite: replace an existing OUTPUT
-    bool keep_partial = false;
-    bool stats = false;               // --stats: busy time of each pipeline stage        // --keep-partial: publish the frames read before damaged input
+    bool keep_partial = false;        // --keep-partial: publish the frames read before damaged input
+    bool stats = false;               // --stats: busy time of each pipeline stage
     bool quiet = false;               // --quiet: no progress line
 };
 
