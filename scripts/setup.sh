@@ -3,7 +3,7 @@
 # already there. Run as root (or with sudo available).
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev binutils clang libclang-rt-14-dev
+packages=(build-essential cmake pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev binutils clang clang-format libclang-rt-14-dev
           libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg)
 missing=()
 for package in "${packages[@]}"; do
