@@ -1,3 +1,5 @@
+// The editor's text encoding: a plug-in's name and control labels are
+// Shift_JIS, and our host hands them on as UTF-8.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// What every pass of one frame is told: the current shift and the tables.
+// What the block and border passes of one shift are told: the shift, its
+// weight, the transform, the shrink table and the kernels to run.
 #pragma once
 
 #include <cstdint>

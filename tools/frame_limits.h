@@ -21,8 +21,9 @@ constexpr int32_t kMaxFrameSide = 32768;
 // also fits a 32-bit size_t.
 constexpr int64_t kMaxFramePixels = int64_t{1} << 26;
 
-// A pitch-padded image may be at most twice the frame limit (a pitch up to
-// twice the width), so its bytes fit a 32-bit size_t as well.
+// A pitch-padded image may hold at most twice the frame limit, so its bytes
+// fit a 32-bit size_t as well. The pitch is not tied to the width: ycfilter
+// takes any pitch from the width up to twice the largest side.
 constexpr int64_t kMaxImagePixels = 2 * kMaxFramePixels;
 
 // Throws std::runtime_error naming `what` ("WHAT is 16000x16000: frames are
