@@ -26,10 +26,20 @@ endfunction()
 
 # A source file whose code uses AVX2; it runs only after a CPU check.
 function(yc_avx2_source source)
-  set(options -mavx2)
+  yc_vector_source(${source} -mavx2)
+endfunction()
+
+# A source file whose code uses AVX-512 (F, BW, DQ, VL); it runs only after a
+# CPU check.
+function(yc_avx512_source source)
+  yc_vector_source(${source} -mavx512f -mavx512bw -mavx512dq -mavx512vl)
+endfunction()
+
+function(yc_vector_source source)
+  set(options ${ARGN})
   if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     # 32-bit Windows keeps the stack only 16-byte aligned: have the assembler
-    # emit unaligned moves for any 32-byte spill.
+    # emit unaligned moves for any spill wider than that.
     list(APPEND options -Wa,-muse-unaligned-vector-move)
   endif()
   set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${options}")

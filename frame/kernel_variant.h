@@ -22,6 +22,8 @@ struct InstructionSet {
 extern const InstructionSet kScalarIsa;
 extern const InstructionSet kSse2Isa;
 extern const InstructionSet kAvx2Isa;
+// AVX-512 F, BW, DQ and VL, with the operating system saving the wide state.
+extern const InstructionSet kAvx512Isa;
 
 // One row of a registry: the kernels written for one instruction set.
 template <typename Kernels>
