@@ -12,6 +12,7 @@
 
 #include "frame/plugin_heap.h"
 #include "support/fake_host.h"
+#include "support/host_tables.h"
 #include "support/padded_frame.h"
 #include "support/random_frame.h"
 #include "support/velmar_reference.h"
@@ -39,24 +40,6 @@ struct PluginUnderTest {
                          int h);
 };
 
-std::vector<int32_t> VelmarExpected(FakeHost& host) {
-    std::vector<int32_t> diff(velmar::kDiffTableEntries), kernel(velmar::kSpatialKernelSize);
-    velmar::BuildDiffTablesInto({host.check(velmar::kGuided), host.track(velmar::kStrength),
-                                 host.track(velmar::kThreshold), host.track(velmar::kRadius),
-                                 host.check(velmar::kUseExp), host.track(velmar::kBlur)},
-                                diff.data(), kernel.data());
-    diff.insert(diff.end(), kernel.begin(), kernel.begin() + 2 * host.track(velmar::kRadius) + 1);
-    return diff;
-}
-
-std::vector<int32_t> VelmarCurrent(FakeHost& host) {
-    const int32_t* table = velmar::HostState().table.entries;
-    if (table == nullptr) return {};
-    std::vector<int32_t> entries(table, table + velmar::kDiffTableEntries);
-    entries.insert(entries.end(), velmar::HostState().spatial_kernel, velmar::HostState().spatial_kernel + 2 * host.track(velmar::kRadius) + 1);
-    return entries;
-}
-
 void VelmarCheck(FakeHost& host, const std::vector<PixelYC>& input, const std::vector<PixelYC>& output, int w, int h) {
     const auto model = yc::testing::ModelVelmarFrame(
         yc::testing::Planes::FromPixels(input, w, h),
@@ -66,22 +49,10 @@ void VelmarCheck(FakeHost& host, const std::vector<PixelYC>& input, const std::v
     ASSERT_EQ(output, model.image.ToPixels());
 }
 
-std::vector<int32_t> TessolveExpected(FakeHost& host) {
-    std::vector<int32_t> table(tessolve::kShrinkTableEntries);
-    tessolve::BuildShrinkTableInto(
-        {host.track(tessolve::kMode), host.track(tessolve::kThreshold), host.track(tessolve::kStrength)}, table.data());
-    return table;
-}
-
-std::vector<int32_t> TessolveCurrent(FakeHost&) {
-    const int32_t* table = tessolve::HostState().table.entries;
-    return table == nullptr ? std::vector<int32_t>() : std::vector<int32_t>(table, table + tessolve::kShrinkTableEntries);
-}
-
 const PluginUnderTest kPlugins[] = {
-    {"velmar", velmar::GetFilterTable(), VelmarExpected, VelmarCurrent,
+    {"velmar", velmar::GetFilterTable(), yc::testing::VelmarExpectedTables, yc::testing::VelmarCurrentTables,
      [](FakeHost& host) { return host.check(velmar::kGuided) != 0 ? 1 : 0; }, VelmarCheck},
-    {"tessolve", tessolve::GetFilterTable(), TessolveExpected, TessolveCurrent, [](FakeHost&) { return 0; },
+    {"tessolve", tessolve::GetFilterTable(), yc::testing::TessolveExpectedTable, yc::testing::TessolveCurrentTable, [](FakeHost&) { return 0; },
      [](FakeHost&, const std::vector<PixelYC>&, const std::vector<PixelYC>&, int, int) {}},
 };
 

@@ -16,6 +16,7 @@
 #include "host/filter_host.h"
 #include "host/plugin_library.h"
 #include "support/fake_host.h"
+#include "support/host_tables.h"
 #include "support/host_frame.h"
 #include "support/padded_frame.h"
 #include "support/random_frame.h"
@@ -66,36 +67,6 @@ struct Plugin {
     bool exchanges;
 };
 
-std::vector<int32_t> VelmarExpected(FakeHost& host) {
-    std::vector<int32_t> diff(velmar::kDiffTableEntries), kernel(velmar::kSpatialKernelSize);
-    velmar::BuildDiffTablesInto({host.check(velmar::kGuided), host.track(velmar::kStrength),
-                                 host.track(velmar::kThreshold), host.track(velmar::kRadius),
-                                 host.check(velmar::kUseExp), host.track(velmar::kBlur)},
-                                diff.data(), kernel.data());
-    diff.insert(diff.end(), kernel.begin(), kernel.begin() + 2 * host.track(velmar::kRadius) + 1);
-    return diff;
-}
-
-std::vector<int32_t> VelmarCurrent(FakeHost& host) {
-    const velmar::SmootherState& state = velmar::HostState();
-    if (state.table.entries == nullptr) return {};
-    std::vector<int32_t> entries(state.table.entries, state.table.entries + velmar::kDiffTableEntries);
-    entries.insert(entries.end(), state.spatial_kernel, state.spatial_kernel + 2 * host.track(velmar::kRadius) + 1);
-    return entries;
-}
-
-std::vector<int32_t> TessolveExpected(FakeHost& host) {
-    std::vector<int32_t> table(tessolve::kShrinkTableEntries);
-    tessolve::BuildShrinkTableInto(
-        {host.track(tessolve::kMode), host.track(tessolve::kThreshold), host.track(tessolve::kStrength)}, table.data());
-    return table;
-}
-
-std::vector<int32_t> TessolveCurrent(FakeHost&) {
-    const int32_t* table = tessolve::HostState().table.entries;
-    return table == nullptr ? std::vector<int32_t>() : std::vector<int32_t>(table, table + tessolve::kShrinkTableEntries);
-}
-
 const Plugin kVelmar = {
     .name = "velmar",
     .descriptor = velmar::GetFilterTable,
@@ -114,8 +85,8 @@ const Plugin kVelmar = {
     .check_defaults = {1, 0},
     .utf8_labels = {"強さ", "閾値", "回数", "範囲", "ぼかし強さ", "useExp", "修正PMD"},
     .table = [] { return static_cast<const int32_t*>(velmar::HostState().table.entries); },
-    .current_table = VelmarCurrent,
-    .expected_table = VelmarExpected,
+    .current_table = yc::testing::VelmarCurrentTables,
+    .expected_table = yc::testing::VelmarExpectedTables,
     .changes = {{true, velmar::kThreshold, 50}, {false, velmar::kUseExp, 0}, {true, velmar::kRadius, 5},
                 {false, velmar::kGuided, 1}},
     .exchanges = false,
@@ -138,8 +109,8 @@ const Plugin kTessolve = {
     .check_defaults = {1, 0},
     .utf8_labels = {"n_shift", "threshold", "strength", "mode", "FHT", "DCT"},
     .table = [] { return static_cast<const int32_t*>(tessolve::HostState().table.entries); },
-    .current_table = TessolveCurrent,
-    .expected_table = TessolveExpected,
+    .current_table = yc::testing::TessolveCurrentTable,
+    .expected_table = yc::testing::TessolveExpectedTable,
     .changes = {{true, tessolve::kMode, 0}, {true, tessolve::kStrength, 0}, {true, tessolve::kStrength, 1500},
                 {true, tessolve::kThreshold, 0}},
     .exchanges = true,
