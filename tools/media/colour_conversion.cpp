@@ -76,7 +76,7 @@ bool ColourConverter::IsDirectFormat(AVPixelFormat format) {
 }
 
 ColourConverter::ColourConverter(const ColourTraits& traits, int width, int height, int threads)
-    : traits_(traits), desc_(av_pix_fmt_desc_get(traits.format)), width_(width), height_(height), threads_(threads),
+    : traits_(traits), desc_(av_pix_fmt_desc_get(traits.format)), width_(width), height_(height),
       rows_(ConversionRowsFor(BestConversionVariant())) {
     if (!IsDirectFormat(traits.format))
         throw std::runtime_error("pixel format " + NameOf(traits.format) + " is not supported");

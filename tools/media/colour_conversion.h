@@ -38,18 +38,17 @@ public:
     // swscale first.
     static bool IsDirectFormat(AVPixelFormat format);
 
-    const ColourTraits& traits() const { return traits_; }
-    int threads() const { return threads_; }
     bool has_alpha() const { return alpha_component_ >= 0; }
 
-    // `frame` holds traits().format at the converter's size; `image` is
-    // resized if needed. With `alpha`, it also receives the picture's alpha
-    // at full resolution as 16-bit codes (0 transparent .. 65535 opaque, a
-    // code a of depth d becoming round(a * 65535 / (2^d - 1))), row after
-    // row without padding: width * height values, all 65535 when the
-    // format has no alpha.
+    // `frame` holds the converter's format at the converter's size. `image`
+    // keeps its pitch if it has the converter's size, and is otherwise made
+    // anew with the width as its pitch. With `alpha`, *alpha receives the
+    // picture's alpha at full resolution as 16-bit codes (0 transparent ..
+    // 65535 opaque, a code a of depth d becoming round(a * 65535 /
+    // (2^d - 1))), row after row without padding: width * height values, all
+    // 65535 when the format has no alpha.
     void ToHost(const AVFrame& frame, YcImage& image, std::vector<uint16_t>* alpha = nullptr);
-    // Fills an allocated `frame` of traits().format at the converter's size.
+    // Fills an allocated `frame` of the converter's format and size.
     // A format with alpha takes it from `alpha` (width * height 16-bit codes
     // as ToHost gives them, scaled to the format's depth by rounding a *
     // (2^d - 1) / 65535), or opaque without it. Throws std::runtime_error if
@@ -105,7 +104,6 @@ private:
     int height_;
     int chroma_width_;
     int chroma_height_;
-    int threads_;
     int alpha_component_ = -1;
     // Code value = offset + host value * scale, per component.
     double code_offset_[3];

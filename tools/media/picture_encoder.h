@@ -25,8 +25,6 @@ public:
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     const AVCodecContext& context() const { return *context_; }
-    const ColourTraits& traits() const { return converter_->traits(); }
-    // `pts` is in the source's time base.
     // A picture in the encoder's format from the working image and `alpha`
     // as VideoFrame holds it (empty: opaque). Safe to run beside Send().
     FramePtr Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const;
