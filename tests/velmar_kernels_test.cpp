@@ -47,20 +47,22 @@ std::vector<int16_t> FluxH(const std::vector<int16_t>& y, const CustomTables& t)
     return PlaneY(out);
 }
 
-// Vertical pass over a column, one row at a time, with taps chosen by the
-// same end rules the workers apply.
+// Vertical pass over a column of one sample per row, the whole column as one
+// band: the kernel applies the end rules itself.
 std::vector<int16_t> FluxV(const std::vector<int16_t>& column, const CustomTables& t) {
     const int h = static_cast<int>(column.size());
     std::vector<int16_t> out(column.size());
-    for (int y = 0; y < h; ++y) {
-        const int16_t* taps[11];
-        for (int l = -t.radius; l <= t.radius; ++l) {
-            const int q = y + l;
-            taps[t.radius + l] = q < 0 ? nullptr : &column[static_cast<size_t>(q > h - 1 ? h - 1 : q)];
-        }
-        taps[t.radius] = &column[static_cast<size_t>(y)];
-        kScalarKernels.flux_row_v(taps, &out[static_cast<size_t>(y)], 1, t.pass());
-    }
+    const ColumnBand band{.in = column.data(),
+                          .guide = nullptr,
+                          .out = out.data(),
+                          .in_pitch = 1,
+                          .guide_pitch = 0,
+                          .out_pitch = 1,
+                          .count = 1,
+                          .height = h,
+                          .y_begin = 0,
+                          .y_end = h};
+    kScalarKernels.flux_band_v(band, t.pass());
     return out;
 }
 
@@ -84,21 +86,19 @@ TEST_P(FluxLineModel, HorizontalAndVerticalFollowTheEndRules) {
     EXPECT_EQ(FluxV(c.in, kEighths), c.out) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worked, FluxLineModel,
-    ::testing::Values(
-        // At the start a missing tap reads the centre and adds nothing: x = 1
-        // sees the 80 once, x = 0 loses 3 * 80 / 8.
-        LineCase{"bright first sample", {80, 0, 0, 0, 0, 0, 0, 0}, {50, 10, 10, 10, 0, 0, 0, 0}},
-        // At the end a missing tap reads the last sample: x = w - 2 sees the
-        // 80 three times, x = w - 3 twice.
-        LineCase{"bright last sample", {0, 0, 0, 0, 0, 0, 0, 80}, {0, 0, 0, 0, 10, 20, 30, 50}},
-        LineCase{"constant", {7, 7, 7, 7, 7}, {7, 7, 7, 7, 7}},
-        // Three samples with radius 3: both rules inside one sum.
-        LineCase{"short line", {0, 80, 0}, {10, 40, 10}},
-        LineCase{"single sample", {123}, {123}},
-        // Negative sums round toward minus infinity.
-        LineCase{"floor", {0, -1, 0, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(Worked, FluxLineModel,
+                         ::testing::Values(
+                             // At the start a missing tap reads the centre and adds nothing: x = 1
+                             // sees the 80 once, x = 0 loses 3 * 80 / 8.
+                             LineCase{"bright first sample", {80, 0, 0, 0, 0, 0, 0, 0}, {50, 10, 10, 10, 0, 0, 0, 0}},
+                             // At the end a missing tap reads the last sample: x = w - 2 sees the
+                             // 80 three times, x = w - 3 twice.
+                             LineCase{"bright last sample", {0, 0, 0, 0, 0, 0, 0, 80}, {0, 0, 0, 0, 10, 20, 30, 50}},
+                             LineCase{"constant", {7, 7, 7, 7, 7}, {7, 7, 7, 7, 7}},
+                             // Three samples with radius 3: both rules inside one sum.
+                             LineCase{"short line", {0, 80, 0}, {10, 40, 10}}, LineCase{"single sample", {123}, {123}},
+                             // Negative sums round toward minus infinity.
+                             LineCase{"floor", {0, -1, 0, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, 0, 0}}));
 
 struct ShiftCase {
     int32_t weight;
@@ -106,9 +106,7 @@ struct ShiftCase {
     int16_t out;
 };
 
-void PrintTo(const ShiftCase& c, std::ostream* os) {
-    *os << "weight " << c.weight << " neighbour " << c.neighbour;
-}
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << "weight " << c.weight << " neighbour " << c.neighbour; }
 
 class FluxRounding : public ::testing::TestWithParam<ShiftCase> {};
 
@@ -190,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"all maximum", {32767, 32767, 32767, 32767, 32767}, {32767, 32767, 32767, 32767, 32767}},
         LineCase{"floor", {-1, 0, 0, 0, 0}, {-1, -1, -1, 0, 0}},
         // Shorter lines repeat the end sample for every missing tap.
-        LineCase{"three samples", {16, 0, 0}, {11, 5, 1}},
-        LineCase{"two samples", {16, 0}, {11, 5}},
+        LineCase{"three samples", {16, 0, 0}, {11, 5, 1}}, LineCase{"two samples", {16, 0}, {11, 5}},
         LineCase{"one sample", {-5}, {-5}}));
 
 TEST(GuideBlurKernel, VerticalFormWeighsFiveRows) {

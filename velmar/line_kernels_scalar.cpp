@@ -40,36 +40,37 @@ void GuidedRowH(const int16_t* in, const int16_t* guide, int16_t* out, int width
     RowH<true>(in, guide, out, width, t);
 }
 
-void FluxRowV(const int16_t* const* taps, int16_t* out, int count, const PassTables& t) {
-    const int16_t* centre = taps[t.radius];
-    for (int i = 0; i < count; ++i) {
-        const int32_t c = centre[i];
-        int32_t sum = 0;
-        for (int l = -t.radius; l <= t.radius; ++l) {
-            const int16_t* row = taps[t.radius + l];
-            if (l == 0 || row == nullptr) continue;
-            sum += DiffEntry(t.diff, row[i] - c) * t.spatial[l];
+// Vertical passes: every row of the band by itself, each tap reading the row
+// that the end rules of the column give it.
+template <bool kGuided>
+void BandV(const ColumnBand& b, const PassTables& t) {
+    for (int y = b.y_begin; y < b.y_end; ++y) {
+        const int16_t* centre = b.in + y * b.in_pitch;
+        const int16_t* guide_centre = kGuided ? b.guide + y * b.guide_pitch : nullptr;
+        int16_t* out = b.out + y * b.out_pitch;
+        for (int i = 0; i < b.count; ++i) {
+            const int32_t c = centre[i];
+            int64_t sum = 0;
+            for (int l = -t.radius; l <= t.radius; ++l) {
+                const int q = ColumnTapRow(y, l, b.height);
+                if (l == 0 || q < 0) continue;
+                const int32_t s = b.in[q * b.in_pitch + i];
+                if constexpr (kGuided) {
+                    const int32_t g = b.guide[q * b.guide_pitch + i];
+                    const int32_t weight = DiffEntry(t.diff, g - guide_centre[i]) * t.spatial[l];
+                    sum += static_cast<int64_t>(s - c) * weight;
+                } else {
+                    sum += DiffEntry(t.diff, s - c) * t.spatial[l];
+                }
+            }
+            out[i] = SaturateSample(c + (sum >> 16));
         }
-        out[i] = SaturateSample(c + (sum >> 16));
     }
 }
 
-void GuidedRowV(const int16_t* const* taps, const int16_t* const* guide_taps, int16_t* out, int count,
-                const PassTables& t) {
-    const int16_t* centre = taps[t.radius];
-    const int16_t* guide_centre = guide_taps[t.radius];
-    for (int i = 0; i < count; ++i) {
-        const int32_t c = centre[i];
-        int64_t sum = 0;
-        for (int l = -t.radius; l <= t.radius; ++l) {
-            const int16_t* row = taps[t.radius + l];
-            if (l == 0 || row == nullptr) continue;
-            const int32_t weight = DiffEntry(t.diff, guide_taps[t.radius + l][i] - guide_centre[i]) * t.spatial[l];
-            sum += static_cast<int64_t>(row[i] - c) * weight;
-        }
-        out[i] = SaturateSample(c + (sum >> 16));
-    }
-}
+void FluxBandV(const ColumnBand& band, const PassTables& t) { BandV<false>(band, t); }
+
+void GuidedBandV(const ColumnBand& band, const PassTables& t) { BandV<true>(band, t); }
 
 void BlurRowH(const int16_t* in, int16_t* out, int width) {
     const int inner_begin = width >= 4 ? 2 : width;
@@ -85,12 +86,12 @@ void BlurRowH(const int16_t* in, int16_t* out, int width) {
 
 void BlurRowV(const int16_t* const* taps, int16_t* out, int count) {
     for (int i = 0; i < count; ++i)
-        out[i] = static_cast<int16_t>(
-            (taps[0][i] + 4 * taps[1][i] + 6 * taps[2][i] + 4 * taps[3][i] + taps[4][i]) >> 4);
+        out[i] =
+            static_cast<int16_t>((taps[0][i] + 4 * taps[1][i] + 6 * taps[2][i] + 4 * taps[3][i] + taps[4][i]) >> 4);
 }
 
 }  // namespace
 
-const LineKernels kScalarKernels = {FluxRowH, FluxRowV, GuidedRowH, GuidedRowV, BlurRowH, BlurRowV};
+const LineKernels kScalarKernels = {FluxRowH, FluxBandV, GuidedRowH, GuidedBandV, BlurRowH, BlurRowV};
 
 }  // namespace velmar

@@ -19,15 +19,6 @@ struct Sse2Cores {
         return _mm_min_epi16(_mm_max_epi16(d, _mm_set1_epi16(-kDiffTableReach)), _mm_set1_epi16(kDiffTableReach));
     }
 
-    static __m128i Lookup(const int32_t* diff, __m128i index) {
-        alignas(16) int16_t d[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(d), index);
-        return _mm_setr_epi16(static_cast<int16_t>(diff[d[0]]), static_cast<int16_t>(diff[d[1]]),
-                              static_cast<int16_t>(diff[d[2]]), static_cast<int16_t>(diff[d[3]]),
-                              static_cast<int16_t>(diff[d[4]]), static_cast<int16_t>(diff[d[5]]),
-                              static_cast<int16_t>(diff[d[6]]), static_cast<int16_t>(diff[d[7]]));
-    }
-
     static __m128i WeightPair(int32_t a, int32_t b) {
         return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) |
                                                    (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
@@ -41,42 +32,48 @@ struct Sse2Cores {
                                _mm_add_epi32(c_hi, _mm_srai_epi32(sum_hi, 16)));
     }
 
-    static void Flux(const int16_t* centre, const TapList& taps, const int32_t* diff, int16_t* out, int count) {
+    // The differences are clamped in vectors, the entries fetched one by one.
+    static void PairEntries(const int16_t* a, const int16_t* b, const int32_t* diff, int16_t* out, int count) {
+        int j = 0;
+        for (; j + 8 <= count; j += 8) {
+            alignas(16) int16_t d[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), ClampedDifference(Load(b + j), Load(a + j)));
+            for (int k = 0; k < 8; ++k) out[j + k] = static_cast<int16_t>(diff[d[k]]);
+        }
+        PairEntriesScalar(a, b, diff, out, j, count);
+    }
+
+    static void Flux(const int16_t* centre, const EntryTaps& taps, int16_t* out, int count) {
         int i = 0;
         for (; i + 8 <= count; i += 8) {
-            const __m128i c = Load(centre + i);
             __m128i sum_lo = _mm_setzero_si128(), sum_hi = _mm_setzero_si128();
             for (int k = 0; k < taps.count; k += 2) {
                 const bool pair = k + 1 < taps.count;
-                const __m128i a = Lookup(diff, ClampedDifference(Load(taps.samples[k] + i), c));
-                const __m128i b = pair ? Lookup(diff, ClampedDifference(Load(taps.samples[k + 1] + i), c))
-                                       : _mm_setzero_si128();
+                const __m128i a = Load(taps.entries[k] + i);
+                const __m128i b = pair ? Load(taps.entries[k + 1] + i) : _mm_setzero_si128();
                 const __m128i w = WeightPair(taps.weight[k], pair ? taps.weight[k + 1] : 0);
                 sum_lo = _mm_add_epi32(sum_lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
                 sum_hi = _mm_add_epi32(sum_hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Finish(c, sum_lo, sum_hi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Finish(Load(centre + i), sum_lo, sum_hi));
         }
-        FluxTapsScalar(centre, taps, diff, out, i, count);
+        FluxEntriesScalar(centre, taps, out, i, count);
     }
 
-    static void Guided(const int16_t* centre, const int16_t* guide_centre, const TapList& taps, const int32_t* diff,
-                       int16_t* out, int count) {
+    static void Guided(const int16_t* centre, const EntryTaps& taps, int16_t* out, int count) {
         const __m128i max = _mm_set1_epi16(32767), min = _mm_set1_epi16(-32768);
         int i = 0;
         for (; i + 8 <= count; i += 8) {
             const __m128i c = Load(centre + i);
-            const __m128i gc = Load(guide_centre + i);
             __m128i sum_lo = _mm_setzero_si128(), sum_hi = _mm_setzero_si128(), extreme = _mm_setzero_si128();
             for (int k = 0; k < taps.count; k += 2) {
                 const bool pair = k + 1 < taps.count;
                 // weight = entry * kernel <= 256 * 85 fits 16 bits.
-                const __m128i wa = _mm_mullo_epi16(Lookup(diff, ClampedDifference(Load(taps.guide[k] + i), gc)),
-                                                   _mm_set1_epi16(static_cast<int16_t>(taps.weight[k])));
-                const __m128i wb =
-                    pair ? _mm_mullo_epi16(Lookup(diff, ClampedDifference(Load(taps.guide[k + 1] + i), gc)),
-                                           _mm_set1_epi16(static_cast<int16_t>(taps.weight[k + 1])))
-                         : _mm_setzero_si128();
+                const __m128i wa =
+                    _mm_mullo_epi16(Load(taps.entries[k] + i), _mm_set1_epi16(static_cast<int16_t>(taps.weight[k])));
+                const __m128i wb = pair ? _mm_mullo_epi16(Load(taps.entries[k + 1] + i),
+                                                          _mm_set1_epi16(static_cast<int16_t>(taps.weight[k + 1])))
+                                        : _mm_setzero_si128();
                 const __m128i sa = _mm_subs_epi16(Load(taps.samples[k] + i), c);
                 const __m128i sb = pair ? _mm_subs_epi16(Load(taps.samples[k + 1] + i), c) : _mm_setzero_si128();
                 extreme = _mm_or_si128(extreme, _mm_or_si128(_mm_cmpeq_epi16(sa, max), _mm_cmpeq_epi16(sa, min)));
@@ -87,12 +84,12 @@ struct Sse2Cores {
             // Image differences beyond 16 bits could overflow the 32-bit sum:
             // those samples take the exact scalar path.
             if (_mm_movemask_epi8(extreme) != 0) {
-                GuidedTapsScalar(centre, guide_centre, taps, diff, out, i, i + 8);
+                GuidedEntriesScalar(centre, taps, out, i, i + 8);
                 continue;
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Finish(c, sum_lo, sum_hi));
         }
-        GuidedTapsScalar(centre, guide_centre, taps, diff, out, i, count);
+        GuidedEntriesScalar(centre, taps, out, i, count);
     }
 
     static void Blur5(const int16_t* const* rows, int16_t* out, int count) {

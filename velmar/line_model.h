@@ -23,9 +23,7 @@ inline int32_t DiffEntry(const int32_t* diff, int32_t d) {
     return diff[d];
 }
 
-inline int16_t SaturateSample(int64_t v) {
-    return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
-}
+inline int16_t SaturateSample(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
 
 // Row index that tap `offset` of the 1 4 6 4 1 blur reads for output
 // position k of a line of length n: the outermost positions mirror about
@@ -92,98 +90,156 @@ inline InnerRun InnerRunOf(int width, int radius) {
     return InnerRun{begin, width - radius > begin ? width - radius : begin};
 }
 
+// The row that tap `offset` of output row y reads in a column of `height`
+// rows: before the top none (-1: the tap falls back to the centre and adds
+// nothing), past the bottom the last row.
+inline int ColumnTapRow(int y, int offset, int height) {
+    const int q = y + offset;
+    if (q < 0) return -1;
+    return q > height - 1 ? height - 1 : q;
+}
+
 // A list of side taps: for each, the samples it reads (aligned with the
-// centre) and its spatial weight.
-struct TapList {
+// centre), the table entries of its differences, and its weight. The entries
+// were looked up once per pair of samples; the sign of a flux weight says
+// whether the tap's difference is that of its pair or the negated one.
+struct EntryTaps {
     const int16_t* samples[2 * kMaxRadius];
-    const int16_t* guide[2 * kMaxRadius];
+    const int16_t* entries[2 * kMaxRadius];
     int32_t weight[2 * kMaxRadius];
     int count;
+
+    void Add(const int16_t* s, const int16_t* e, int32_t w) {
+        samples[count] = s;
+        entries[count] = e;
+        weight[count] = w;
+        ++count;
+    }
 };
 
-// Taps of the inner run of a horizontal pass, starting at sample `first`.
-inline TapList HorizontalTaps(const int16_t* in, const int16_t* guide, int first, const PassTables& t) {
-    TapList taps{};
-    for (int l = -t.radius; l <= t.radius; ++l) {
-        if (l == 0) continue;
-        taps.samples[taps.count] = in + first + 3 * l;
-        taps.guide[taps.count] = guide != nullptr ? guide + first + 3 * l : nullptr;
-        taps.weight[taps.count] = t.spatial[l];
-        ++taps.count;
-    }
-    return taps;
-}
-
-// Taps of a vertical pass; rows that fall back to the centre are left out.
-inline TapList VerticalTaps(const int16_t* const* rows, const int16_t* const* guide_rows, const PassTables& t) {
-    TapList taps{};
-    for (int l = -t.radius; l <= t.radius; ++l) {
-        if (l == 0 || rows[t.radius + l] == nullptr) continue;
-        taps.samples[taps.count] = rows[t.radius + l];
-        taps.guide[taps.count] = guide_rows != nullptr ? guide_rows[t.radius + l] : nullptr;
-        taps.weight[taps.count] = t.spatial[l];
-        ++taps.count;
-    }
-    return taps;
-}
-
 // Scalar forms of the vector cores, for the samples left after the last
-// full vector. Samples [begin, end) relative to the tap pointers.
-inline void FluxTapsScalar(const int16_t* centre, const TapList& taps, const int32_t* diff, int16_t* out, int begin,
-                           int end) {
+// full vector. Samples [begin, end) relative to the pointers.
+inline void PairEntriesScalar(const int16_t* a, const int16_t* b, const int32_t* diff, int16_t* out, int begin,
+                              int end) {
+    for (int j = begin; j < end; ++j) out[j] = static_cast<int16_t>(DiffEntry(diff, b[j] - a[j]));
+}
+
+inline void FluxEntriesScalar(const int16_t* centre, const EntryTaps& taps, int16_t* out, int begin, int end) {
     for (int i = begin; i < end; ++i) {
-        const int32_t c = centre[i];
         int32_t sum = 0;
-        for (int k = 0; k < taps.count; ++k) sum += DiffEntry(diff, taps.samples[k][i] - c) * taps.weight[k];
-        out[i] = SaturateSample(c + (sum >> 16));
+        for (int k = 0; k < taps.count; ++k) sum += taps.entries[k][i] * taps.weight[k];
+        out[i] = SaturateSample(centre[i] + (sum >> 16));
     }
 }
 
-inline void GuidedTapsScalar(const int16_t* centre, const int16_t* guide_centre, const TapList& taps,
-                             const int32_t* diff, int16_t* out, int begin, int end) {
+inline void GuidedEntriesScalar(const int16_t* centre, const EntryTaps& taps, int16_t* out, int begin, int end) {
     for (int i = begin; i < end; ++i) {
         const int32_t c = centre[i];
         int64_t sum = 0;
-        for (int k = 0; k < taps.count; ++k) {
-            const int32_t weight = DiffEntry(diff, taps.guide[k][i] - guide_centre[i]) * taps.weight[k];
-            sum += static_cast<int64_t>(taps.samples[k][i] - c) * weight;
-        }
+        for (int k = 0; k < taps.count; ++k)
+            sum += static_cast<int64_t>(taps.samples[k][i] - c) * (taps.entries[k][i] * taps.weight[k]);
         out[i] = SaturateSample(c + (sum >> 16));
     }
 }
 
 inline void Blur5Scalar(const int16_t* const* rows, int16_t* out, int begin, int end) {
     for (int i = begin; i < end; ++i)
-        out[i] = static_cast<int16_t>((rows[0][i] + 4 * rows[1][i] + 6 * rows[2][i] + 4 * rows[3][i] + rows[4][i]) >> 4);
+        out[i] =
+            static_cast<int16_t>((rows[0][i] + 4 * rows[1][i] + 6 * rows[2][i] + 4 * rows[3][i] + rows[4][i]) >> 4);
 }
 
-// A kernel set built from three vector cores (flux, guided, blur); the
+// A kernel set built from four vector cores: PairEntries (the table entry of
+// b - a per sample), Flux and Guided (the sums over EntryTaps), Blur5. The
 // cores handle any count and fall back to the scalar forms themselves.
+//
+// A flux table is odd and a diffusivity table even, so the entry that tap +l
+// of sample i uses also serves tap -l of sample i + l: each pair of samples
+// is looked up once. The sums are exact integers, so the order in which the
+// taps add up cannot change the result.
 template <typename Cores>
 struct VectorKernels {
-    static void FluxRowH(const int16_t* in, int16_t* out, int width, const PassTables& t) {
-        const InnerRun run = InnerRunOf(width, t.radius);
-        ModelRunH<false>(in, nullptr, out, width, 0, run.x_begin, t);
-        const int first = 3 * run.x_begin;
-        const TapList taps = HorizontalTaps(in, nullptr, first, t);
-        Cores::Flux(in + first, taps, t.diff, out + first, 3 * (run.x_end - run.x_begin));
-        ModelRunH<false>(in, nullptr, out, width, run.x_end, width, t);
+    // Samples per tile of a row and per strip of a column: the entries of a
+    // tile stay in the first-level cache until its sums have used them.
+    static constexpr int kTile = 512;
+    static constexpr int kStrip = 256;
+    static constexpr int kHalo = 16;  // at least 3 * kMaxRadius, kept aligned
+
+    // Flux: the -l tap's entry is the negated entry of its pair; guided: the same.
+    template <bool kGuided>
+    static int32_t BackWeight(int32_t w) {
+        return kGuided ? w : -w;
     }
-    static void FluxRowV(const int16_t* const* rows, int16_t* out, int count, const PassTables& t) {
-        Cores::Flux(rows[t.radius], VerticalTaps(rows, nullptr, t), t.diff, out, count);
+
+    template <bool kGuided>
+    static void Sums(const int16_t* centre, const EntryTaps& taps, int16_t* out, int count) {
+        if constexpr (kGuided)
+            Cores::Guided(centre, taps, out, count);
+        else
+            Cores::Flux(centre, taps, out, count);
+    }
+
+    template <bool kGuided>
+    static void RowH(const int16_t* in, const int16_t* guide, int16_t* out, int width, const PassTables& t) {
+        const InnerRun run = InnerRunOf(width, t.radius);
+        ModelRunH<kGuided>(in, guide, out, width, 0, run.x_begin, t);
+        const int16_t* key = kGuided ? guide : in;  // the samples whose differences are looked up
+        alignas(64) int16_t entries[kMaxRadius][kHalo + kTile];
+        for (int a = 3 * run.x_begin; a < 3 * run.x_end; a += kTile) {
+            const int n = 3 * run.x_end - a < kTile ? 3 * run.x_end - a : kTile;
+            EntryTaps taps{};
+            for (int l = 1; l <= t.radius; ++l) {
+                // e[j - a] is the entry of samples j and j + 3l, for j from a - 3l.
+                int16_t* e = entries[l - 1] + kHalo;
+                Cores::PairEntries(key + a - 3 * l, key + a, t.diff, e - 3 * l, n + 3 * l);
+                taps.Add(in + a + 3 * l, e, t.spatial[l]);
+                taps.Add(in + a - 3 * l, e - 3 * l, BackWeight<kGuided>(t.spatial[-l]));
+            }
+            Sums<kGuided>(in + a, taps, out + a, n);
+        }
+        ModelRunH<kGuided>(in, guide, out, width, run.x_end, width, t);
+    }
+
+    // Strip by strip, row by row: the entries of tap +l of row j are kept
+    // until row j + l has used them for its tap -l, in a ring of l + 1 rows.
+    template <bool kGuided>
+    static void BandV(const ColumnBand& b, const PassTables& t) {
+        const int16_t* key = kGuided ? b.guide : b.in;
+        const ptrdiff_t key_pitch = kGuided ? b.guide_pitch : b.in_pitch;
+        constexpr int kRingRows = (kMaxRadius + 1) * (kMaxRadius + 2) / 2 - 1;
+        alignas(64) int16_t ring[kRingRows][kStrip];
+        auto slot = [&ring](int l, int j) { return ring[(l - 1) * (l + 2) / 2 + j % (l + 1)]; };
+        auto in_row = [&b](int q) { return b.in + q * b.in_pitch; };
+        auto key_row = [&](int q) { return key + q * key_pitch; };
+        auto look_up = [&](int l, int j, int x, int n) {
+            const int q = ColumnTapRow(j, l, b.height);
+            Cores::PairEntries(key_row(j) + x, key_row(q) + x, t.diff, slot(l, j), n);
+        };
+        for (int x = 0; x < b.count; x += kStrip) {
+            const int n = b.count - x < kStrip ? b.count - x : kStrip;
+            // Rows above the band whose entries its first rows need.
+            for (int l = 1; l <= t.radius; ++l)
+                for (int j = b.y_begin - l > 0 ? b.y_begin - l : 0; j < b.y_begin; ++j) look_up(l, j, x, n);
+            for (int y = b.y_begin; y < b.y_end; ++y) {
+                EntryTaps taps{};
+                for (int l = 1; l <= t.radius; ++l) {
+                    look_up(l, y, x, n);
+                    taps.Add(in_row(ColumnTapRow(y, l, b.height)) + x, slot(l, y), t.spatial[l]);
+                    if (y - l >= 0) taps.Add(in_row(y - l) + x, slot(l, y - l), BackWeight<kGuided>(t.spatial[-l]));
+                }
+                Sums<kGuided>(in_row(y) + x, taps, b.out + y * b.out_pitch + x, n);
+            }
+        }
+    }
+
+    static void FluxRowH(const int16_t* in, int16_t* out, int width, const PassTables& t) {
+        RowH<false>(in, nullptr, out, width, t);
     }
     static void GuidedRowH(const int16_t* in, const int16_t* guide, int16_t* out, int width, const PassTables& t) {
-        const InnerRun run = InnerRunOf(width, t.radius);
-        ModelRunH<true>(in, guide, out, width, 0, run.x_begin, t);
-        const int first = 3 * run.x_begin;
-        const TapList taps = HorizontalTaps(in, guide, first, t);
-        Cores::Guided(in + first, guide + first, taps, t.diff, out + first, 3 * (run.x_end - run.x_begin));
-        ModelRunH<true>(in, guide, out, width, run.x_end, width, t);
+        RowH<true>(in, guide, out, width, t);
     }
-    static void GuidedRowV(const int16_t* const* rows, const int16_t* const* guide_rows, int16_t* out, int count,
-                           const PassTables& t) {
-        Cores::Guided(rows[t.radius], guide_rows[t.radius], VerticalTaps(rows, guide_rows, t), t.diff, out, count);
-    }
+    static void FluxBandV(const ColumnBand& band, const PassTables& t) { BandV<false>(band, t); }
+    static void GuidedBandV(const ColumnBand& band, const PassTables& t) { BandV<true>(band, t); }
+
     static void BlurRowH(const int16_t* in, int16_t* out, int width) {
         if (width < 5) {
             kScalarKernels.blur_row_h(in, out, width);
@@ -198,7 +254,7 @@ struct VectorKernels {
     }
     static void BlurRowV(const int16_t* const* rows, int16_t* out, int count) { Cores::Blur5(rows, out, count); }
 
-    static constexpr LineKernels kKernels = {FluxRowH, FluxRowV, GuidedRowH, GuidedRowV, BlurRowH, BlurRowV};
+    static constexpr LineKernels kKernels = {FluxRowH, FluxBandV, GuidedRowH, GuidedBandV, BlurRowH, BlurRowV};
 };
 
 }  // namespace

@@ -17,20 +17,18 @@ int16_t* OutputRow(PixelYC* image, int32_t row, int32_t pitch) {
     return reinterpret_cast<int16_t*>(image + static_cast<ptrdiff_t>(row) * pitch);
 }
 
-// The rows that the taps of output row y read in a column of height h:
-// before the top a tap falls back to the centre (null: adds nothing), past
-// the bottom it reads the last row.
-void ColumnTapRows(const PixelYC* image, int32_t pitch, int32_t y, int32_t h, int radius, const int16_t** taps) {
-    for (int l = -radius; l <= radius; ++l) {
-        int32_t q = y + l;
-        if (q < 0) {
-            taps[radius + l] = nullptr;
-            continue;
-        }
-        if (q > h - 1) q = h - 1;
-        taps[radius + l] = InputRow(image, q, pitch);
-    }
-    taps[radius] = InputRow(image, y, pitch);
+// The column of a vertical pass from `image` into the edit image, over rows [begin, end).
+ColumnBand EditColumn(const FrameInfo& f, const PixelYC* image, const PixelYC* guide, RowBand rows) {
+    return ColumnBand{.in = InputRow(image, 0, f.pitch),
+                      .guide = guide != nullptr ? InputRow(guide, 0, f.width) : nullptr,
+                      .out = OutputRow(f.edit, 0, f.pitch),
+                      .in_pitch = 3 * static_cast<ptrdiff_t>(f.pitch),
+                      .guide_pitch = 3 * static_cast<ptrdiff_t>(f.width),
+                      .out_pitch = 3 * static_cast<ptrdiff_t>(f.pitch),
+                      .count = 3 * f.width,
+                      .height = f.height,
+                      .y_begin = rows.begin,
+                      .y_end = rows.end};
 }
 
 }  // namespace
@@ -52,14 +50,8 @@ void FRAME_CDECL FluxPassH(int thread_index, int thread_count, void* frame_ptr, 
 void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
     const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const PassTables& tables = params.tables;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = *params.kernels;
-    const int16_t* taps[kSpatialKernelSize];
-    for (int32_t y = band.begin; y < band.end; ++y) {
-        ColumnTapRows(f.scratch, f.pitch, y, f.height, tables.radius, taps);
-        k.flux_row_v(taps, OutputRow(f.edit, y, f.pitch), 3 * f.width, tables);
-    }
+    if (band.begin < band.end) params.kernels->flux_band_v(EditColumn(f, f.scratch, nullptr, band), params.tables);
 }
 
 void FRAME_CDECL GuidedPassH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
@@ -69,23 +61,16 @@ void FRAME_CDECL GuidedPassH(int thread_index, int thread_count, void* frame_ptr
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
     const LineKernels& k = *params.kernels;
     for (int32_t y = band.begin; y < band.end; ++y)
-        k.guided_row_h(InputRow(f.edit, y, f.pitch), InputRow(params.guide, y, f.width), OutputRow(f.scratch, y, f.pitch),
-                       f.width, tables);
+        k.guided_row_h(InputRow(f.edit, y, f.pitch), InputRow(params.guide, y, f.width),
+                       OutputRow(f.scratch, y, f.pitch), f.width, tables);
 }
 
 void FRAME_CDECL GuidedPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
     const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const PassTables& tables = params.tables;
     const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = *params.kernels;
-    const int16_t* taps[kSpatialKernelSize];
-    const int16_t* guide_taps[kSpatialKernelSize];
-    for (int32_t y = band.begin; y < band.end; ++y) {
-        ColumnTapRows(f.scratch, f.pitch, y, f.height, tables.radius, taps);
-        ColumnTapRows(params.guide, f.width, y, f.height, tables.radius, guide_taps);
-        k.guided_row_v(taps, guide_taps, OutputRow(f.edit, y, f.pitch), 3 * f.width, tables);
-    }
+    if (band.begin < band.end)
+        params.kernels->guided_band_v(EditColumn(f, f.scratch, params.guide, band), params.tables);
 }
 
 void FRAME_CDECL GuideBlurH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {

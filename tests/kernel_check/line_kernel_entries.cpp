@@ -1,6 +1,8 @@
 // Inputs of the smoother's kernels: the real tables of both modes for many
 // settings and every radius, line lengths around the vector widths, random,
-// extreme and alternating samples, and every end rule of the vertical taps.
+// extreme and alternating samples, and columns of every short height with
+// bands at their top, bottom and middle, so that every end rule of the
+// vertical taps meets the pairing of rows.
 #include "kernel_check/line_kernel_entries.h"
 
 #include <iterator>
@@ -150,82 +152,106 @@ InputSet<LineKernels> BlurHorizontalInputs() {
             }};
 }
 
-// --- Vertical kernels: the rows of every tap -------------------------------------
+// --- Vertical kernels ---------------------------------------------------------------
 
+// The blur's tap rows, for one output row.
 struct VerticalRows {
-    std::shared_ptr<const TableSets> tables_owner;
-    const PassTables* tables = nullptr;  // null for the blur
-    int count = 0;                       // samples per row
-    std::vector<std::vector<int16_t>> rows, guide_rows;
-    std::vector<const int16_t*> taps, guide_taps;
+    int count = 0;  // samples per row
+    std::vector<std::vector<int16_t>> rows;
+    std::vector<const int16_t*> taps;
     std::vector<int16_t> out;
 };
 
-using VerticalRun = void (*)(const LineKernels&, VerticalRows&);
-
-void RunFluxV(const LineKernels& k, VerticalRows& r) { k.flux_row_v(r.taps.data(), r.out.data(), r.count, *r.tables); }
-void RunGuidedV(const LineKernels& k, VerticalRows& r) {
-    k.guided_row_v(r.taps.data(), r.guide_taps.data(), r.out.data(), r.count, *r.tables);
-}
 void RunBlurV(const LineKernels& k, VerticalRows& r) { k.blur_row_v(r.taps.data(), r.out.data(), r.count); }
 
-std::string DescribeEdge(int edge) {
-    if (edge == 0) return "every tap inside the column";
-    return std::to_string(edge < 0 ? -edge : edge) +
-           (edge < 0 ? " taps above the top (null)" : " taps past the bottom (the last row again)");
-}
+// A column image for the weighted kernels: `height` rows of the input and
+// the guide, each row padded past its samples, and an output image whose
+// rows outside the band, padding and guard must stay as they are.
+struct ColumnImage {
+    std::shared_ptr<const TableSets> tables_owner;
+    const PassTables* tables = nullptr;
+    velmar::ColumnBand band{};
+    std::vector<int16_t> in, guide, out;
+};
 
-// Taps of one output row; `edge` < 0: that many taps above the top of the
-// column, which are null; `edge` > 0: that many past its bottom, which read
-// the last row inside it; the guide's taps follow the same rule.
-LineCall VerticalCall(std::shared_ptr<const TableSets> tables, const PassTableSet& set, int width,
-                      SamplePattern pattern, int edge, uint32_t seed, VerticalRun run) {
+using ColumnRun = void (*)(const LineKernels&, ColumnImage&);
+
+void RunFluxV(const LineKernels& k, ColumnImage& c) { k.flux_band_v(c.band, *c.tables); }
+void RunGuidedV(const LineKernels& k, ColumnImage& c) { k.guided_band_v(c.band, *c.tables); }
+
+// Distinct pitches, so that a kernel mixing them up reads or writes the wrong samples.
+constexpr int kInPadding = 6, kGuidePadding = 3, kOutPadding = 9;
+
+LineCall ColumnCall(std::shared_ptr<const TableSets> tables, const PassTableSet& set, int width, int height,
+                    int y_begin, int y_end, SamplePattern pattern, SamplePattern guide_pattern, uint32_t seed,
+                    ColumnRun run, std::string input) {
     std::mt19937 rng(seed);
-    auto rows = std::make_shared<VerticalRows>();
-    const int radius = set.settings.radius;
-    const size_t count = static_cast<size_t>(3 * width);
-    rows->tables = &set.pass;
-    rows->tables_owner = std::move(tables);
-    rows->count = 3 * width;
-    for (int l = -radius; l <= radius; ++l) {
-        rows->rows.push_back(PatternSamples(pattern, count, rng));
-        rows->guide_rows.push_back(PatternSamples(SamplePattern::kNoise, count, rng));
-    }
-    const int taps = 2 * radius + 1;
-    const int last_inside = taps - 1 - (edge > 0 ? edge : 0);
-    for (int k = 0; k < taps; ++k) {
-        const bool above_top = k < -edge;
-        const size_t source = static_cast<size_t>(k < last_inside ? k : last_inside);
-        rows->taps.push_back(above_top ? nullptr : rows->rows[source].data());
-        rows->guide_taps.push_back(above_top ? nullptr : rows->guide_rows[source].data());
-    }
-    rows->out = OutputWithGuard(count);
-    std::string input = Describe(set.settings) + ", width " + std::to_string(width) + ", " + PatternName(pattern) +
-                        " samples, " + DescribeEdge(edge) + ", seed " + std::to_string(seed);
-    return MakeCall(std::move(rows), std::move(input), width, run);
+    auto c = std::make_shared<ColumnImage>();
+    const int count = 3 * width;
+    const size_t rows = static_cast<size_t>(height);
+    c->tables = &set.pass;
+    c->tables_owner = std::move(tables);
+    c->in = PatternSamples(pattern, rows * static_cast<size_t>(count + kInPadding), rng);
+    c->guide = PatternSamples(guide_pattern, rows * static_cast<size_t>(count + kGuidePadding), rng);
+    c->out = OutputWithGuard(rows * static_cast<size_t>(count + kOutPadding));
+    c->band = velmar::ColumnBand{.in = c->in.data(),
+                                 .guide = c->guide.data(),
+                                 .out = c->out.data(),
+                                 .in_pitch = count + kInPadding,
+                                 .guide_pitch = count + kGuidePadding,
+                                 .out_pitch = count + kOutPadding,
+                                 .count = count,
+                                 .height = height,
+                                 .y_begin = y_begin,
+                                 .y_end = y_end};
+    LineCall call;
+    call.input = std::move(input);
+    call.pixels = width * (y_end - y_begin);
+    call.element_bytes = sizeof(int16_t);
+    call.Writes(c->out.data(), c->out.size() * sizeof(int16_t));
+    call.run = [image = c.get(), run](const LineKernels& k) { run(k, *image); };
+    call.owned = std::move(c);
+    return call;
 }
 
-struct VerticalCase {
-    int set, width, edge;
+struct ColumnCase {
+    int set, height, y_begin, y_end;
     SamplePattern pattern;
 };
 
-// Flux or guided: every table set × length × pattern × end rule of its radius.
-template <int32_t kGuided, VerticalRun kRun>
+// Widths of the checked columns: short ones, the vector widths, and past one strip of 256 samples.
+constexpr int kColumnWidths[] = {1, 3, 5, 6, 11, 16, 22, 43, 86, 91, 171};
+
+// Flux or guided: every table set × height up to 3r + 2 × band × pattern.
+// The bands take the whole column, its first and last row, a run in its
+// middle and one that starts mid-column and reaches the bottom.
+template <int32_t kGuided, ColumnRun kRun>
 InputSet<LineKernels> WeightedVerticalInputs() {
     std::shared_ptr<const TableSets> tables = TablesOfMode(kGuided);
-    auto cases = std::make_shared<std::vector<VerticalCase>>();
+    auto cases = std::make_shared<std::vector<ColumnCase>>();
     for (size_t set = 0; set < tables->size(); ++set) {
         const int radius = (*tables)[set].settings.radius;
-        for (int width : LineLengths())
-            for (SamplePattern pattern : kSamplePatterns)
-                for (int edge = -radius; edge <= radius; ++edge)
-                    cases->push_back({static_cast<int>(set), width, edge, pattern});
+        for (int h = 1; h <= 3 * radius + 2; ++h) {
+            const int bands[][2] = {{0, h}, {0, 1}, {h - 1, h}, {h / 3, h - h / 3}, {(radius + 1) / 2 % h, h}};
+            for (const auto& band : bands) {
+                if (band[0] >= band[1]) continue;
+                for (SamplePattern pattern : kSamplePatterns)
+                    cases->push_back({static_cast<int>(set), h, band[0], band[1], pattern});
+            }
+        }
     }
     return {static_cast<int>(cases->size()), [tables, cases](int i) {
-                const VerticalCase& c = (*cases)[static_cast<size_t>(i)];
-                return VerticalCall(tables, (*tables)[static_cast<size_t>(c.set)], c.width, c.pattern, c.edge,
-                                    static_cast<uint32_t>(i), kRun);
+                const ColumnCase& c = (*cases)[static_cast<size_t>(i)];
+                const PassTableSet& set = (*tables)[static_cast<size_t>(c.set)];
+                const int width = kColumnWidths[static_cast<size_t>(i) % std::size(kColumnWidths)];
+                // The guide is noise mostly, sometimes as wild as the samples.
+                const SamplePattern guide = i % 3 == 0 ? c.pattern : SamplePattern::kNoise;
+                std::string input = Describe(set.settings) + ", width " + std::to_string(width) + ", height " +
+                                    std::to_string(c.height) + ", rows " + std::to_string(c.y_begin) + ".." +
+                                    std::to_string(c.y_end) + ", " + PatternName(c.pattern) + " samples, " +
+                                    PatternName(guide) + " guide, seed " + std::to_string(i);
+                return ColumnCall(tables, set, width, c.height, c.y_begin, c.y_end, c.pattern, guide,
+                                  static_cast<uint32_t>(i), kRun, std::move(input));
             }};
 }
 
@@ -294,24 +320,52 @@ LineCall HorizontalBenchCall(std::shared_ptr<const TableSets> tables, const Pass
     return MakeCall(std::move(row), BenchInputName(set), kBenchWidth, run);
 }
 
-// A row of every tap of `set`'s radius, or the blur's five.
-LineCall VerticalBenchCall(std::shared_ptr<const TableSets> tables, const PassTableSet* set, VerticalRun run) {
+// The blur's five tap rows.
+LineCall BlurVerticalBenchCall() {
     std::mt19937 rng(3);
     auto rows = std::make_shared<VerticalRows>();
-    rows->tables_owner = std::move(tables);
-    rows->tables = set != nullptr ? &set->pass : nullptr;
     rows->count = 3 * kBenchWidth;
-    const int taps = set != nullptr ? 2 * set->settings.radius + 1 : 5;
-    for (int k = 0; k < taps; ++k) {
-        rows->rows.push_back(BenchRow(rng, 60.0));
-        rows->guide_rows.push_back(BenchRow(rng, 15.0));
-    }
-    for (int k = 0; k < taps; ++k) {
-        rows->taps.push_back(rows->rows[static_cast<size_t>(k)].data());
-        rows->guide_taps.push_back(rows->guide_rows[static_cast<size_t>(k)].data());
-    }
+    for (int k = 0; k < 5; ++k) rows->rows.push_back(BenchRow(rng, 60.0));
+    for (int k = 0; k < 5; ++k) rows->taps.push_back(rows->rows[static_cast<size_t>(k)].data());
     rows->out = OutputWithGuard(static_cast<size_t>(rows->count));
-    return MakeCall(std::move(rows), BenchInputName(set), kBenchWidth, run);
+    return MakeCall(std::move(rows), "", kBenchWidth, RunBlurV);
+}
+
+// A band of 16 rows in the middle of a column, as a worker takes them.
+constexpr int kBenchBandRows = 16;
+
+LineCall VerticalBenchCall(std::shared_ptr<const TableSets> tables, const PassTableSet* set, ColumnRun run) {
+    std::mt19937 rng(3);
+    auto c = std::make_shared<ColumnImage>();
+    const int height = kBenchBandRows + 4 * velmar::kMaxRadius;
+    const int count = 3 * kBenchWidth;
+    for (int y = 0; y < height; ++y) {
+        const std::vector<int16_t> row = BenchRow(rng, 60.0), guide = BenchRow(rng, 15.0);
+        c->in.insert(c->in.end(), row.begin(), row.end());
+        c->guide.insert(c->guide.end(), guide.begin(), guide.end());
+    }
+    c->out = OutputWithGuard(c->in.size());
+    c->tables = &set->pass;
+    c->tables_owner = std::move(tables);
+    const int y_begin = 2 * velmar::kMaxRadius;
+    c->band = velmar::ColumnBand{.in = c->in.data(),
+                                 .guide = c->guide.data(),
+                                 .out = c->out.data(),
+                                 .in_pitch = count,
+                                 .guide_pitch = count,
+                                 .out_pitch = count,
+                                 .count = count,
+                                 .height = height,
+                                 .y_begin = y_begin,
+                                 .y_end = y_begin + kBenchBandRows};
+    LineCall call;
+    call.input = BenchInputName(set);
+    call.pixels = kBenchWidth * kBenchBandRows;
+    call.element_bytes = sizeof(int16_t);
+    call.Writes(c->out.data(), c->out.size() * sizeof(int16_t));
+    call.run = [image = c.get(), run](const LineKernels& k) { run(k, *image); };
+    call.owned = std::move(c);
+    return call;
 }
 
 // The default settings of one mode at radius 1, 3 and 5.
@@ -329,7 +383,7 @@ InputSet<LineKernels> WeightedHorizontalBench() {
             [tables](int i) { return HorizontalBenchCall(tables, &(*tables)[static_cast<size_t>(i)], kRun); }};
 }
 
-template <int32_t kGuided, VerticalRun kRun>
+template <int32_t kGuided, ColumnRun kRun>
 InputSet<LineKernels> WeightedVerticalBench() {
     const auto tables = BenchTables<kGuided>();
     return {static_cast<int>(tables->size()),
@@ -341,17 +395,17 @@ InputSet<LineKernels> BlurHorizontalBench() {
 }
 
 InputSet<LineKernels> BlurVerticalBench() {
-    return {1, [](int) { return VerticalBenchCall(nullptr, nullptr, RunBlurV); }};
+    return {1, [](int) { return BlurVerticalBenchCall(); }};
 }
 
 const LineKernelEntry kEntries[] = {
     {"flux_row_h", SlotPorted<&LineKernels::flux_row_h>, WeightedHorizontalInputs<0, RunFluxH>,
      WeightedHorizontalBench<0, RunFluxH>},
-    {"flux_row_v", SlotPorted<&LineKernels::flux_row_v>, WeightedVerticalInputs<0, RunFluxV>,
+    {"flux_band_v", SlotPorted<&LineKernels::flux_band_v>, WeightedVerticalInputs<0, RunFluxV>,
      WeightedVerticalBench<0, RunFluxV>},
     {"guided_row_h", SlotPorted<&LineKernels::guided_row_h>, WeightedHorizontalInputs<1, RunGuidedH>,
      WeightedHorizontalBench<1, RunGuidedH>},
-    {"guided_row_v", SlotPorted<&LineKernels::guided_row_v>, WeightedVerticalInputs<1, RunGuidedV>,
+    {"guided_band_v", SlotPorted<&LineKernels::guided_band_v>, WeightedVerticalInputs<1, RunGuidedV>,
      WeightedVerticalBench<1, RunGuidedV>},
     {"blur_row_h", SlotPorted<&LineKernels::blur_row_h>, BlurHorizontalInputs, BlurHorizontalBench},
     {"blur_row_v", SlotPorted<&LineKernels::blur_row_v>, BlurVerticalInputs, BlurVerticalBench},
