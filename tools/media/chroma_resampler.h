@@ -41,7 +41,6 @@ public:
     // (1 << log2_factor) * i + offset in full-grid samples.
     ChromaResampler(int full_length, int log2_factor, double offset);
 
-    int full_length() const { return full_length_; }
     int sub_length() const { return sub_length_; }
 
     // One line at a time; element k of a line is at data[k * stride]. Up
