@@ -1,7 +1,10 @@
 // The smoother's frame driver and workers, called as the host calls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "frame/plugin_heap.h"
@@ -90,16 +93,16 @@ Controls Rational(int radius) {
     return c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, VelmarMatchesModel,
-    ::testing::Values(FrameCase{40, 30, 64, 1, Flux(3)}, FrameCase{40, 30, 41, 3, Flux(3)},
-                      FrameCase{17, 13, 17, 8, Flux(5, 2)}, FrameCase{3, 9, 7, 2, Flux(5)},
-                      FrameCase{1, 1, 1, 4, Flux(1)}, FrameCase{1, 12, 3, 5, Flux(4)},
-                      FrameCase{12, 1, 12, 3, Flux(2)}, FrameCase{10, 10, 16, 5, Flux(2, 3)},
-                      FrameCase{33, 21, 40, 7, Rational(4)}, FrameCase{40, 30, 64, 1, Guided(3)},
-                      FrameCase{40, 30, 45, 4, Guided(5, 3)}, FrameCase{2, 3, 2, 2, Guided(2)},
-                      FrameCase{4, 4, 9, 3, Guided(1, 2, 0)}, FrameCase{5, 5, 5, 8, Guided(3)},
-                      FrameCase{3, 40, 5, 6, Guided(4)}, FrameCase{29, 2, 32, 2, Guided(2, 1, 0)}));
+INSTANTIATE_TEST_SUITE_P(Sizes, VelmarMatchesModel,
+                         ::testing::Values(FrameCase{40, 30, 64, 1, Flux(3)}, FrameCase{40, 30, 41, 3, Flux(3)},
+                                           FrameCase{17, 13, 17, 8, Flux(5, 2)}, FrameCase{3, 9, 7, 2, Flux(5)},
+                                           FrameCase{1, 1, 1, 4, Flux(1)}, FrameCase{1, 12, 3, 5, Flux(4)},
+                                           FrameCase{12, 1, 12, 3, Flux(2)}, FrameCase{10, 10, 16, 5, Flux(2, 3)},
+                                           FrameCase{33, 21, 40, 7, Rational(4)}, FrameCase{40, 30, 64, 1, Guided(3)},
+                                           FrameCase{40, 30, 45, 4, Guided(5, 3)}, FrameCase{2, 3, 2, 2, Guided(2)},
+                                           FrameCase{4, 4, 9, 3, Guided(1, 2, 0)}, FrameCase{5, 5, 5, 8, Guided(3)},
+                                           FrameCase{3, 40, 5, 6, Guided(4)},
+                                           FrameCase{29, 2, 32, 2, Guided(2, 1, 0)}));
 
 TEST_F(VelmarFrame, DefaultsRunOneHorizontalThenOneVerticalFluxPass) {
     Controls controls;
@@ -157,24 +160,78 @@ std::vector<int32_t> TableFor(const Controls& c) {
 }
 
 std::vector<int32_t> CurrentTable() {
-    return HostState().table.entries == nullptr ? std::vector<int32_t>()
-                                         : std::vector<int32_t>(HostState().table.entries, HostState().table.entries + kDiffTableEntries);
+    return HostState().table.entries == nullptr
+               ? std::vector<int32_t>()
+               : std::vector<int32_t>(HostState().table.entries, HostState().table.entries + kDiffTableEntries);
 }
 
-TEST(VelmarBands, CoverEveryRowOnceAndLeaveSurplusThreadsEmpty) {
-    for (int h : {1, 2, 7, 10, 1080})
-        for (int n : {1, 2, 3, 5, 8, 16}) {
-            int next = 0;
-            for (int i = 0; i < n; ++i) {
-                const RowBand band = ThreadBand(h, i, n);
-                EXPECT_EQ(band.begin, next);
-                EXPECT_GE(band.end, band.begin);
-                next = band.end;
+struct TakeCase {
+    int32_t height;
+    int threads;
+    int32_t min_rows;
+};
+
+// Threads taking rows at the same time, as the workers of one pass do:
+// every row goes to exactly one of them, every band they get holds rows,
+// at least `min_rows` of them unless fewer were left, and once the rows are
+// gone every further call comes back empty.
+TEST(VelmarRows, EveryRowIsTakenByExactlyOneThread) {
+    const TakeCase cases[] = {{1, 1, 4},    {1, 8, 4},     {2, 3, 1},    {7, 2, 4},     {10, 5, 8},   {17, 16, 24},
+                              {1080, 1, 4}, {1080, 3, 16}, {1080, 8, 4}, {1080, 8, 24}, {2161, 7, 1}, {4320, 16, 8}};
+    for (const TakeCase& c : cases) {
+        std::atomic<int32_t> next{0};
+        std::vector<std::vector<RowBand>> taken(static_cast<size_t>(c.threads));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.threads; ++t)
+            threads.emplace_back([&, t] {
+                for (RowBand band; (band = TakeRows(&next, c.height, c.threads, c.min_rows)).begin < band.end;)
+                    taken[static_cast<size_t>(t)].push_back(band);
+                // Exhausted: later calls take nothing.
+                const RowBand after = TakeRows(&next, c.height, c.threads, c.min_rows);
+                EXPECT_EQ(after.begin, after.end);
+            });
+        for (auto& thread : threads) thread.join();
+
+        std::vector<int> owners(static_cast<size_t>(c.height), 0);
+        for (const auto& bands : taken)
+            for (const RowBand& band : bands) {
+                ASSERT_GE(band.begin, 0);
+                ASSERT_LE(band.end, c.height);
+                EXPECT_GE(band.end - band.begin, std::min(c.min_rows, c.height - band.begin))
+                    << c.height << " rows, " << c.threads << " threads";
+                for (int32_t y = band.begin; y < band.end; ++y) ++owners[static_cast<size_t>(y)];
             }
-            EXPECT_EQ(next, h);
+        EXPECT_EQ(owners, std::vector<int>(static_cast<size_t>(c.height), 1))
+            << c.height << " rows, " << c.threads << " threads, at least " << c.min_rows;
+    }
+}
+
+// One thread alone gets the rows top to bottom in shrinking bands: half of
+// what is left over twice the thread count, down to the minimum.
+TEST(VelmarRows, BandsShrinkAsThePassGoesOn) {
+    std::atomic<int32_t> next{0};
+    std::vector<int32_t> sizes;
+    for (RowBand band; (band = TakeRows(&next, 100, 2, 8)).begin < band.end;) sizes.push_back(band.end - band.begin);
+    // 100 / 4 = 25, 75 / 4 = 18, 57 / 4 = 14, 43 / 4 = 10, then 8s and the 1 left.
+    EXPECT_EQ(sizes, (std::vector<int32_t>{25, 18, 14, 10, 8, 8, 8, 8, 1}));
+}
+
+// The frame comes out the same with any number of threads, whichever of them
+// takes which rows.
+TEST_F(VelmarFrame, AnyThreadCountGivesTheSameFrame) {
+    for (const Controls& controls : {Flux(3), Flux(5, 2), Guided(2, 2), Guided(5)}) {
+        const auto input = yc::testing::RandomFrame(37, 67, 11);
+        std::vector<PixelYC> first;
+        for (int threads = 1; threads <= 8; ++threads) {
+            PaddedFrame frame(input, 37, 67, 40);
+            FakeHost host(controls.tracks(), controls.checks(), threads);
+            ASSERT_EQ(ProcessFrame(host.instance(), frame.info()), 1);
+            if (threads == 1)
+                first = frame.EditPixels();
+            else
+                EXPECT_EQ(frame.EditPixels(), first) << threads << " threads, radius " << controls.radius;
         }
-    EXPECT_EQ(ThreadBand(10, 2, 5).begin, 4);
-    EXPECT_EQ(ThreadBand(10, 2, 5).end, 6);
+    }
 }
 
 // A host thread running with flush-to-zero and rounding toward zero builds

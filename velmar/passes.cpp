@@ -31,67 +31,84 @@ ColumnBand EditColumn(const FrameInfo& f, const PixelYC* image, const PixelYC* g
                       .y_end = rows.end};
 }
 
+// The fewest rows a worker takes at once. A band of a vertical pass looks up
+// the entries of the r(r + 1) / 2 row pairs above it again, against r per
+// row: bands of 4(r + 1) rows keep that to an eighth at most.
+constexpr int32_t kMinRowsH = 4;
+int32_t MinRowsV(int radius) { return 4 * (radius + 1); }
+
 }  // namespace
 
-RowBand ThreadBand(int32_t height, int thread_index, int thread_count) {
-    return RowBand{height * thread_index / thread_count, height * (thread_index + 1) / thread_count};
+RowBand TakeRows(std::atomic<int32_t>* next_row, int32_t height, int thread_count, int32_t min_rows) {
+    int32_t begin = next_row->load(std::memory_order_relaxed);
+    for (;;) {
+        if (begin >= height) return RowBand{height, height};
+        const int32_t left = height - begin;
+        int32_t rows = left / (2 * thread_count);
+        if (rows < min_rows) rows = min_rows;
+        if (rows > left) rows = left;
+        // The rows themselves are handed over by the host's call, so the
+        // counter orders nothing else.
+        if (next_row->compare_exchange_weak(begin, begin + rows, std::memory_order_relaxed))
+            return {begin, begin + rows};
+    }
 }
 
-void FRAME_CDECL FluxPassH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+void FRAME_CDECL FluxPassH(int, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const PassTables& tables = params.tables;
-    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    auto& params = *static_cast<PassParams*>(params_ptr);
     const LineKernels& k = *params.kernels;
-    for (int32_t y = band.begin; y < band.end; ++y)
-        k.flux_row_h(InputRow(f.edit, y, f.pitch), OutputRow(f.scratch, y, f.pitch), f.width, tables);
+    for (RowBand band; (band = TakeRows(&params.next_row, f.height, thread_count, kMinRowsH)).begin < band.end;)
+        for (int32_t y = band.begin; y < band.end; ++y)
+            k.flux_row_h(InputRow(f.edit, y, f.pitch), OutputRow(f.scratch, y, f.pitch), f.width, params.tables);
 }
 
-void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+void FRAME_CDECL FluxPassV(int, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    if (band.begin < band.end) params.kernels->flux_band_v(EditColumn(f, f.scratch, nullptr, band), params.tables);
+    auto& params = *static_cast<PassParams*>(params_ptr);
+    const int32_t min_rows = MinRowsV(params.tables.radius);
+    for (RowBand band; (band = TakeRows(&params.next_row, f.height, thread_count, min_rows)).begin < band.end;)
+        params.kernels->flux_band_v(EditColumn(f, f.scratch, nullptr, band), params.tables);
 }
 
-void FRAME_CDECL GuidedPassH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+void FRAME_CDECL GuidedPassH(int, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const PassTables& tables = params.tables;
-    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    auto& params = *static_cast<PassParams*>(params_ptr);
     const LineKernels& k = *params.kernels;
-    for (int32_t y = band.begin; y < band.end; ++y)
-        k.guided_row_h(InputRow(f.edit, y, f.pitch), InputRow(params.guide, y, f.width),
-                       OutputRow(f.scratch, y, f.pitch), f.width, tables);
+    for (RowBand band; (band = TakeRows(&params.next_row, f.height, thread_count, kMinRowsH)).begin < band.end;)
+        for (int32_t y = band.begin; y < band.end; ++y)
+            k.guided_row_h(InputRow(f.edit, y, f.pitch), InputRow(params.guide, y, f.width),
+                           OutputRow(f.scratch, y, f.pitch), f.width, params.tables);
 }
 
-void FRAME_CDECL GuidedPassV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+void FRAME_CDECL GuidedPassV(int, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const auto& params = *static_cast<const PassParams*>(params_ptr);
-    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    if (band.begin < band.end)
+    auto& params = *static_cast<PassParams*>(params_ptr);
+    const int32_t min_rows = MinRowsV(params.tables.radius);
+    for (RowBand band; (band = TakeRows(&params.next_row, f.height, thread_count, min_rows)).begin < band.end;)
         params.kernels->guided_band_v(EditColumn(f, f.scratch, params.guide, band), params.tables);
 }
 
-void FRAME_CDECL GuideBlurH(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+void FRAME_CDECL GuideBlurH(int, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
-    const LineKernels& k = *static_cast<const PassParams*>(params_ptr)->kernels;
-    for (int32_t y = band.begin; y < band.end; ++y)
-        k.blur_row_h(InputRow(f.edit, y, f.pitch), OutputRow(f.scratch, y, f.pitch), f.width);
+    auto& params = *static_cast<PassParams*>(params_ptr);
+    const LineKernels& k = *params.kernels;
+    for (RowBand band; (band = TakeRows(&params.next_row, f.height, thread_count, kMinRowsH)).begin < band.end;)
+        for (int32_t y = band.begin; y < band.end; ++y)
+            k.blur_row_h(InputRow(f.edit, y, f.pitch), OutputRow(f.scratch, y, f.pitch), f.width);
 }
 
-void FRAME_CDECL GuideBlurV(int thread_index, int thread_count, void* frame_ptr, void* params_ptr) {
+void FRAME_CDECL GuideBlurV(int, int thread_count, void* frame_ptr, void* params_ptr) {
     const auto& f = *static_cast<FrameInfo*>(frame_ptr);
-    const auto& params = *static_cast<const PassParams*>(params_ptr);
-    PixelYC* guide = params.guide;
-    const RowBand band = ThreadBand(f.height, thread_index, thread_count);
+    auto& params = *static_cast<PassParams*>(params_ptr);
     const LineKernels& k = *params.kernels;
     const int16_t* taps[kBlurTaps];
-    for (int32_t y = band.begin; y < band.end; ++y) {
-        for (int j = 0; j < kBlurTaps; ++j) taps[j] = InputRow(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);
-        k.blur_row_v(taps, OutputRow(guide, y, f.width), 3 * f.width);
-    }
+    for (RowBand band; (band = TakeRows(&params.next_row, f.height, thread_count, kMinRowsH)).begin < band.end;)
+        for (int32_t y = band.begin; y < band.end; ++y) {
+            for (int j = 0; j < kBlurTaps; ++j)
+                taps[j] = InputRow(f.scratch, BlurTapIndex(y, j - 2, f.height), f.pitch);
+            k.blur_row_v(taps, OutputRow(params.guide, y, f.width), 3 * f.width);
+        }
 }
 
 }  // namespace velmar

@@ -1,7 +1,8 @@
-// The smoother's six pixel workers. Each is a thin loop over its thread's
-// band of rows that hands whole rows to the line kernels.
+// The smoother's six pixel workers. Each takes rows of the frame from the
+// pass's shared counter and hands them to the line kernels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "frame/host_contract.h"
@@ -15,14 +16,23 @@ struct PassParams {
     PixelYC* guide;              // the pre-blurred guide (pitch = width), or null in flux mode
     PassTables tables;           // the state's tables at the frame's radius
     const LineKernels* kernels;  // the variant to run
+    // The first row no thread has taken yet; FilterFrame sets it to 0 before
+    // each pass.
+    std::atomic<int32_t> next_row;
 };
 
-// Rows [begin, end) of thread i of n: floor(h*i/n) up to floor(h*(i+1)/n).
+// Rows [begin, end); empty once every row is taken.
 struct RowBand {
     int32_t begin;
     int32_t end;
 };
-RowBand ThreadBand(int32_t height, int thread_index, int thread_count);
+
+// Takes the next rows of a pass of `height` rows from `next_row`: a share of
+// what is left that shrinks as the pass goes on (half of it spread over the
+// threads), never fewer than `min_rows` while that many are left. Threads
+// that come late or run slow so leave their rows to the others, and each
+// row goes to exactly one thread.
+RowBand TakeRows(std::atomic<int32_t>* next_row, int32_t height, int thread_count, int32_t min_rows);
 
 void FRAME_CDECL FluxPassH(int thread_index, int thread_count, void* frame, void* params);
 void FRAME_CDECL FluxPassV(int thread_index, int thread_count, void* frame, void* params);

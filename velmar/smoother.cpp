@@ -34,6 +34,16 @@ void BuildTable(SmootherState* state, const SmootherSettings& settings) {
     pluginkit::RestoreFpMode(caller);
 }
 
+namespace {
+
+// One pass over every row: the workers take rows from the counter, starting at the top.
+void Run(WorkerFn worker, FrameInfo* frame, PassParams* params, ExecMultiThreadFn exec) {
+    params->next_row.store(0);
+    exec(worker, frame, params);
+}
+
+}  // namespace
+
 int FilterFrame(const SmootherState& state, const SmootherSettings& settings, FrameInfo* frame,
                 ExecMultiThreadFn exec) {
     const int32_t radius = settings.tables.radius;
@@ -43,6 +53,7 @@ int FilterFrame(const SmootherState& state, const SmootherSettings& settings, Fr
                    .spatial = state.spatial_kernel + radius,
                    .radius = radius},
         .kernels = &state.kernels,
+        .next_row = 0,
     };
     PixelYC* guide = nullptr;
     if (settings.tables.guided != 0) {
@@ -50,15 +61,15 @@ int FilterFrame(const SmootherState& state, const SmootherSettings& settings, Fr
         guide = static_cast<PixelYC*>(pluginkit::HeapAllocate(pixels * sizeof(PixelYC)));
         if (guide == nullptr) return 0;
         params.guide = guide;
-        exec(GuideBlurH, frame, &params);
-        exec(GuideBlurV, frame, &params);
+        Run(GuideBlurH, frame, &params, exec);
+        Run(GuideBlurV, frame, &params, exec);
     }
 
     const WorkerFn pass_h = guide != nullptr ? GuidedPassH : FluxPassH;
     const WorkerFn pass_v = guide != nullptr ? GuidedPassV : FluxPassV;
     for (int32_t i = 0; i < settings.iterations; ++i) {
-        exec(pass_h, frame, &params);
-        exec(pass_v, frame, &params);
+        Run(pass_h, frame, &params, exec);
+        Run(pass_v, frame, &params, exec);
     }
 
     pluginkit::HeapRelease(guide);
