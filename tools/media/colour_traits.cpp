@@ -2,15 +2,6 @@
 
 namespace yc {
 
-LumaWeights WeightsOf(ColourMatrix matrix) {
-    switch (matrix) {
-        case ColourMatrix::Bt709: return {0.2126, 0.0722};
-        case ColourMatrix::Bt2020: return {0.2627, 0.0593};
-        case ColourMatrix::Bt601: break;
-    }
-    return {0.299, 0.114};
-}
-
 ColourMatrix MatrixFor(AVColorSpace tag, int height) {
     switch (tag) {
         case AVCOL_SPC_BT709: return ColourMatrix::Bt709;
@@ -19,7 +10,7 @@ ColourMatrix MatrixFor(AVColorSpace tag, int height) {
         case AVCOL_SPC_FCC: return ColourMatrix::Bt601;
         case AVCOL_SPC_BT2020_NCL:
         case AVCOL_SPC_BT2020_CL: return ColourMatrix::Bt2020;
-        default: return height >= 720 ? ColourMatrix::Bt709 : ColourMatrix::Bt601;
+        default: return UntaggedMatrix(height);
     }
 }
 

@@ -3,18 +3,10 @@
 // subsampled chroma samples sit.
 #pragma once
 
+#include "tools/media/colour_matrix.h"
 #include "tools/media/ffmpeg.h"
 
 namespace yc {
-
-enum class ColourMatrix { Bt601, Bt709, Bt2020 };
-
-// Luma weights of red and blue; green takes the rest.
-struct LumaWeights {
-    double red;
-    double blue;
-};
-LumaWeights WeightsOf(ColourMatrix matrix);
 
 // The matrix a colour-space tag names; untagged (or RGB) pictures use
 // BT.709 from a height of 720 lines up and BT.601 below.
