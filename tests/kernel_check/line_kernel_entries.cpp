@@ -60,11 +60,12 @@ std::shared_ptr<const TableSets> TablesOfMode(int32_t guided) {
     return sets;
 }
 
-// Every length up to 40 pixels, then lengths around and past the widest vectors.
+// Every length up to 40 pixels, then lengths around and past the widest
+// vectors, and rows whose inner run crosses one and two tiles of 512 samples.
 std::vector<int> LineLengths() {
     std::vector<int> lengths;
     for (int n = 1; n <= 40; ++n) lengths.push_back(n);
-    for (int n : {63, 64, 65, 131}) lengths.push_back(n);
+    for (int n : {63, 64, 65, 131, 181, 350}) lengths.push_back(n);
     return lengths;
 }
 
