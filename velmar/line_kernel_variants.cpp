@@ -8,6 +8,7 @@ constexpr pluginkit::VariantRow<LineKernels> kRows[] = {
     {&pluginkit::kScalarIsa, &kScalarKernels},
     {&pluginkit::kSse2Isa, &kSse2Kernels},
     {&pluginkit::kAvx2Isa, &kAvx2Kernels},
+    {&pluginkit::kAvx512Isa, &kAvx512Kernels},
 };
 constexpr LineKernelRegistry kRegistry(kRows, kLineKernelSlots);
 }  // namespace

@@ -63,6 +63,7 @@ extern const LineKernels kScalarKernels;
 // flux tables odd, diffusivity tables even, spatial kernels symmetric).
 extern const LineKernels kSse2Kernels;
 extern const LineKernels kAvx2Kernels;
+extern const LineKernels kAvx512Kernels;
 
 using LineKernelRegistry = pluginkit::KernelRegistry<LineKernels, decltype(kLineKernelSlots)>;
 
