@@ -5,11 +5,15 @@
 // GCC's AVX-512 intrinsics fill the lanes they leave undefined from a
 // variable initialised with itself, which its uninitialised-use warnings
 // report wherever such an intrinsic is inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include "velmar/line_kernels.h"
 #include "velmar/line_model.h"
