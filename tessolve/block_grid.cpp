@@ -2,6 +2,12 @@
 
 namespace tessolve {
 
+namespace {
+
+int32_t Clip(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
 BlockGrid GridOf(int32_t width, int32_t height, ShiftOffset offset) {
     BlockGrid grid;
     grid.block_rows = (height - 8) / 8;
@@ -12,9 +18,14 @@ BlockGrid GridOf(int32_t width, int32_t height, ShiftOffset offset) {
     return grid;
 }
 
-BlockRowBand BlockBand(const BlockGrid& grid, ShiftOffset offset, int thread_index, int thread_count) {
-    return BlockRowBand{offset.dy + 8 * ((grid.block_rows * thread_index) / thread_count),
-                        offset.dy + 8 * ((grid.block_rows * (thread_index + 1)) / thread_count)};
+int32_t RowChunkCount(const BlockGrid& grid) { return (grid.block_rows > 0 ? grid.block_rows : 0) + 2; }
+
+RowChunk RowChunkOf(const BlockGrid& grid, ShiftOffset offset, int32_t height, int32_t chunk) {
+    // A frame shorter than the offset has its rows in the top strip alone.
+    if (chunk == 0) return RowChunk{0, Clip(offset.dy, 0, height), false};
+    if (chunk == RowChunkCount(grid) - 1) return RowChunk{Clip(grid.row_end, 0, height), height, false};
+    const int32_t top = offset.dy + 8 * (chunk - 1);
+    return RowChunk{top, top + 8, true};
 }
 
 }  // namespace tessolve

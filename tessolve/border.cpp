@@ -25,18 +25,23 @@ void AccumulateRegion(const FrameInfo& f, int32_t y0, int32_t y1, int32_t x0, in
     }
 }
 
+int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+
 }  // namespace
 
-void AccumulateBorder(const FrameInfo& frame, const ShiftPassInfo& pass) {
+void AccumulateBorderRows(const FrameInfo& frame, const ShiftPassInfo& pass, int32_t row_begin, int32_t row_end) {
     const ShiftOffset offset = ShiftTable[pass.shift_index];
     const BlockGrid grid = GridOf(frame.width, frame.height, offset);
     const BlockKernels& k = *pass.kernels;
-    // Top, bottom, then left and right of the grid's rows; with the grid
-    // itself these four tile the frame.
-    AccumulateRegion(frame, 0, offset.dy, 0, frame.width, pass.weight, k);
-    AccumulateRegion(frame, grid.row_end, frame.height, 0, frame.width, pass.weight, k);
-    AccumulateRegion(frame, offset.dy, grid.row_end, 0, offset.dx, pass.weight, k);
-    AccumulateRegion(frame, offset.dy, grid.row_end, grid.col_end, frame.width, pass.weight, k);
+    // Top, bottom, then left and right of the grid's rows, each cut to the
+    // rows asked for; with the grid itself these four tile the frame.
+    AccumulateRegion(frame, row_begin, Min(row_end, offset.dy), 0, frame.width, pass.weight, k);
+    AccumulateRegion(frame, Max(row_begin, grid.row_end), row_end, 0, frame.width, pass.weight, k);
+    const int32_t inner_begin = Max(row_begin, offset.dy);
+    const int32_t inner_end = Min(row_end, grid.row_end);
+    AccumulateRegion(frame, inner_begin, inner_end, 0, offset.dx, pass.weight, k);
+    AccumulateRegion(frame, inner_begin, inner_end, grid.col_end, frame.width, pass.weight, k);
 }
 
 }  // namespace tessolve

@@ -1,7 +1,6 @@
-// The border pass of one shift: every pixel that no block of the shift's
-// grid covers receives the weighted source sample, exactly as a block's
-// reconstruction would be weighted. Runs on the calling thread after the
-// block pass of the same shift has finished.
+// The border of one shift: every pixel that no block of the shift's grid
+// covers receives the weighted source sample, exactly as a block's
+// reconstruction would be weighted.
 #pragma once
 
 #include "frame/host_contract.h"
@@ -9,6 +8,8 @@
 
 namespace tessolve {
 
-void AccumulateBorder(const FrameInfo& frame, const ShiftPassInfo& pass);
+// Adds the border terms of pixel rows [row_begin, row_end): whole rows above
+// and below the grid, the strips left and right of it within its rows.
+void AccumulateBorderRows(const FrameInfo& frame, const ShiftPassInfo& pass, int32_t row_begin, int32_t row_end);
 
 }  // namespace tessolve

@@ -1,23 +1,11 @@
 #include "tessolve/denoiser.h"
 
-#include <cstring>
-
 #include "tessolve/block_worker.h"
-#include "tessolve/border.h"
 #include "tessolve/controls.h"
 #include "tessolve/shift_pass.h"
 #include "tessolve/shift_table.h"
 
 namespace tessolve {
-
-namespace {
-
-void ClearVisible(PixelYC* image, int32_t width, int32_t height, int32_t pitch) {
-    for (int32_t y = 0; y < height; ++y)
-        std::memset(image + static_cast<ptrdiff_t>(y) * pitch, 0, static_cast<size_t>(width) * sizeof(PixelYC));
-}
-
-}  // namespace
 
 DenoiserSettings SettingsFromInstance(const FilterInstance& instance) {
     return DenoiserSettings{
@@ -54,12 +42,13 @@ int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, Fr
     };
 
     // Every pass reads the untouched source in the edit image and adds its
-    // weighted result into the scratch image.
-    ClearVisible(frame->scratch, frame->width, frame->height, frame->pitch);
+    // weighted result into the scratch image, which the first pass clears
+    // row by row as its threads reach the rows.
     for (int32_t k = 0; k < n; ++k) {
         pass.shift_index = k;
+        pass.clear_rows = static_cast<uint8_t>(k == 0 ? 1 : 0);
+        pass.next_chunk.store(0, std::memory_order_relaxed);
         exec(BlockWorker, frame, &pass);
-        AccumulateBorder(*frame, pass);
     }
 
     // The host takes the frame from the edit image.
