@@ -14,4 +14,8 @@ constexpr BlockKernelRegistry kRegistry(kRows, kBlockKernelSlots);
 
 const BlockKernelRegistry& BlockKernelVariants() { return kRegistry; }
 
+ShrinkLookup ShrinkLookupOf(const int32_t* centre, const ShrinkSettings& settings) {
+    return ShrinkLookup{centre, settings, ShrinkArithmeticOf(settings)};
+}
+
 }  // namespace tessolve

@@ -16,10 +16,16 @@ namespace tessolve {
 
 // The shrink table as the kernels see it: `centre` is the entry for 0;
 // coefficients beyond the table's reach are shrunk by `settings` directly.
+// Vector kernels may compute the entries by `arithmetic` instead of reading
+// them, unless its form is kShrinkByTable (as when left zeroed).
 struct ShrinkLookup {
     const int32_t* centre;
     ShrinkSettings settings;
+    ShrinkArithmetic arithmetic = {};
 };
+
+// The lookup of a table built from `settings`, with the rule's constants.
+ShrinkLookup ShrinkLookupOf(const int32_t* centre, const ShrinkSettings& settings);
 
 struct BlockKernels {
     // Widens the 8x8 pixels whose top-left sample is `samples` into the blocks.
@@ -40,8 +46,8 @@ struct BlockKernels {
 // Every slot of BlockKernels, so that a variant may leave some null and run
 // the reference for those.
 inline constexpr auto kBlockKernelSlots =
-    std::tuple{&BlockKernels::load_block,       &BlockKernels::wht_ycbcr,        &BlockKernels::forward_dct_ycbcr,
-               &BlockKernels::inverse_dct_ycbcr, &BlockKernels::shrink_block,     &BlockKernels::accumulate_block,
+    std::tuple{&BlockKernels::load_block,        &BlockKernels::wht_ycbcr,    &BlockKernels::forward_dct_ycbcr,
+               &BlockKernels::inverse_dct_ycbcr, &BlockKernels::shrink_block, &BlockKernels::accumulate_block,
                &BlockKernels::accumulate_row};
 
 // The plain reference implementation, the one every faster variant must match.

@@ -1,7 +1,8 @@
 // AVX2 kernels: a whole block row per vector. A transform runs its flow
 // graph down the columns, transposes the block, runs it along the rows and
 // transposes back. Pixels are split into planes and merged back with lane
-// blends and permutes; the shrink fetches table entries with gathers. There
+// blends and permutes; the shrink computes the table's entries by the rule's
+// arithmetic, or fetches them with gathers where that is not available. There
 // is no fused multiply-add here: every product is rounded on its own, as in
 // the scalar flow graphs.
 //
@@ -24,12 +25,22 @@ struct Avx2Lanes {
     static Float Add(Float a, Float b) { return _mm256_add_ps(a, b); }
     static Float Sub(Float a, Float b) { return _mm256_sub_ps(a, b); }
     static Float Mul(Float a, Float b) { return _mm256_mul_ps(a, b); }
-    static Float Constant(uint32_t bits) {
-        return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(bits)));
-    }
+    static Float Constant(uint32_t bits) { return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(bits))); }
     static Int AddS16(Int a, Int b) { return _mm256_adds_epi16(a, b); }
     static Int Add16(Int a, Int b) { return _mm256_add_epi16(a, b); }
     static Int MulHi16(Int a, Int b) { return _mm256_mulhi_epi16(a, b); }
+    static Int And(Int a, Int b) { return _mm256_and_si256(a, b); }
+    static Int AndNot(Int a, Int b) { return _mm256_andnot_si256(a, b); }
+    static Int Or(Int a, Int b) { return _mm256_or_si256(a, b); }
+    static Int Xor(Int a, Int b) { return _mm256_xor_si256(a, b); }
+    static Int CmpGt(Int a, Int b) { return _mm256_cmpgt_epi32(a, b); }
+    static Int ShiftRight31(Int a) { return _mm256_srai_epi32(a, 31); }
+    static Int Broadcast(int32_t v) { return _mm256_set1_epi32(v); }
+    static Float BroadcastF(float v) { return _mm256_set1_ps(v); }
+    static Float ToFloat(Int a) { return _mm256_cvtepi32_ps(a); }
+    static Float MaxF(Float a, Float b) { return _mm256_max_ps(a, b); }
+    static Float Div(Float a, Float b) { return _mm256_div_ps(a, b); }
+    static Int Truncate(Float a) { return _mm256_cvttps_epi32(a); }
 };
 
 // Eight 16-bit lanes, for the samples left after the last sixteen.
@@ -164,8 +175,8 @@ void ShrinkBlock(Block8x8* block, const ShrinkLookup& lookup) {
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         c[i] = Load(block->v + 8 * i);
-        outside = _mm256_or_si256(outside, _mm256_or_si256(_mm256_cmpgt_epi32(c[i], above),
-                                                           _mm256_cmpgt_epi32(below, c[i])));
+        outside =
+            _mm256_or_si256(outside, _mm256_or_si256(_mm256_cmpgt_epi32(c[i], above), _mm256_cmpgt_epi32(below, c[i])));
         // The DC coefficient (lane 0 of the first row) is never shrunk.
         if (i == 0) outside = _mm256_blend_epi32(outside, zero, 1);
     }
@@ -173,6 +184,21 @@ void ShrinkBlock(Block8x8* block, const ShrinkLookup& lookup) {
     // kernel, which applies the rule to it.
     if (!_mm256_testz_si256(outside, outside)) {
         ShrinkBlockScalar(block, lookup);
+        return;
+    }
+    if (lookup.arithmetic.form != kShrinkByTable) {
+        const ShrinkConstants<Avx2Lanes> k = ShrinkConstantsOf<Avx2Lanes>(lookup.arithmetic);
+        const __m256i first = c[0];
+        if (lookup.arithmetic.form == kShrinkSoft) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) c[i] = ShrinkLanes<kShrinkSoft, Avx2Lanes>(c[i], k);
+        } else {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) c[i] = ShrinkLanes<kShrinkGarrote, Avx2Lanes>(c[i], k);
+        }
+        c[0] = _mm256_blend_epi32(c[0], first, 1);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) Store(block->v + 8 * i, c[i]);
         return;
     }
     // The DC lane gathers the entry for 0, a valid address, and then keeps
@@ -194,15 +220,15 @@ void AccumulateRows(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, i
         const __m256i ry = Load(y->v + 8 * r), rcb = Load(cb->v + 8 * r), rcr = Load(cr->v + 8 * r);
         // The 24 interleaved samples of the row: pixels 0..2 (and Y, Cb of
         // pixel 2), 2..5, 5..7, each plane spread to its positions.
-        const __m256i v0 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(ry, 0, 0, 0, 1, 1, 1, 2, 2),
-                                                                 Permute(rcb, 0, 0, 0, 1, 1, 1, 2, 2), kLanes147),
-                                              Permute(rcr, 0, 0, 0, 1, 1, 1, 2, 2), kLanes25);
-        const __m256i v1 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(ry, 2, 3, 3, 3, 4, 4, 4, 5),
-                                                                 Permute(rcb, 2, 3, 3, 3, 4, 4, 4, 5), kLanes25),
-                                              Permute(rcr, 2, 3, 3, 3, 4, 4, 4, 5), kLanes036);
-        const __m256i v2 = _mm256_blend_epi32(_mm256_blend_epi32(Permute(ry, 5, 5, 6, 6, 6, 7, 7, 7),
-                                                                 Permute(rcb, 5, 5, 6, 6, 6, 7, 7, 7), kLanes036),
-                                              Permute(rcr, 5, 5, 6, 6, 6, 7, 7, 7), kLanes147);
+        const __m256i v0 = _mm256_blend_epi32(
+            _mm256_blend_epi32(Permute(ry, 0, 0, 0, 1, 1, 1, 2, 2), Permute(rcb, 0, 0, 0, 1, 1, 1, 2, 2), kLanes147),
+            Permute(rcr, 0, 0, 0, 1, 1, 1, 2, 2), kLanes25);
+        const __m256i v1 = _mm256_blend_epi32(
+            _mm256_blend_epi32(Permute(ry, 2, 3, 3, 3, 4, 4, 4, 5), Permute(rcb, 2, 3, 3, 3, 4, 4, 4, 5), kLanes25),
+            Permute(rcr, 2, 3, 3, 3, 4, 4, 4, 5), kLanes036);
+        const __m256i v2 = _mm256_blend_epi32(
+            _mm256_blend_epi32(Permute(ry, 5, 5, 6, 6, 6, 7, 7, 7), Permute(rcb, 5, 5, 6, 6, 6, 7, 7, 7), kLanes036),
+            Permute(rcr, 5, 5, 6, 6, 6, 7, 7, 7), kLanes147);
         // The saturating packs limit v to the 16-bit range; they work in
         // 128-bit halves, and the 64-bit permutes restore the order.
         const __m256i v0_15 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xD8);
@@ -217,8 +243,7 @@ void AccumulateBlock(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, 
                      int32_t weight) {
     const TermWeight w = TermWeightOf(weight);
     WithTermForm(
-        weight,
-        [&](auto form) { AccumulateRows<decltype(form)::value>(y, cb, cr, samples, row_stride, w.low); },
+        weight, [&](auto form) { AccumulateRows<decltype(form)::value>(y, cb, cr, samples, row_stride, w.low); },
         [&] { AccumulateBlockScalar(y, cb, cr, samples, row_stride, weight); });
 }
 
@@ -229,8 +254,8 @@ void AccumulateSamples(const int16_t* source, int16_t* samples, int count, int32
     for (; i + 16 <= count; i += 16)
         Store16(samples + i, AddWeightedTerms<kForm, Avx2Lanes>(Load16(samples + i), Load16(source + i), low));
     if (i + 8 <= count) {
-        Store8(samples + i, AddWeightedTerms<kForm, HalfLanes>(Load8(samples + i), Load8(source + i),
-                                                              _mm256_castsi256_si128(low)));
+        Store8(samples + i,
+               AddWeightedTerms<kForm, HalfLanes>(Load8(samples + i), Load8(source + i), _mm256_castsi256_si128(low)));
         i += 8;
     }
     AccumulateRowScalar(source + i, samples + i, count - i, weight);

@@ -2,9 +2,9 @@
 // flow graph down the columns of the left and the right half of a block,
 // transposes the block in four 4x4 tiles, runs it again (now along the rows)
 // and transposes back. Pixels are split into planes and merged back with
-// 32-bit shuffles; the weighted terms are formed in 16-bit lanes. There is
-// no gather before AVX2, so the shrink only checks the range in vectors and
-// reads the table entries one by one.
+// 32-bit shuffles; the weighted terms are formed in 16-bit lanes. The
+// shrink computes the table's entries by the rule's arithmetic; where that
+// is not available it reads them one by one (there is no gather before AVX2).
 //
 // The loops over a block's eight rows are unrolled by pragma: left rolled,
 // GCC turns some of them into copies through the stack, which stall the
@@ -29,6 +29,18 @@ struct Sse2Lanes {
     static Int AddS16(Int a, Int b) { return _mm_adds_epi16(a, b); }
     static Int Add16(Int a, Int b) { return _mm_add_epi16(a, b); }
     static Int MulHi16(Int a, Int b) { return _mm_mulhi_epi16(a, b); }
+    static Int And(Int a, Int b) { return _mm_and_si128(a, b); }
+    static Int AndNot(Int a, Int b) { return _mm_andnot_si128(a, b); }
+    static Int Or(Int a, Int b) { return _mm_or_si128(a, b); }
+    static Int Xor(Int a, Int b) { return _mm_xor_si128(a, b); }
+    static Int CmpGt(Int a, Int b) { return _mm_cmpgt_epi32(a, b); }
+    static Int ShiftRight31(Int a) { return _mm_srai_epi32(a, 31); }
+    static Int Broadcast(int32_t v) { return _mm_set1_epi32(v); }
+    static Float BroadcastF(float v) { return _mm_set1_ps(v); }
+    static Float ToFloat(Int a) { return _mm_cvtepi32_ps(a); }
+    static Float MaxF(Float a, Float b) { return _mm_max_ps(a, b); }
+    static Float Div(Float a, Float b) { return _mm_div_ps(a, b); }
+    static Int Truncate(Float a) { return _mm_cvttps_epi32(a); }
 };
 
 // Blocks are 16-byte aligned, but the host's images need not be; unaligned
@@ -49,15 +61,15 @@ __m128i Pick(__m128i a, __m128i b) {
 // The twelve samples s0..s11 of four pixels, widened, in three vectors,
 // split into the pixels' Y, Cb and Cr values.
 void SplitPixels(__m128i s0_3, __m128i s4_7, __m128i s8_11, __m128i* y, __m128i* cb, __m128i* cr) {
-    *y = Pick<0, 3, 0, 2>(s0_3, Pick<2, 2, 1, 1>(s4_7, s8_11));                          // s0 s3 s6 s9
+    *y = Pick<0, 3, 0, 2>(s0_3, Pick<2, 2, 1, 1>(s4_7, s8_11));                           // s0 s3 s6 s9
     *cb = Pick<0, 2, 0, 2>(Pick<1, 1, 0, 0>(s0_3, s4_7), Pick<3, 3, 2, 2>(s4_7, s8_11));  // s1 s4 s7 s10
     *cr = Pick<0, 2, 0, 3>(Pick<2, 2, 1, 1>(s0_3, s4_7), s8_11);                          // s2 s5 s8 s11
 }
 
 // The inverse: Y, Cb and Cr of four pixels interleaved into twelve samples.
 void MergePixels(__m128i y, __m128i cb, __m128i cr, __m128i* s0_3, __m128i* s4_7, __m128i* s8_11) {
-    *s0_3 = Pick<0, 2, 0, 2>(Pick<0, 0, 0, 0>(y, cb), Pick<0, 0, 1, 1>(cr, y));   // y0 cb0 cr0 y1
-    *s4_7 = Pick<0, 2, 0, 2>(Pick<1, 1, 1, 1>(cb, cr), Pick<2, 2, 2, 2>(y, cb));  // cb1 cr1 y2 cb2
+    *s0_3 = Pick<0, 2, 0, 2>(Pick<0, 0, 0, 0>(y, cb), Pick<0, 0, 1, 1>(cr, y));    // y0 cb0 cr0 y1
+    *s4_7 = Pick<0, 2, 0, 2>(Pick<1, 1, 1, 1>(cb, cr), Pick<2, 2, 2, 2>(y, cb));   // cb1 cr1 y2 cb2
     *s8_11 = Pick<0, 2, 0, 2>(Pick<2, 2, 3, 3>(cr, y), Pick<3, 3, 3, 3>(cb, cr));  // cr2 y3 cb3 cr3
 }
 
@@ -180,6 +192,15 @@ void InverseDctYCbCr(Block8x8* y, Block8x8* cb, Block8x8* cr) {
     Dct8x8<DctInverse8<Sse2Lanes>>(cr);
 }
 
+// Every coefficient by the rule's arithmetic; the DC coefficient is put back.
+template <ShrinkForm kForm>
+void ShrinkByArithmetic(Block8x8* block, const ShrinkArithmetic& rule) {
+    const ShrinkConstants<Sse2Lanes> k = ShrinkConstantsOf<Sse2Lanes>(rule);
+    const int32_t dc = block->v[0];
+    for (int i = 0; i < 64; i += 4) Store(block->v + i, ShrinkLanes<kForm, Sse2Lanes>(Load(block->v + i), k));
+    block->v[0] = dc;
+}
+
 void ShrinkBlock(Block8x8* block, const ShrinkLookup& lookup) {
     // A block with an AC coefficient beyond the table goes to the scalar
     // kernel, which applies the rule to it. The DC coefficient (lane 0 of
@@ -194,6 +215,11 @@ void ShrinkBlock(Block8x8* block, const ShrinkLookup& lookup) {
     if (_mm_movemask_epi8(outside) != 0) {
         ShrinkBlockScalar(block, lookup);
         return;
+    }
+    switch (lookup.arithmetic.form) {
+        case kShrinkSoft: ShrinkByArithmetic<kShrinkSoft>(block, lookup.arithmetic); return;
+        case kShrinkGarrote: ShrinkByArithmetic<kShrinkGarrote>(block, lookup.arithmetic); return;
+        case kShrinkByTable: break;
     }
     for (int i = 1; i < 64; ++i) block->v[i] = lookup.centre[block->v[i]];
 }
@@ -222,8 +248,7 @@ void AccumulateBlock(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, 
     const TermWeight w = TermWeightOf(weight);
     const __m128i low = _mm_set1_epi16(w.low);
     WithTermForm(
-        weight,
-        [&](auto form) { AccumulateRows<decltype(form)::value>(y, cb, cr, samples, row_stride, low); },
+        weight, [&](auto form) { AccumulateRows<decltype(form)::value>(y, cb, cr, samples, row_stride, low); },
         [&] { AccumulateBlockScalar(y, cb, cr, samples, row_stride, weight); });
 }
 

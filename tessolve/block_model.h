@@ -177,6 +177,50 @@ inline void DctInverse8(typename L::Float* x) {
     x[4] = L::Sub(w3, q3);
 }
 
+// --- Shrinking by arithmetic ------------------------------------------------
+//
+// ShrinkArithmetic's rule on one vector of coefficients. `L` supplies, on
+// L::Int, AddI, SubI, And, AndNot (~a & b), Or, Xor, CmpGt (all ones where
+// a > b), ShiftRight31 (arithmetic) and, for the garrote, ToFloat, MaxF,
+// Div and Truncate (toward zero) with L::Float. `k` holds the rule's
+// constants in every lane.
+template <typename L>
+struct ShrinkConstants {
+    typename L::Int keep_below;  // keep_from - 1
+    typename L::Int zero_to;
+    typename L::Int strength;
+    typename L::Int one;
+    typename L::Float dividend;
+    typename L::Float float_one;
+};
+
+template <typename L>
+inline ShrinkConstants<L> ShrinkConstantsOf(const ShrinkArithmetic& rule) {
+    return {L::Broadcast(rule.keep_from - 1),     L::Broadcast(rule.zero_to),
+            L::Broadcast(rule.strength),          L::Broadcast(1),
+            L::BroadcastF(rule.garrote_dividend), L::BroadcastF(1.0f)};
+}
+
+template <ShrinkForm kForm, typename L>
+inline typename L::Int ShrinkLanes(typename L::Int c, const ShrinkConstants<L>& k) {
+    static_assert(kForm != kShrinkByTable, "the table is read instead");
+    const auto sign = L::ShiftRight31(c);
+    const auto a = L::SubI(L::Xor(c, sign), sign);
+    typename L::Int m;
+    if constexpr (kForm == kShrinkSoft) {
+        m = L::SubI(a, k.strength);
+    } else {
+        // A magnitude of 0 is zeroed or kept below; dividing it by 1 instead
+        // only keeps the division-by-zero flag down.
+        const auto q = L::Div(k.dividend, L::MaxF(L::ToFloat(a), k.float_one));
+        m = L::SubI(L::SubI(a, L::Truncate(q)), k.one);
+    }
+    m = L::And(m, L::CmpGt(a, k.zero_to));
+    const auto keep = L::CmpGt(a, k.keep_below);
+    m = L::Or(L::And(keep, a), L::AndNot(keep, m));
+    return L::SubI(L::Xor(m, sign), sign);
+}
+
 // --- Weighted terms in 16 bits ----------------------------------------------
 //
 // Write the weight as 65536 * high + low with low a signed 16-bit value.

@@ -37,7 +37,7 @@ int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, Fr
         .shift_index = 0,
         .weight = ShiftWeight(n),
         .use_wht = static_cast<uint8_t>(settings.use_wht != 0 ? 1 : 0),
-        .shrink = {.centre = state.table.entries + kShrinkTableReach, .settings = state.built},
+        .shrink = ShrinkLookupOf(state.table.entries + kShrinkTableReach, state.built),
         .kernels = &state.kernels,
     };
 

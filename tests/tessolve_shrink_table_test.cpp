@@ -166,5 +166,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShrinkBeyondTable,
                                            WideCase{{0, 0, 1500}, -262140, -260640},
                                            WideCase{{0, 1500, 1500}, -40000, -40000}));
 
+struct ArithmeticCase {
+    Settings settings;
+    ShrinkForm form;
+    int32_t keep_from, zero_to;
+};
+
+void PrintTo(const ArithmeticCase& c, std::ostream* os) { PrintTo(c.settings, os); }
+
+class ShrinkArithmeticConstants : public ::testing::TestWithParam<ArithmeticCase> {};
+
+// The zone edges the vector kernels compare magnitudes with; worked by hand
+// from the rule (kept from ceil(sqrt(100 * threshold)), zeroed up to
+// floor(sqrt(100 * strength)) for the garrote).
+TEST_P(ShrinkArithmeticConstants, ZoneEdgesOfTheRule) {
+    const ArithmeticCase& p = GetParam();
+    const ShrinkArithmetic rule = ShrinkArithmeticOf({p.settings.mode, p.settings.threshold, p.settings.strength});
+    EXPECT_EQ(rule.form, p.form);
+    if (p.form == kShrinkByTable) return;
+    EXPECT_EQ(rule.keep_from, p.keep_from);
+    EXPECT_EQ(rule.zero_to, p.zero_to);
+    EXPECT_EQ(rule.strength, p.settings.strength);
+    EXPECT_EQ(rule.garrote_dividend, static_cast<float>(100 * p.settings.strength - 1));
+}
+
+constexpr int32_t kNever = kShrinkTableReach + 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShrinkArithmeticConstants,
+    ::testing::Values(
+        // 141^2 = 19881 < 20000 <= 142^2; 70^2 = 4900 <= 5000 < 71^2.
+        ArithmeticCase{kGarroteDefaults, kShrinkGarrote, 142, 70}, ArithmeticCase{kSoftDefaults, kShrinkSoft, 200, 50},
+        // Keep levels on a square: 100 * 1 = 10^2, 100 * 49 = 70^2.
+        ArithmeticCase{{1, 1, 1}, kShrinkGarrote, 10, 10}, ArithmeticCase{{1, 49, 49}, kShrinkGarrote, 70, 70},
+        ArithmeticCase{{1, 1500, 1500}, kShrinkGarrote, 388, 387},
+        // Threshold 0 keeps nothing; strength 0 keeps everything.
+        ArithmeticCase{{1, 0, 1500}, kShrinkGarrote, kNever, 387},
+        ArithmeticCase{{0, 0, 1500}, kShrinkSoft, kNever, 1500}, ArithmeticCase{{1, 0, 0}, kShrinkGarrote, 0, 0},
+        ArithmeticCase{{0, 200, 0}, kShrinkSoft, 0, 0},
+        // Any non-zero mode is the garrote.
+        ArithmeticCase{{7, 200, 50}, kShrinkGarrote, 142, 70},
+        // A keep level past the table's reach keeps nothing within it.
+        ArithmeticCase{{0, 50000, 50}, kShrinkSoft, kNever, 50},
+        ArithmeticCase{{1, 20000000, 50}, kShrinkGarrote, kNever, 70},
+        // The largest strength whose 100 * strength - 1 stays below 2^23, and past it.
+        ArithmeticCase{{1, 0, kShrinkArithmeticStrengthLimit}, kShrinkGarrote, kNever, 2896},
+        ArithmeticCase{{1, 0, kShrinkArithmeticStrengthLimit + 1}, kShrinkByTable, 0, 0},
+        ArithmeticCase{{0, 0, kShrinkArithmeticStrengthLimit + 1}, kShrinkByTable, 0, 0},
+        // Negative controls are left to the table.
+        ArithmeticCase{{1, -1, 50}, kShrinkByTable, 0, 0}, ArithmeticCase{{0, 200, -1}, kShrinkByTable, 0, 0}));
+
 }  // namespace
 }  // namespace tessolve

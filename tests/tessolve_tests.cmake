@@ -1,6 +1,7 @@
 # Unit tests of the denoiser. Each binary links its own copy of the core, and
-# with it its own process-wide shrink table.
+# with it its own copy of the state the editor's adapter keeps.
 yc_add_test(tessolve_shrink_table_test SOURCES tessolve_shrink_table_test.cpp LIBS tessolve_core)
+yc_add_test(tessolve_shrink_arithmetic_test SOURCES tessolve_shrink_arithmetic_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_transforms_test SOURCES tessolve_wht_test.cpp tessolve_dct_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_block_kernels_test SOURCES tessolve_block_kernels_test.cpp LIBS tessolve_core)
 yc_add_test(tessolve_block_grid_test SOURCES tessolve_block_grid_test.cpp LIBS tessolve_core)

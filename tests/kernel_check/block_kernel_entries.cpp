@@ -169,8 +169,10 @@ InputSet<BlockKernels> InverseDctInputs() {
 
 // --- shrink_block --------------------------------------------------------------------
 
-// One shrink table: the real one for the settings, or a doctored one whose
-// entries differ from the rule, which shows whether an entry or the rule was used.
+// One shrink table: the real one for the settings, with the rule's constants
+// for kernels that compute entries instead of reading them, or a doctored one
+// whose entries differ from the rule and whose lookup has no such constants,
+// which shows whether an entry or the rule was used.
 struct ShrinkTable {
     ShrinkSettings settings;
     bool doctored;
@@ -181,12 +183,18 @@ struct ShrinkTable {
         if (doctored)
             for (int32_t c = -kReach; c <= kReach; ++c) entries[static_cast<size_t>(c + kReach)] = (c * 7) ^ 0x55;
     }
-    ShrinkLookup lookup() const { return ShrinkLookup{entries.data() + kReach, settings}; }
+    ShrinkLookup lookup() const {
+        return doctored ? ShrinkLookup{entries.data() + kReach, settings, {}}
+                        : tessolve::ShrinkLookupOf(entries.data() + kReach, settings);
+    }
 };
 
-// Both modes with the defaults, each control at its ends.
-constexpr ShrinkSettings kShrinkSettings[] = {{1, 200, 50}, {0, 200, 50},    {0, 0, 1500},
-                                              {1, 0, 0},    {1, 1500, 1500}, {0, 1500, 1}};
+// Both modes with the defaults, each control at its ends, keep levels on
+// and just off a square, and a strength past the arithmetic's limit (the
+// table is read).
+constexpr ShrinkSettings kShrinkSettings[] = {
+    {1, 200, 50}, {0, 200, 50}, {0, 0, 1500}, {1, 0, 0},   {1, 1500, 1500},
+    {0, 1500, 1}, {1, 0, 1500}, {1, 1, 1},    {1, 49, 48}, {1, 200, tessolve::kShrinkArithmeticStrengthLimit + 1}};
 
 struct ShrinkBuffers {
     std::shared_ptr<const std::vector<ShrinkTable>> tables;
