@@ -512,6 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"range past the end", "", "velmar --frames 20:30 CLIP out.mkv", "selects no frames"},
         BadCase{"existing output", "echo keep > out.mkv", "velmar CLIP out.mkv", "out.mkv exists"},
         BadCase{"size with a media input", "", "velmar --size 8x8 CLIP out.mkv", "--size is for raw .yc input"},
+        BadCase{"pitch too large for a tall picture", "FFMPEG -v error -f lavfi -i color=c=red:s=16x8192 -frames:v 1 tall.png",
+                "velmar --pitch 65536 tall.png out.png", "--pitch 65536 is too large for 8192 rows"},
         BadCase{"crf for a lossless codec", "", "velmar --crf 20 CLIP out.mkv", "has no crf setting"},
         BadCase{"depth the codec lacks", "", "velmar --depth 16 PHOTO out.mp4", "takes no 16-bit pixel format"},
         BadCase{"encoder option on raw frames", "head -c 600 /dev/zero > in.yc", "velmar --codec ffv1 --size 10x10 in.yc out.yc",

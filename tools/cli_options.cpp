@@ -198,9 +198,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     options.output = positional[2];
     const bool raw_input = HasYcExtension(options.input);
 #if defined(YC_WITH_MEDIA)
-    // Raw frames, pictures and video all take the frame pipeline.
-    options.media = true;
-    (void)pipeline_only;
+    (void)pipeline_only;  // raw frames, pictures and video all take the frame pipeline
     if (HasYcExtension(options.output) && !encoded_only.empty())
         throw std::runtime_error(encoded_only + " needs a picture or video as OUTPUT");
     if (!raw_input && options.width != 0)
@@ -220,10 +218,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (options.pitch && *options.pitch > 2 * kMaxFrameSide)
         throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is too large: at most " +
                                  std::to_string(2 * kMaxFrameSide));
-    if (options.pitch && int64_t{*options.pitch} * options.height > kMaxImagePixels)
-        throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is too large for " +
-                                 std::to_string(options.height) + " rows: images are limited to " +
-                                 std::to_string(kMaxImagePixels) + " pixels");
+    if (options.pitch) CheckPitchedImage(*options.pitch, options.height);
     return options;
 }
 

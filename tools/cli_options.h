@@ -22,7 +22,6 @@ struct CliOptions {
     std::string output;
 
     // Pictures and video (builds with media support).
-    bool media = false;               // through the frame pipeline (always in builds with FFmpeg)
     std::string codec;                // --codec: encoder name, empty for the default
     std::optional<int> crf;           // --crf
     std::optional<int> depth;         // --depth: bits per sample of the output

@@ -19,6 +19,12 @@ void CheckFrameSize(int64_t width, int64_t height, const std::string& what) {
                                  " per side)");
 }
 
+void CheckPitchedImage(int64_t pitch, int64_t height) {
+    if (pitch * height > kMaxImagePixels)
+        throw std::runtime_error("--pitch " + std::to_string(pitch) + " is too large for " + std::to_string(height) +
+                                 " rows: images are limited to " + std::to_string(kMaxImagePixels) + " pixels");
+}
+
 size_t CheckedFrameBytes(int64_t width, int64_t height, size_t bytes_per_pixel) {
     constexpr uint64_t kMax = std::numeric_limits<size_t>::max();
     if (width < 0 || height < 0) throw std::runtime_error("frame size " + SizeText(width, height) + " is negative");

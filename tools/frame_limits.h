@@ -31,6 +31,10 @@ constexpr int64_t kMaxImagePixels = 2 * kMaxFramePixels;
 // width * height <= kMaxFramePixels.
 void CheckFrameSize(int64_t width, int64_t height, const std::string& what);
 
+// Throws std::runtime_error naming the --pitch option unless an image of
+// `height` rows at `pitch` stays within kMaxImagePixels.
+void CheckPitchedImage(int64_t pitch, int64_t height);
+
 // width * height * `bytes_per_pixel` as a size_t. Throws std::runtime_error
 // if a side is negative or the product does not fit a size_t (which is
 // 32 bits wide in the Windows build).

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tools/filter_threads.h"
+#include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/stage_times.h"
 
@@ -56,6 +57,8 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     if (job.pitch && *job.pitch < info.width)
         throw std::runtime_error("--pitch " + std::to_string(*job.pitch) + " is smaller than the width " +
                                  std::to_string(info.width) + " of " + job.input);
+    // Checked here for pictures and video, whose height is known only now.
+    if (job.pitch) CheckPitchedImage(*job.pitch, info.height);
     // Counts estimated from a duration are for the progress line only.
     const bool counted = info.frame_count_exact || IsRawPath(job.input);
     if (counted && info.frame_count == 0)
