@@ -52,7 +52,9 @@ ShrinkArithmetic ShrinkArithmeticOf(const ShrinkSettings& settings) {
     constexpr int32_t kNever = kShrinkTableReach + 1;
     const int64_t lambda_squared = 100 * static_cast<int64_t>(settings.strength);
     rule.strength = settings.strength;
-    rule.garrote_dividend = static_cast<float>(lambda_squared - 1);
+    // From 32 bits (the limit keeps it there): a 64-bit integer has no SSE2
+    // conversion on 32-bit x86.
+    rule.garrote_dividend = static_cast<float>(100 * settings.strength - 1);
     if (settings.mode == 0) {
         rule.form = kShrinkSoft;
         rule.keep_from = settings.threshold == 0 || settings.threshold > kNever ? kNever : settings.threshold;
