@@ -8,6 +8,7 @@ constexpr pluginkit::VariantRow<BlockKernels> kRows[] = {
     {&pluginkit::kScalarIsa, &kScalarKernels},
     {&pluginkit::kSse2Isa, &kSse2Kernels},
     {&pluginkit::kAvx2Isa, &kAvx2Kernels},
+    {&pluginkit::kAvx512Isa, &kAvx512Kernels},
 };
 constexpr BlockKernelRegistry kRegistry(kRows, kBlockKernelSlots);
 }  // namespace

@@ -55,6 +55,7 @@ extern const BlockKernels kScalarKernels;
 // Vector variants, equal to the reference bit for bit for every input.
 extern const BlockKernels kSse2Kernels;
 extern const BlockKernels kAvx2Kernels;
+extern const BlockKernels kAvx512Kernels;
 
 using BlockKernelRegistry = pluginkit::KernelRegistry<BlockKernels, decltype(kBlockKernelSlots)>;
 

@@ -1,0 +1,332 @@
+// AVX-512 kernels (F, BW, DQ, VL). A transform takes the Y and the Cb
+// plane of a block together, row r of each side by side in one 16-lane
+// vector, and the Cr plane in 8-lane vectors; each runs the shared flow
+// graphs down the columns, transposes its 8x8 halves, runs them along the
+// rows and transposes back. Pixels are split into planes and merged back
+// with one 16-bit permute per row, and masked loads and stores keep to a
+// row's 24 samples. The shrink computes the table's entries by the rule's
+// arithmetic, with lane masks for its zones. As in the other variants there
+// is no fused multiply-add: every product is rounded on its own.
+// GCC's AVX-512 intrinsics fill lanes they leave undefined from a variable
+// initialised with itself, which its own uninitialised-use warnings report
+// wherever such an intrinsic is inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
+
+#include "tessolve/block_kernels.h"
+#include "tessolve/block_model.h"
+
+namespace tessolve {
+namespace {
+
+struct Lanes16 {
+    using Int = __m512i;
+    using Float = __m512;
+    static Int AddI(Int a, Int b) { return _mm512_add_epi32(a, b); }
+    static Int SubI(Int a, Int b) { return _mm512_sub_epi32(a, b); }
+    static Float Add(Float a, Float b) { return _mm512_add_ps(a, b); }
+    static Float Sub(Float a, Float b) { return _mm512_sub_ps(a, b); }
+    static Float Mul(Float a, Float b) { return _mm512_mul_ps(a, b); }
+    static Float Constant(uint32_t bits) { return _mm512_castsi512_ps(_mm512_set1_epi32(static_cast<int32_t>(bits))); }
+    // On 32 lanes of 16 bits.
+    static Int AddS16(Int a, Int b) { return _mm512_adds_epi16(a, b); }
+    static Int Add16(Int a, Int b) { return _mm512_add_epi16(a, b); }
+    static Int MulHi16(Int a, Int b) { return _mm512_mulhi_epi16(a, b); }
+};
+
+struct Lanes8 {
+    using Int = __m256i;
+    using Float = __m256;
+    static Int AddI(Int a, Int b) { return _mm256_add_epi32(a, b); }
+    static Int SubI(Int a, Int b) { return _mm256_sub_epi32(a, b); }
+    static Float Add(Float a, Float b) { return _mm256_add_ps(a, b); }
+    static Float Sub(Float a, Float b) { return _mm256_sub_ps(a, b); }
+    static Float Mul(Float a, Float b) { return _mm256_mul_ps(a, b); }
+    static Float Constant(uint32_t bits) { return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(bits))); }
+};
+
+// Only unaligned moves: blocks are 16-byte aligned, and 32-bit Windows keeps
+// the stack no more than that.
+__m256i Load8(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+void Store8(int32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+__m512i Load16(const int32_t* p) { return _mm512_loadu_si512(p); }
+void Store16(int32_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
+
+// Row r of two planes: `a` in lanes 0..7, `b` in lanes 8..15.
+__m512i LoadPair(const int32_t* a, const int32_t* b) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(Load8(a)), Load8(b), 1);
+}
+void StorePair(int32_t* a, int32_t* b, __m512i v) {
+    Store8(a, _mm512_castsi512_si256(v));
+    Store8(b, _mm512_extracti64x4_epi64(v, 1));
+}
+
+// The 24 samples of a block row, as 16-bit lanes.
+constexpr __mmask32 kRowSamples = 0x00FFFFFF;
+
+// 16-bit lane selections: the planes' values out of a row's interleaved
+// samples (Y0..Y7 Cb0..Cb7 Cr0..Cr7), and back.
+constexpr int16_t kSplitRow[32] = {0, 3, 6, 9,  12, 15, 18, 21, 1, 4, 7, 10, 13, 16, 19, 22,
+                                   2, 5, 8, 11, 14, 17, 20, 23, 0, 0, 0, 0,  0,  0,  0,  0};
+constexpr int16_t kMergeRow[32] = {0,  8,  16, 1,  9,  17, 2,  10, 18, 3, 11, 19, 4, 12, 20, 5,
+                                   13, 21, 6,  14, 22, 7,  15, 23, 0,  0, 0,  0,  0, 0,  0,  0};
+
+void LoadBlock(const int16_t* samples, ptrdiff_t row_stride, Block8x8* y, Block8x8* cb, Block8x8* cr) {
+    const __m512i split = _mm512_loadu_si512(kSplitRow);
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        const __m512i row = _mm512_maskz_loadu_epi16(kRowSamples, samples + r * row_stride);
+        const __m512i planes = _mm512_permutexvar_epi16(split, row);
+        StorePair(y->v + 8 * r, cb->v + 8 * r, _mm512_cvtepi16_epi32(_mm512_castsi512_si256(planes)));
+        Store8(cr->v + 8 * r, _mm256_cvtepi16_epi32(_mm512_extracti32x4_epi32(planes, 2)));
+    }
+}
+
+// Transposes the 8x8 matrices whose rows are r[0..7], one in lanes 0..7 and
+// one in lanes 8..15, in place. Inlined, so that the rows stay in registers.
+[[gnu::always_inline]] inline void Transpose(__m512* r) {
+    const __m512 t0 = _mm512_unpacklo_ps(r[0], r[1]), t1 = _mm512_unpackhi_ps(r[0], r[1]);
+    const __m512 t2 = _mm512_unpacklo_ps(r[2], r[3]), t3 = _mm512_unpackhi_ps(r[2], r[3]);
+    const __m512 t4 = _mm512_unpacklo_ps(r[4], r[5]), t5 = _mm512_unpackhi_ps(r[4], r[5]);
+    const __m512 t6 = _mm512_unpacklo_ps(r[6], r[7]), t7 = _mm512_unpackhi_ps(r[6], r[7]);
+    // Columns 0 and 4 (1 and 5, ...) of rows 0..3 and of rows 4..7, in each half.
+    const __m512 u0 = _mm512_shuffle_ps(t0, t2, 0x44), u1 = _mm512_shuffle_ps(t0, t2, 0xEE);
+    const __m512 u2 = _mm512_shuffle_ps(t1, t3, 0x44), u3 = _mm512_shuffle_ps(t1, t3, 0xEE);
+    const __m512 u4 = _mm512_shuffle_ps(t4, t6, 0x44), u5 = _mm512_shuffle_ps(t4, t6, 0xEE);
+    const __m512 u6 = _mm512_shuffle_ps(t5, t7, 0x44), u7 = _mm512_shuffle_ps(t5, t7, 0xEE);
+    // Within each half: the first (second) 128-bit quarter of u_i, then that of u_i+4.
+    const __m512i first = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    const __m512i second = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+    r[0] = _mm512_permutex2var_ps(u0, first, u4);
+    r[1] = _mm512_permutex2var_ps(u1, first, u5);
+    r[2] = _mm512_permutex2var_ps(u2, first, u6);
+    r[3] = _mm512_permutex2var_ps(u3, first, u7);
+    r[4] = _mm512_permutex2var_ps(u0, second, u4);
+    r[5] = _mm512_permutex2var_ps(u1, second, u5);
+    r[6] = _mm512_permutex2var_ps(u2, second, u6);
+    r[7] = _mm512_permutex2var_ps(u3, second, u7);
+}
+
+// The one 8x8 matrix of an 8-lane block.
+[[gnu::always_inline]] inline void Transpose(__m256* r) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// The same moves on integer lanes; shuffles only move bits.
+[[gnu::always_inline]] inline void Transpose(__m512i* r) {
+    __m512 f[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) f[i] = _mm512_castsi512_ps(r[i]);
+    Transpose(f);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) r[i] = _mm512_castps_si512(f[i]);
+}
+
+[[gnu::always_inline]] inline void Transpose(__m256i* r) {
+    __m256 f[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) f[i] = _mm256_castsi256_ps(r[i]);
+    Transpose(f);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) r[i] = _mm256_castps_si256(f[i]);
+}
+
+void WhtYCbCr(Block8x8* y, Block8x8* cb, Block8x8* cr) {
+    __m512i ycb[8];
+    __m256i rcr[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        ycb[r] = LoadPair(y->v + 8 * r, cb->v + 8 * r);
+        rcr[r] = Load8(cr->v + 8 * r);
+    }
+    WhtButterfly8<Lanes16>(ycb);
+    WhtButterfly8<Lanes8>(rcr);
+    Transpose(ycb);
+    Transpose(rcr);
+    WhtButterfly8<Lanes16>(ycb);
+    WhtButterfly8<Lanes8>(rcr);
+    Transpose(ycb);
+    Transpose(rcr);
+    // One scaling shift on the finished two-dimensional sums.
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        StorePair(y->v + 8 * r, cb->v + 8 * r, _mm512_srai_epi32(ycb[r], 3));
+        Store8(cr->v + 8 * r, _mm256_srai_epi32(rcr[r], 3));
+    }
+}
+
+template <bool kForward, typename L>
+[[gnu::always_inline]] inline void DctFlow(typename L::Float* x) {
+    if constexpr (kForward)
+        DctForward8<L>(x);
+    else
+        DctInverse8<L>(x);
+}
+
+// Columns first, then rows; the conversions to and from integers round in
+// the MXCSR's mode, as the scalar conversions do.
+template <bool kForward>
+void DctYCbCr(Block8x8* y, Block8x8* cb, Block8x8* cr) {
+    __m512 ycb[8];
+    __m256 rcr[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        ycb[r] = _mm512_cvtepi32_ps(LoadPair(y->v + 8 * r, cb->v + 8 * r));
+        rcr[r] = _mm256_cvtepi32_ps(Load8(cr->v + 8 * r));
+    }
+    DctFlow<kForward, Lanes16>(ycb);
+    DctFlow<kForward, Lanes8>(rcr);
+    Transpose(ycb);
+    Transpose(rcr);
+    DctFlow<kForward, Lanes16>(ycb);
+    DctFlow<kForward, Lanes8>(rcr);
+    Transpose(ycb);
+    Transpose(rcr);
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        StorePair(y->v + 8 * r, cb->v + 8 * r, _mm512_cvtps_epi32(ycb[r]));
+        Store8(cr->v + 8 * r, _mm256_cvtps_epi32(rcr[r]));
+    }
+}
+
+void ForwardDctYCbCr(Block8x8* y, Block8x8* cb, Block8x8* cr) { DctYCbCr<true>(y, cb, cr); }
+void InverseDctYCbCr(Block8x8* y, Block8x8* cb, Block8x8* cr) { DctYCbCr<false>(y, cb, cr); }
+
+// ShrinkArithmetic's rule on sixteen coefficients, zones as lane masks.
+template <ShrinkForm kForm>
+[[gnu::always_inline]] inline __m512i ShrinkLanes16(__m512i c, const ShrinkArithmetic& rule) {
+    const __m512i a = _mm512_abs_epi32(c);
+    __m512i m;
+    if constexpr (kForm == kShrinkSoft) {
+        m = _mm512_sub_epi32(a, _mm512_set1_epi32(rule.strength));
+    } else {
+        // A magnitude of 0 is zeroed or kept below; dividing it by 1 instead
+        // only keeps the division-by-zero flag down.
+        const __m512 divisor = _mm512_max_ps(_mm512_cvtepi32_ps(a), _mm512_set1_ps(1.0f));
+        const __m512i q = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_set1_ps(rule.garrote_dividend), divisor));
+        m = _mm512_sub_epi32(_mm512_sub_epi32(a, q), _mm512_set1_epi32(1));
+    }
+    m = _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(a, _mm512_set1_epi32(rule.zero_to)), m);
+    m = _mm512_mask_mov_epi32(m, _mm512_cmpgt_epi32_mask(a, _mm512_set1_epi32(rule.keep_from - 1)), a);
+    return _mm512_mask_sub_epi32(m, _mm512_movepi32_mask(c), _mm512_setzero_si512(), m);
+}
+
+template <ShrinkForm kForm>
+[[gnu::always_inline]] inline void ShrinkByArithmetic(__m512i* c, const ShrinkArithmetic& rule) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) c[i] = ShrinkLanes16<kForm>(c[i], rule);
+}
+
+// The DC coefficient, lane 0 of the first vector, is never shrunk.
+constexpr __mmask16 kAcLanes = 0xFFFE;
+
+void ShrinkBlock(Block8x8* block, const ShrinkLookup& lookup) {
+    __m512i c[4];
+    __mmask16 outside = 0;
+    const __m512i reach = _mm512_set1_epi32(kShrinkTableReach);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        c[i] = Load16(block->v + 16 * i);
+        // Unsigned, so that the magnitude of INT32_MIN (itself) counts as beyond.
+        const __mmask16 beyond = _mm512_cmpgt_epu32_mask(_mm512_abs_epi32(c[i]), reach);
+        outside |= i == 0 ? static_cast<__mmask16>(beyond & kAcLanes) : beyond;
+    }
+    // A block with an AC coefficient beyond the table goes to the scalar
+    // kernel, which applies the rule to it.
+    if (outside != 0) {
+        ShrinkBlockScalar(block, lookup);
+        return;
+    }
+    const __m512i first = c[0];
+    switch (lookup.arithmetic.form) {
+        case kShrinkSoft: ShrinkByArithmetic<kShrinkSoft>(c, lookup.arithmetic); break;
+        case kShrinkGarrote: ShrinkByArithmetic<kShrinkGarrote>(c, lookup.arithmetic); break;
+        case kShrinkByTable:
+            // The DC coefficient may lie beyond the table: its lane fetches nothing.
+            c[0] = _mm512_mask_i32gather_epi32(c[0], kAcLanes, c[0], lookup.centre, 4);
+#pragma GCC unroll 3
+            for (int i = 1; i < 4; ++i) c[i] = _mm512_i32gather_epi32(c[i], lookup.centre, 4);
+            break;
+    }
+    c[0] = _mm512_mask_mov_epi32(c[0], 1, first);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) Store16(block->v + 16 * i, c[i]);
+}
+
+template <TermForm kForm>
+void AccumulateRows(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, int16_t* samples, ptrdiff_t row_stride,
+                    int16_t low) {
+    const __m512i low16 = _mm512_set1_epi16(low);
+    const __m512i merge = _mm512_loadu_si512(kMergeRow);
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        // The saturating narrowings limit v to the 16-bit range.
+        const __m256i ycb = _mm512_cvtsepi32_epi16(LoadPair(y->v + 8 * r, cb->v + 8 * r));
+        const __m128i rcr = _mm256_cvtsepi32_epi16(Load8(cr->v + 8 * r));
+        const __m512i planes = _mm512_inserti32x4(_mm512_castsi256_si512(ycb), rcr, 2);
+        const __m512i v = _mm512_permutexvar_epi16(merge, planes);
+        int16_t* row = samples + r * row_stride;
+        const __m512i sample = _mm512_maskz_loadu_epi16(kRowSamples, row);
+        _mm512_mask_storeu_epi16(row, kRowSamples, AddWeightedTerms<kForm, Lanes16>(sample, v, low16));
+    }
+}
+
+void AccumulateBlock(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, int16_t* samples, ptrdiff_t row_stride,
+                     int32_t weight) {
+    const TermWeight w = TermWeightOf(weight);
+    WithTermForm(
+        weight, [&](auto form) { AccumulateRows<decltype(form)::value>(y, cb, cr, samples, row_stride, w.low); },
+        [&] { AccumulateBlockScalar(y, cb, cr, samples, row_stride, weight); });
+}
+
+template <TermForm kForm>
+void AccumulateSamples(const int16_t* source, int16_t* samples, int count, int32_t weight) {
+    const __m512i low = _mm512_set1_epi16(TermWeightOf(weight).low);
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m512i sum =
+            AddWeightedTerms<kForm, Lanes16>(_mm512_loadu_si512(samples + i), _mm512_loadu_si512(source + i), low);
+        _mm512_storeu_si512(samples + i, sum);
+    }
+    // The last samples under a mask; masked-off lanes touch no memory.
+    const auto rest = static_cast<__mmask32>((uint64_t{1} << (count - i)) - 1);
+    const __m512i sum = AddWeightedTerms<kForm, Lanes16>(_mm512_maskz_loadu_epi16(rest, samples + i),
+                                                         _mm512_maskz_loadu_epi16(rest, source + i), low);
+    _mm512_mask_storeu_epi16(samples + i, rest, sum);
+}
+
+void AccumulateRow(const int16_t* source, int16_t* samples, int count, int32_t weight) {
+    if (count <= 0) return;
+    WithTermForm(
+        weight, [&](auto form) { AccumulateSamples<decltype(form)::value>(source, samples, count, weight); },
+        [&] { AccumulateRowScalar(source, samples, count, weight); });
+}
+
+}  // namespace
+
+const BlockKernels kAvx512Kernels = {LoadBlock,   WhtYCbCr,        ForwardDctYCbCr, InverseDctYCbCr,
+                                     ShrinkBlock, AccumulateBlock, AccumulateRow};
+
+}  // namespace tessolve
