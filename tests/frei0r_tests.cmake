@@ -7,3 +7,14 @@ yc_add_test(frei0r_module_tests SOURCES frei0r_module_test.cpp
   LIBS yc_frei0r_core velmar_core tessolve_core ycfilter_media ${CMAKE_DL_LIBS})
 target_compile_definitions(frei0r_module_tests PRIVATE FREI0R_MODULE_DIR="${CMAKE_BINARY_DIR}/frei0r-1")
 add_dependencies(frei0r_module_tests frei0r_velmar frei0r_tessolve)
+
+# Each module in FFmpeg, MLT and GStreamer against ycfilter on the same clip
+# (skipped only when a host is not installed: scripts/setup.sh installs all).
+foreach(host ffmpeg melt gstreamer)
+  foreach(filter velmar tessolve)
+    add_test(NAME frei0r.host.${host}.${filter}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/frei0r_hosts.sh ${host} ${filter} ${CMAKE_BINARY_DIR}/frei0r-1
+                     $<TARGET_FILE:ycfilter>)
+    set_tests_properties(frei0r.host.${host}.${filter} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
+endforeach()
