@@ -220,8 +220,9 @@ struct ColumnCase {
     SamplePattern pattern;
 };
 
-// Widths of the checked columns: short ones, the vector widths, and past one strip of 256 samples.
-constexpr int kColumnWidths[] = {1, 3, 5, 6, 11, 16, 22, 43, 86, 91, 171};
+// Widths of the checked columns: short ones, the vector widths, and past
+// one strip of 2048 samples.
+constexpr int kColumnWidths[] = {1, 3, 5, 6, 11, 16, 22, 43, 86, 91, 171, 700};
 
 // Flux or guided: every table set × height up to 3r + 2 × band × pattern.
 // The bands take the whole column, its first and last row, a run in its
@@ -244,7 +245,9 @@ InputSet<LineKernels> WeightedVerticalInputs() {
     return {static_cast<int>(cases->size()), [tables, cases](int i) {
                 const ColumnCase& c = (*cases)[static_cast<size_t>(i)];
                 const PassTableSet& set = (*tables)[static_cast<size_t>(c.set)];
-                const int width = kColumnWidths[static_cast<size_t>(i) % std::size(kColumnWidths)];
+                // One width per band, all patterns on it, the next band the next width.
+                const size_t band_index = static_cast<size_t>(i) / std::size(kSamplePatterns);
+                const int width = kColumnWidths[band_index % std::size(kColumnWidths)];
                 // The guide is noise mostly, sometimes as wild as the samples.
                 const SamplePattern guide = i % 3 == 0 ? c.pattern : SamplePattern::kNoise;
                 std::string input = Describe(set.settings) + ", width " + std::to_string(width) + ", height " +
