@@ -158,13 +158,11 @@ inline void Blur5Scalar(const int16_t* const* rows, int16_t* out, int begin, int
 // taps add up cannot change the result.
 template <typename Cores>
 struct VectorKernels {
-    // Samples per tile of a row and per strip of a column. A tile's entries
-    // stay in the first-level cache until its sums have used them; a strip
-    // is wide enough that walking down the column reads long runs of each
-    // row, which the prefetchers follow, while its ring of entries stays in
-    // the second-level cache.
+    // Samples per tile of a row and per strip of a column: the entries of a
+    // tile or of a strip's ring stay in the first-level cache until the sums
+    // have used them.
     static constexpr int kTile = 512;
-    static constexpr int kStrip = 2048;
+    static constexpr int kStrip = 256;
     static constexpr int kHalo = 16;  // at least 3 * kMaxRadius, kept aligned
 
     // Tap -l reads the entry of its pair: negated in flux mode (odd table),
