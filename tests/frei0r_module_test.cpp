@@ -26,6 +26,7 @@ extern "C" {
 #include "host/thread_pool.h"
 #include "tessolve/controls.h"
 #include "tessolve/denoiser.h"
+#include "tools/control_markdown.h"
 #include "tools/media/colour_conversion.h"
 #include "velmar/controls.h"
 #include "velmar/smoother.h"
@@ -327,6 +328,24 @@ TEST(ParameterMapping, CheckBoxesTurnOnAtOneHalf) {
     EXPECT_EQ(yc::frei0r::ValueOf(row, 0.4999), 0);
     EXPECT_EQ(yc::frei0r::ValueOf(row, 0.5), 1);
     EXPECT_EQ(yc::frei0r::ValueOf(row, 1.0), 1);
+}
+
+// README.md's tables of the parameters (checked against the rows by
+// readme_tables) say the same as the mapping.
+TEST(ParameterMapping, ReadmeTableRowsGiveRangeMappingAndTheDoubleOfTheDefault) {
+    static constexpr std::array rows = {
+        pluginkit::Track("r", "radius", 3, 1, 5, "taps"),
+        pluginkit::Check("e", "either", 1, "one or the other"),
+        pluginkit::Track("n", "count", -2, -4, 40, "how many"),
+        pluginkit::Check("p", "plain", 0, "plainly"),
+    };
+    EXPECT_EQ(yc::MarkdownFrei0rTable(rows),
+              "| parameter | type | values | value from the double d | default | d for the default | one step in d |\n"
+              "|---|---|---|---|---|---|---|\n"
+              "| `radius` | double | 1..5 | 1 + round(d × 4) | 3 | 0.5 | 1/4 |\n"
+              "| `either` | bool | off/on | on when d ≥ 0.5 | on | 1 | — |\n"
+              "| `count` | double | -4..40 | -4 + round(d × 44) | -2 | 0.045454545 | 1/44 |\n"
+              "| `plain` | bool | off/on | on when d ≥ 0.5 | off | 0 | — |\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "tools/control_markdown.h"
 
+#include <cstdio>
 #include <stdexcept>
 
+#include "frei0r/parameters.h"
 #include "host/shift_jis.h"
 
 namespace yc {
@@ -44,6 +46,31 @@ std::string ControlTableHeading(const BuiltInFilter& filter) {
     return "## " + std::string(filter.name) + " (" + std::string(filter.listed_name) + "): controls";
 }
 
+std::string MarkdownFrei0rTable(std::span<const pluginkit::Control> controls) {
+    std::string table =
+        "| parameter | type | values | value from the double d | default | d for the default | one step in d |\n"
+        "|---|---|---|---|---|---|---|\n";
+    for (const pluginkit::Control& row : controls) {
+        const bool track = frei0r::IsTrack(row);
+        char d[32];
+        std::snprintf(d, sizeof d, "%.8g", frei0r::DoubleOf(row, row.default_value));
+        const std::string span = std::to_string(row.maximum - row.minimum);
+        table += "| `" + std::string(row.alias) + "` | " + (track ? "double" : "bool") + " | " +
+                 (track ? std::to_string(row.minimum) + ".." + std::to_string(row.maximum) : "off/on") + " | " +
+                 (track ? std::to_string(row.minimum) + " + round(d × " + span + ")" : "on when d ≥ 0.5") + " | " +
+                 (track               ? std::to_string(row.default_value)
+                  : row.default_value ? "on"
+                                      : "off") +
+                 " | " + d + " | " + (track ? "1/" + span : "—") + " |\n";
+    }
+    return table;
+}
+
+std::string Frei0rTableHeading(const BuiltInFilter& filter) {
+    return "### " + std::string(filter.name) + " (" + std::string(filter.listed_name) +
+           ") as a frei0r module: parameters";
+}
+
 std::string ReplaceTableUnder(std::string_view document, std::string_view heading, std::string_view table) {
     size_t heading_at = std::string_view::npos;
     for (size_t at = 0; at < document.size(); at = NextLine(document, at)) {
@@ -68,8 +95,10 @@ std::string ReplaceTableUnder(std::string_view document, std::string_view headin
 
 std::string WithControlTables(std::string_view document) {
     std::string updated(document);
-    for (const BuiltInFilter& filter : BuiltInFilters())
+    for (const BuiltInFilter& filter : BuiltInFilters()) {
         updated = ReplaceTableUnder(updated, ControlTableHeading(filter), MarkdownControlTable(filter.controls));
+        updated = ReplaceTableUnder(updated, Frei0rTableHeading(filter), MarkdownFrei0rTable(filter.controls));
+    }
     return updated;
 }
 

@@ -19,12 +19,20 @@ std::string MarkdownControlTable(std::span<const pluginkit::Control> controls);
 // The README heading the filter's table stands under: "## velmar (Ostrel): controls".
 std::string ControlTableHeading(const BuiltInFilter& filter);
 
+// One Markdown table row per frei0r parameter of the filter's module
+// (frei0r/parameters.h): name, type, values, the value a host's double d
+// selects, the default and the double that selects it, one step in d.
+std::string MarkdownFrei0rTable(std::span<const pluginkit::Control> controls);
+
+// The README heading the filter's frei0r table stands under: "### velmar (Ostrel) as a frei0r module: parameters".
+std::string Frei0rTableHeading(const BuiltInFilter& filter);
+
 // `document` with the table under the line `heading` replaced by `table`.
 // Only blank lines may separate the two. Throws std::runtime_error when the
 // heading is missing, repeated or has no table under it.
 std::string ReplaceTableUnder(std::string_view document, std::string_view heading, std::string_view table);
 
-// `document` with the table of every built-in filter written afresh.
+// `document` with the tables of every built-in filter written afresh.
 std::string WithControlTables(std::string_view document);
 
 }  // namespace yc
