@@ -19,7 +19,12 @@ for library in $imports; do
         *) echo "$dll imports $library" >&2; exit 1 ;;
     esac
 done
-x87=$("$objdump" -d "$dll" | awk -F'\t' 'NF >= 3 { split($3, op, " "); if (op[1] ~ /^f/) print op[1] }' | sort | uniq -c)
+# The run-time's constructor and destructor lists sit in the code section
+# but hold addresses, not instructions: whatever they happen to decode to is
+# left out.
+x87=$("$objdump" -d "$dll" | awk -F'\t' '
+    /^[0-9a-f]+ <.*>:$/ { table = ($0 ~ /<(__CTOR_LIST__|__DTOR_LIST__|\.ctors|\.dtors)/); next }
+    !table && NF >= 3 { split($3, op, " "); if (op[1] ~ /^f/) print op[1] }' | sort | uniq -c)
 if [ -n "$x87" ]; then
     echo "$dll contains x87 instructions:" >&2
     echo "$x87" >&2
