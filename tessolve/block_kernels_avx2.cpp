@@ -73,6 +73,7 @@ __m256i Permute(__m256i v, int i0, int i1, int i2, int i3, int i4, int i5, int i
 void LoadBlock(const int16_t* samples, ptrdiff_t row_stride, Block8x8* y, Block8x8* cb, Block8x8* cr) {
     for (int r = 0; r < 8; ++r) {
         const int16_t* row = samples + r * row_stride;
+        PrefetchAhead(row);
         // Samples s0..s7, s8..s15 and s16..s23, widened.
         const __m256i w0 = _mm256_cvtepi16_epi32(Load8(row));
         const __m256i w1 = _mm256_cvtepi16_epi32(Load8(row + 8));
@@ -234,6 +235,7 @@ void AccumulateRows(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, i
         const __m256i v0_15 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v0, v1), 0xD8);
         const __m128i v16_23 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(v2, v2), 0xD8));
         int16_t* row = samples + r * row_stride;
+        PrefetchAhead(row);
         Store16(row, AddWeightedTerms<kForm, Avx2Lanes>(Load16(row), v0_15, low16));
         Store8(row + 16, AddWeightedTerms<kForm, HalfLanes>(Load8(row + 16), v16_23, _mm256_castsi256_si128(low16)));
     }

@@ -82,6 +82,7 @@ void LoadBlock(const int16_t* samples, ptrdiff_t row_stride, Block8x8* y, Block8
     const __m512i split = _mm512_loadu_si512(kSplitRow);
 #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
+        PrefetchAhead(samples + r * row_stride);
         const __m512i row = _mm512_maskz_loadu_epi16(kRowSamples, samples + r * row_stride);
         const __m512i planes = _mm512_permutexvar_epi16(split, row);
         StorePair(y->v + 8 * r, cb->v + 8 * r, _mm512_cvtepi16_epi32(_mm512_castsi512_si256(planes)));
@@ -288,6 +289,7 @@ void AccumulateRows(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, i
         const __m512i planes = _mm512_inserti32x4(_mm512_castsi256_si512(ycb), rcr, 2);
         const __m512i v = _mm512_permutexvar_epi16(merge, planes);
         int16_t* row = samples + r * row_stride;
+        PrefetchAhead(row);
         const __m512i sample = _mm512_maskz_loadu_epi16(kRowSamples, row);
         _mm512_mask_storeu_epi16(row, kRowSamples, AddWeightedTerms<kForm, Lanes16>(sample, v, low16));
     }
@@ -310,6 +312,7 @@ void AccumulateSamples(const int16_t* source, int16_t* samples, int count, int32
             AddWeightedTerms<kForm, Lanes16>(_mm512_loadu_si512(samples + i), _mm512_loadu_si512(source + i), low);
         _mm512_storeu_si512(samples + i, sum);
     }
+    if (i == count) return;
     // The last samples under a mask; masked-off lanes touch no memory.
     const auto rest = static_cast<__mmask32>((uint64_t{1} << (count - i)) - 1);
     const __m512i sum = AddWeightedTerms<kForm, Lanes16>(_mm512_maskz_loadu_epi16(rest, samples + i),

@@ -76,6 +76,7 @@ void MergePixels(__m128i y, __m128i cb, __m128i cr, __m128i* s0_3, __m128i* s4_7
 void LoadBlock(const int16_t* samples, ptrdiff_t row_stride, Block8x8* y, Block8x8* cb, Block8x8* cr) {
     for (int r = 0; r < 8; ++r) {
         const int16_t* row = samples + r * row_stride;
+        PrefetchAhead(row);
         const __m128i a = Load(row), b = Load(row + 8), c = Load(row + 16);
         __m128i py, pcb, pcr;
         SplitPixels(WidenLo(a), WidenHi(a), WidenLo(b), &py, &pcb, &pcr);
@@ -228,6 +229,7 @@ template <TermForm kForm>
 void AccumulateRows(const Block8x8* y, const Block8x8* cb, const Block8x8* cr, int16_t* samples, ptrdiff_t row_stride,
                     __m128i low) {
     for (int r = 0; r < 8; ++r) {
+        PrefetchAhead(samples + r * row_stride);
         const int32_t* yr = y->v + 8 * r;
         const int32_t* cbr = cb->v + 8 * r;
         const int32_t* crr = cr->v + 8 * r;

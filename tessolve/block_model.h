@@ -11,6 +11,7 @@
 // for the baseline code).
 #pragma once
 
+#include <xmmintrin.h>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -51,6 +52,15 @@ inline void AccumulateBlockScalar(const Block8x8* y, const Block8x8* cb, const B
 
 inline void AccumulateRowScalar(const int16_t* source, int16_t* samples, int count, int32_t weight) {
     for (int i = 0; i < count; ++i) samples[i] = AccumulateTerm(samples[i], source[i], weight);
+}
+
+// Workers walk a block row left to right, with eight image rows of input
+// and as many of output in flight, more streams than the hardware
+// prefetcher follows: each row asks for the samples of the block eight to
+// the right. A prefetch never faults, past a row's end neither.
+inline void PrefetchAhead(const int16_t* row) {
+    constexpr ptrdiff_t kAhead = 8 * 24;  // eight blocks of 8 pixels, 3 samples each
+    _mm_prefetch(reinterpret_cast<const char*>(row + kAhead), _MM_HINT_T0);
 }
 
 // --- Flow graphs ------------------------------------------------------------
