@@ -10,6 +10,11 @@ add_dependencies(frei0r_module_tests frei0r_velmar frei0r_tessolve)
 
 # Each module in FFmpeg, MLT and GStreamer against ycfilter on the same clip
 # (skipped only when a host is not installed: scripts/setup.sh installs all).
+# Not in sanitizer builds: an instrumented module cannot be loaded into the
+# uninstrumented hosts.
+if(YC_SANITIZE OR YC_TSAN)
+  return()
+endif()
 foreach(host ffmpeg melt gstreamer)
   foreach(filter velmar tessolve)
     add_test(NAME frei0r.host.${host}.${filter}
