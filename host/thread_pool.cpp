@@ -1,8 +1,16 @@
 #include "host/thread_pool.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#define YC_SPIN_PAUSE() _mm_pause()
+#else
+#define YC_SPIN_PAUSE() std::this_thread::yield()
+#endif
 
 namespace yc {
 
@@ -39,39 +47,73 @@ void ThreadPool::StopAndJoin() {
         if (thread.joinable()) thread.join();
 }
 
+namespace {
+
+// How long a thread looks for the next step before it sleeps: long enough
+// to bridge the gap between two calls of a frame, short enough that an idle
+// pool costs nothing.
+constexpr std::chrono::microseconds kSpin{20};
+
+// Polls `done` until it holds or kSpin has passed; says whether it held.
+template <typename Done>
+bool SpinUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            YC_SPIN_PAUSE();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
+}  // namespace
+
 void ThreadPool::Run(WorkerFn worker, void* param1, void* param2) {
+    bool wake;
     {
         std::lock_guard lock(mutex_);
         worker_ = worker;
         param1_ = param1;
         param2_ = param2;
-        pending_ = thread_count_ - 1;
-        ++generation_;
+        pending_.store(thread_count_ - 1, std::memory_order_relaxed);
+        // Releases the call's parameters to the threads that see it.
+        generation_.fetch_add(1, std::memory_order_release);
+        wake = sleeping_workers_ > 0;
     }
-    work_ready_.notify_all();
+    if (wake) work_ready_.notify_all();
     worker(0, thread_count_, param1, param2);
+
+    // Acquires what the other threads wrote before they counted down.
+    const auto all_done = [this] { return pending_.load(std::memory_order_acquire) == 0; };
+    if (SpinUntil(all_done)) return;
     std::unique_lock lock(mutex_);
-    work_done_.wait(lock, [this] { return pending_ == 0; });
+    caller_sleeping_ = true;
+    work_done_.wait(lock, all_done);
+    caller_sleeping_ = false;
 }
 
 void ThreadPool::Serve(int index) {
     uint64_t seen = 0;
     for (;;) {
-        WorkerFn worker;
-        void* param1;
-        void* param2;
-        {
+        const auto called = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+        if (!SpinUntil(called)) {
             std::unique_lock lock(mutex_);
-            work_ready_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            ++sleeping_workers_;
+            work_ready_.wait(lock, [&] { return stopping_ || called(); });
+            --sleeping_workers_;
             if (stopping_) return;
-            seen = generation_;
-            worker = worker_;
-            param1 = param1_;
-            param2 = param2_;
         }
-        worker(index, thread_count_, param1, param2);
-        std::lock_guard lock(mutex_);
-        if (--pending_ == 0) work_done_.notify_one();
+        // The next call cannot begin before this thread has counted down, so
+        // the parameters stay as they are until then.
+        seen = generation_.load(std::memory_order_acquire);
+        worker_(index, thread_count_, param1_, param2_);
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // The last one: the caller may have stopped spinning. Taking the
+            // lock orders this check after its test of pending_.
+            std::lock_guard lock(mutex_);
+            if (caller_sleeping_) work_done_.notify_one();
+        }
     }
 }
 

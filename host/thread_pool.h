@@ -3,6 +3,7 @@
 // every thread has finished.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -40,12 +41,20 @@ private:
 
     int thread_count_;
     std::vector<std::thread> threads_;
+    // A thread that has finished its part looks at `generation_` (and the
+    // caller at `pending_`) for a few microseconds before it sleeps, as the
+    // next call usually comes that soon: it then starts without waiting to
+    // be woken. The sleepers are counted, so a call wakes the condition
+    // variable only when someone sleeps on it.
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable work_done_;
-    uint64_t generation_ = 0;
-    int pending_ = 0;
-    bool stopping_ = false;
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int> pending_{0};
+    int sleeping_workers_ = 0;      // guarded by mutex_
+    bool caller_sleeping_ = false;  // guarded by mutex_
+    bool stopping_ = false;         // guarded by mutex_
+    // Written by Run before it publishes the generation, read after it.
     WorkerFn worker_ = nullptr;
     void* param1_ = nullptr;
     void* param2_ = nullptr;
