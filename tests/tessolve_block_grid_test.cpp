@@ -83,7 +83,7 @@ protected:
         return ShiftPassInfo{.shift_index = shift_index,
                              .weight = kUnitWeight,
                              .use_wht = use_wht,
-                             .shrink = {.centre = state_.table.entries + kShrinkTableReach, .settings = state_.built},
+                             .shrink = ShrinkLookupOf(state_.table.entries + kShrinkTableReach, state_.built),
                              .kernels = &state_.kernels,
                              .clear_rows = clear_rows};
     }
