@@ -163,9 +163,9 @@ TEST(FrameBytes, AreCheckedForOverflow) {
 
 struct ReadCase {
     const char* what;
-    size_t bytes;          // of the input
+    size_t bytes;  // of the input
     int32_t width, height;
-    uint64_t frames;       // complete frames read
+    uint64_t frames;  // complete frames read
     bool truncated;
 };
 
@@ -210,9 +210,8 @@ TEST_P(RawReader, ReadsCompleteFramesAndCountsThemAtATruncation) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RawReader,
     ::testing::Values(ReadCase{"empty", 0, 8, 6, 0, false}, ReadCase{"one frame", 288, 8, 6, 1, false},
-                      ReadCase{"three frames", 864, 8, 6, 3, false},
-                      ReadCase{"one byte short", 863, 8, 6, 2, true}, ReadCase{"one byte", 1, 8, 6, 0, true},
-                      ReadCase{"a frame and a half", 432, 8, 6, 1, true},
+                      ReadCase{"three frames", 864, 8, 6, 3, false}, ReadCase{"one byte short", 863, 8, 6, 2, true},
+                      ReadCase{"one byte", 1, 8, 6, 0, true}, ReadCase{"a frame and a half", 432, 8, 6, 1, true},
                       // Frames larger than the reader's pieces of 1 MiB.
                       ReadCase{"two big frames", 2 * 1000 * 400 * 6, 1000, 400, 2, false},
                       ReadCase{"big frame cut mid-piece", 1000 * 400 * 6 + 1500000, 1000, 400, 1, true}));
@@ -310,42 +309,45 @@ TEST_P(NotRegularOutputs, AreRefusedBeforeWriting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotRegularOutputs,
-    ::testing::Combine(
-        ::testing::Values(
-            NotRegularCase{"directory",
-                           [](const fs::path& dir) {
-                               fs::create_directory(dir / "out.yc");
-                               return dir / "out.yc";
-                           },
-                           "is a directory"},
-            NotRegularCase{"fifo",
-                           [](const fs::path& dir) {
-                               mkfifo((dir / "out.yc").c_str(), 0644);
-                               return dir / "out.yc";
-                           },
-                           "is a named pipe (FIFO)"},
-            NotRegularCase{"device", [](const fs::path&) { return fs::path("/dev/null"); }, "is a device"},
-            NotRegularCase{"socket",
-                           [](const fs::path& dir) {
-                               // bind() leaves the node behind after the socket is closed.
-                               MakeSocketNode(dir / "out.yc");
-                               return dir / "out.yc";
-                           },
-                           "is a socket"},
-            NotRegularCase{"link to a regular file",
-                           [](const fs::path& dir) {
-                               std::ofstream(dir / "real.yc") << "kept";
-                               fs::create_symlink("real.yc", dir / "out.yc");
-                               return dir / "out.yc";
-                           },
-                           "is a symbolic link: give the file it points to as OUTPUT"},
-            NotRegularCase{"dangling link",
-                           [](const fs::path& dir) {
-                               fs::create_symlink("nowhere.yc", dir / "out.yc");
-                               return dir / "out.yc";
-                           },
-                           "is a symbolic link: give the file it points to as OUTPUT"}),
-        ::testing::Bool()));
+    ::testing::
+        Combine(
+            ::testing::Values(
+                NotRegularCase{"directory",
+                               [](const fs::path& dir) {
+                                   fs::create_directory(dir / "out.yc");
+                                   return dir / "out.yc";
+                               },
+                               "is a directory"},
+                NotRegularCase{"fifo",
+                               [](const fs::path& dir) {
+                                   mkfifo((dir / "out.yc").c_str(), 0644);
+                                   return dir / "out.yc";
+                               },
+                               "is a named pipe (FIFO)"},
+                NotRegularCase{"device", [](const fs::path&) { return fs::path("/dev/null"); }, "is a device"},
+                NotRegularCase{"socket",
+                               [](const fs::path& dir) {
+                                   // bind() leaves the node behind after the socket is closed.
+                                   MakeSocketNode(dir / "out.yc");
+                                   return dir / "out.yc";
+                               },
+                               "is a socket"},
+                NotRegularCase{
+                    "link to a regular file",
+                    [](const fs::path& dir) {
+                        std::ofstream(dir / "real.yc") << "kept";
+                        fs::create_symlink("real.yc", dir / "out.yc");
+                        return dir / "out.yc";
+                    },
+                    "is a symbolic link: give the file it points to as OUTPUT"},
+                NotRegularCase{
+                    "dangling link",
+                    [](const fs::path& dir) {
+                        fs::create_symlink("nowhere.yc", dir / "out.yc");
+                        return dir / "out.yc";
+                    },
+                    "is a symbolic link: give the file it points to as OUTPUT"}),
+            ::testing::Bool()));
 
 struct ModeCase {
     int mode;
@@ -364,8 +366,8 @@ TEST_P(ReplacedMode, PassesToTheNewFile) {
     EXPECT_EQ(Mode(target), GetParam().mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReplacedMode, ::testing::Values(ModeCase{0600}, ModeCase{0640}, ModeCase{0755},
-                                                                ModeCase{0444}));
+INSTANTIATE_TEST_SUITE_P(Table, ReplacedMode,
+                         ::testing::Values(ModeCase{0600}, ModeCase{0640}, ModeCase{0755}, ModeCase{0444}));
 
 TEST_F(AtomicOutputFiles, ANewFileGetsTheUsualMode) {
     const mode_t mask = umask(0);
@@ -414,12 +416,11 @@ TEST_P(ExistingOutput, IsRefusedAndUntouchedWithoutOverwrite) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.yc", "out.yc"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExistingOutput,
-    ::testing::Values(ExistingCase{"raw to raw", "velmar --size 8x6 in.yc out.yc"},
-                      ExistingCase{"input as its own output", "velmar --size 8x6 in.yc in.yc"},
-                      ExistingCase{"standard input", "velmar --size 8x6 - out.yc < in.yc"},
-                      ExistingCase{"tessolve", "tessolve --size 8x6 in.yc out.yc"}));
+INSTANTIATE_TEST_SUITE_P(Table, ExistingOutput,
+                         ::testing::Values(ExistingCase{"raw to raw", "velmar --size 8x6 in.yc out.yc"},
+                                           ExistingCase{"input as its own output", "velmar --size 8x6 in.yc in.yc"},
+                                           ExistingCase{"standard input", "velmar --size 8x6 - out.yc < in.yc"},
+                                           ExistingCase{"tessolve", "tessolve --size 8x6 in.yc out.yc"}));
 
 // With --overwrite the result replaces the file and keeps its mode.
 TEST_F(Files, OverwriteKeepsTheModeOfTheReplacedFile) {
@@ -454,7 +455,7 @@ TEST_P(SpecialOutput, IsRefusedWithoutConsumingTheInput) {
     Put("in.yc", input);
     ASSERT_EQ(Sh(c.make).exit_code, 0);
     const auto r = Sh(std::string("(") + YCFILTER_PATH + " velmar" + (overwrite ? " --overwrite" : "") +
-                       " --size 8x6 - out.yc; echo status $? >&2; cat > rest.yc) < in.yc");
+                      " --size 8x6 - out.yc; echo status $? >&2; cat > rest.yc) < in.yc");
     EXPECT_EQ(r.err, std::string("ycfilter: out.yc ") + c.message + "\nstatus 1\n");
     EXPECT_EQ(Slurp(dir_ / "rest.yc"), input);
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.yc", "out.yc", "rest.yc"}));
@@ -486,7 +487,7 @@ TEST_P(SizeLimits, AreRefusedBeforeReading) {
     const std::string input = Frames(1);
     Put("in.yc", input);
     const auto r = Sh(testing::AddressSpaceLimit(1000000) + "(" + YCFILTER_PATH + " velmar --threads 1 " + c.args +
-                       "; echo status $? >&2; cat > rest.yc) < in.yc");
+                      "; echo status $? >&2; cat > rest.yc) < in.yc");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("status 1\n"), r.err.size() - 9) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
@@ -511,20 +512,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Files, BigFramesOnShortInputDoNotAllocateTheFrame) {
     if (!testing::kAddressSpaceLimitsWork) GTEST_SKIP() << "address-space limits do not work under sanitizers";
     Put("short.yc", std::string(1000, 'x'));
+    // One malloc arena: each further thread's arena would reserve 64 MiB or
+    // more of the limited address space, at moments that vary with the
+    // machine's load, and a thread could then fail to start instead.
+    const std::string limit = "ulimit -v 350000; export MALLOC_ARENA_MAX=1; ";
     Put("empty.yc", "");
-    const std::string run = std::string("ulimit -v 350000; cat ") + "short.yc | " + YCFILTER_PATH +
+    const std::string run = limit + "cat short.yc | " + YCFILTER_PATH +
                             " velmar --threads 1 --size 8192x8192 - out.yc";
     auto r = Sh(run);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "ycfilter: standard input ends inside frame 1 (1000 of 402653184 bytes for 8192x8192): "
-                     "0 frames complete\n");
-    r = Sh(std::string("ulimit -v 350000; cat empty.yc | ") + YCFILTER_PATH +
-            " velmar --threads 1 --size 8192x8192 - out.yc");
+    EXPECT_EQ(r.err,
+              "ycfilter: standard input ends inside frame 1 (1000 of 402653184 bytes for 8192x8192): "
+              "0 frames complete\n");
+    r = Sh(limit + "cat empty.yc | " + YCFILTER_PATH +
+           " velmar --threads 1 --size 8192x8192 - out.yc");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Slurp(dir_ / "out.yc"), "");
     // The same limit does stop a run that does need the frame.
-    r = Sh(std::string("ulimit -v 350000; head -c 402653184 /dev/zero | ") + YCFILTER_PATH +
-            " velmar --threads 1 --size 8192x8192 - big.yc");
+    r = Sh(limit + "head -c 402653184 /dev/zero | " + YCFILTER_PATH +
+           " velmar --threads 1 --size 8192x8192 - big.yc");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("ycfilter: out of memory"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -623,7 +629,9 @@ TEST_P(Interrupted, LeavesNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& signal_case) {
-                             return signal_case.param == SIGINT ? "SIGINT" : signal_case.param == SIGTERM ? "SIGTERM" : "SIGHUP";
+                             return signal_case.param == SIGINT    ? "SIGINT"
+                                    : signal_case.param == SIGTERM ? "SIGTERM"
+                                                                   : "SIGHUP";
                          });
 
 // Through a shell, the status is the conventional 128+N.
