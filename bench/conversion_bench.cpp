@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
                                          format, threads)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-            benchmark::RegisterBenchmark(("FromHost/" + name + "/threads:" + std::to_string(threads)).c_str(),
-                                         FromHost, format, threads)
+            benchmark::RegisterBenchmark(("FromHost/" + name + "/threads:" + std::to_string(threads)).c_str(), FromHost,
+                                         format, threads)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         {"tessolve/n_shift_64_dct", TESSOLVE_PLUGIN_PATH, {{0, 64}}, {{0, 0}}},
     };
     for (const Setting& setting : settings) {
-        auto* b = benchmark::RegisterBenchmark(setting.name, [&setting](benchmark::State& state) { RunFrames(state, setting); });
+        auto* b = benchmark::RegisterBenchmark(setting.name,
+                                               [&setting](benchmark::State& state) { RunFrames(state, setting); });
         b->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
         if (cores > 1) b->Arg(cores);
     }

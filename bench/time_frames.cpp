@@ -18,7 +18,8 @@
 
 int main(int argc, char** argv) {
     try {
-        if (argc < 5) throw std::runtime_error("usage: bench_time_frames PLUGIN WxH FRAMES.yc THREADS [track:N=V|check:N=V]...");
+        if (argc < 5)
+            throw std::runtime_error("usage: bench_time_frames PLUGIN WxH FRAMES.yc THREADS [track:N=V|check:N=V]...");
         const std::string size = argv[2];
         const int w = std::stoi(size.substr(0, size.find('x')));
         const int h = std::stoi(size.substr(size.find('x') + 1));
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
             const std::string arg = argv[i];
             const int index = std::stoi(arg.substr(6, arg.find('=') - 6));
             const int value = std::stoi(arg.substr(arg.find('=') + 1));
-            if (arg.rfind("track:", 0) == 0) host.SetTrack(index, value);
-            else host.SetCheck(index, value);
+            if (arg.rfind("track:", 0) == 0)
+                host.SetTrack(index, value);
+            else
+                host.SetCheck(index, value);
         }
         yc::YcImage image(w, h, (w + 31) / 32 * 32);
         const auto* pixels = reinterpret_cast<const PixelYC*>(bytes.data());

@@ -23,8 +23,8 @@ struct Control {
     const char* meaning;    // one line, in English
 };
 
-constexpr Control Track(const char* label, const char* alias, int32_t default_value, int32_t minimum,
-                        int32_t maximum, const char* meaning) {
+constexpr Control Track(const char* label, const char* alias, int32_t default_value, int32_t minimum, int32_t maximum,
+                        const char* meaning) {
     return Control{ControlKind::kTrack, label, alias, default_value, minimum, maximum, meaning};
 }
 constexpr Control Check(const char* label, const char* alias, int32_t default_value, const char* meaning) {

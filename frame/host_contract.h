@@ -56,54 +56,54 @@ enum : uint32_t {
 
 // The plug-in's static descriptor: 35 words.
 struct FilterDescriptor {
-    uint32_t flag;                          // word 0
-    int32_t reserved_1_2[2];                // words 1-2
-    const char* name;                       // word 3
-    int32_t track_count;                    // word 4
-    const char* const* track_labels;        // word 5
-    const int32_t* track_defaults;          // word 6
-    const int32_t* track_minima;            // word 7
-    const int32_t* track_maxima;            // word 8
-    int32_t check_count;                    // word 9
-    const char* const* check_labels;        // word 10
-    const int32_t* check_defaults;          // word 11
-    ProcessFrameFn process_frame;           // word 12
-    void* reserved_13_14[2];                // words 13-14
+    uint32_t flag;                            // word 0
+    int32_t reserved_1_2[2];                  // words 1-2
+    const char* name;                         // word 3
+    int32_t track_count;                      // word 4
+    const char* const* track_labels;          // word 5
+    const int32_t* track_defaults;            // word 6
+    const int32_t* track_minima;              // word 7
+    const int32_t* track_maxima;              // word 8
+    int32_t check_count;                      // word 9
+    const char* const* check_labels;          // word 10
+    const int32_t* check_defaults;            // word 11
+    ProcessFrameFn process_frame;             // word 12
+    void* reserved_13_14[2];                  // words 13-14
     OnSettingsChangedFn on_settings_changed;  // word 15
-    OnHostMessageFn on_host_message;        // word 16
-    void* reserved_17_20[4];                // words 17-20
-    const char* information;                // word 21
-    void* reserved_22_34[13];               // words 22-34
+    OnHostMessageFn on_host_message;          // word 16
+    void* reserved_17_20[4];                  // words 17-20
+    const char* information;                  // word 21
+    void* reserved_22_34[13];                 // words 22-34
 };
 
 // The host's service table; only two entries are used by the plug-ins.
 struct HostServices {
-    void* reserved_0_24[25];             // 0x00
-    IsFilterActiveFn IsFilterActive;     // 0x64
-    void* reserved_26_50[25];            // 0x68
-    ExecMultiThreadFn ExecMultiThread;   // 0xCC
-    void* reserved_52_63[12];            // 0xD0
+    void* reserved_0_24[25];            // 0x00
+    IsFilterActiveFn IsFilterActive;    // 0x64
+    void* reserved_26_50[25];           // 0x68
+    ExecMultiThreadFn ExecMultiThread;  // 0xCC
+    void* reserved_52_63[12];           // 0xD0
 };
 
 // The host's live record of a filter. Only three words are read.
 struct FilterInstance {
-    void* reserved_0_16[17];       // 0x00
-    int32_t* track;                // 0x44: current track values, declaration order
-    int32_t* check;                // 0x48: current check values, non-zero = on
-    void* reserved_19_23[5];       // 0x4C
-    HostServices* services;        // 0x60
-    void* reserved_25_34[10];      // 0x64
+    void* reserved_0_16[17];   // 0x00
+    int32_t* track;            // 0x44: current track values, declaration order
+    int32_t* check;            // 0x48: current check values, non-zero = on
+    void* reserved_19_23[5];   // 0x4C
+    HostServices* services;    // 0x60
+    void* reserved_25_34[10];  // 0x64
 };
 
 // Per-frame record: the image being edited and a scratch image of the same
 // geometry. Pixel (x, y) of either image is element y * pitch + x.
 struct FrameInfo {
-    int32_t flags;       // word 0, not read by the plug-ins
-    PixelYC* edit;       // word 1
-    PixelYC* scratch;    // word 2
-    int32_t width;       // word 3
-    int32_t height;      // word 4
-    int32_t pitch;       // word 5, in pixels
+    int32_t flags;     // word 0, not read by the plug-ins
+    PixelYC* edit;     // word 1
+    PixelYC* scratch;  // word 2
+    int32_t width;     // word 3
+    int32_t height;    // word 4
+    int32_t pitch;     // word 5, in pixels
 };
 
 }  // extern "C"

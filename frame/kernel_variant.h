@@ -15,8 +15,8 @@ namespace pluginkit {
 
 // An instruction set a variant may be written for.
 struct InstructionSet {
-    const char* name;       // "scalar", "sse2", "avx2": as tests and benchmarks print it
-    bool (*supported)();    // whether this processor runs it
+    const char* name;     // "scalar", "sse2", "avx2": as tests and benchmarks print it
+    bool (*supported)();  // whether this processor runs it
 };
 
 extern const InstructionSet kScalarIsa;

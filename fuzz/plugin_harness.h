@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "host/filter_host.h"
-#include "support/padded_frame.h"
 #include "kernel_check/pool_exec.h"
+#include "support/padded_frame.h"
 
 namespace yc::fuzz {
 

@@ -80,19 +80,19 @@ void FuzzMediaFile(FuzzedDataProvider& in) {
 // a source of fuzzed size, pixel format, frame rate and time base: planned,
 // opened, given two pictures and finished, or refused with a message.
 void FuzzOutput(FuzzedDataProvider& in) {
-    static const char* const kExtensions[] = {".mkv", ".mp4", ".mov", ".avi", ".webm", ".ts",  ".m2ts", ".mpg",
-                                              ".vob", ".mxf", ".3gp", ".dv",  ".flv",  ".nut", ".ogv",  ".y4m",
-                                              ".gif", ".png", ".jpg", ".tif", ".bmp",  ".webp", ".yc",  ".xyz"};
-    static const char* const kCodecs[] = {"",         "",        "ffv1",    "libx264", "mpeg4",     "mjpeg",
-                                          "utvideo",  "huffyuv", "ffvhuff", "prores_ks", "dnxhd",   "mpeg2video",
-                                          "libvpx-vp9", "png",   "rawvideo", "gif",    "libtheora", "aac"};
-    static const AVPixelFormat kSources[] = {AV_PIX_FMT_NONE,       AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P10LE,
-                                             AV_PIX_FMT_YUV444P,    AV_PIX_FMT_RGB24,   AV_PIX_FMT_RGBA,
-                                             AV_PIX_FMT_GRAY8,      AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVJ420P,
-                                             AV_PIX_FMT_GBRP16LE};
+    static const char* const kExtensions[] = {".mkv", ".mp4", ".mov", ".avi", ".webm", ".ts",   ".m2ts", ".mpg",
+                                              ".vob", ".mxf", ".3gp", ".dv",  ".flv",  ".nut",  ".ogv",  ".y4m",
+                                              ".gif", ".png", ".jpg", ".tif", ".bmp",  ".webp", ".yc",   ".xyz"};
+    static const char* const kCodecs[] = {"",           "",        "ffv1",     "libx264",   "mpeg4",     "mjpeg",
+                                          "utvideo",    "huffyuv", "ffvhuff",  "prores_ks", "dnxhd",     "mpeg2video",
+                                          "libvpx-vp9", "png",     "rawvideo", "gif",       "libtheora", "aac"};
+    static const AVPixelFormat kSources[] = {
+        AV_PIX_FMT_NONE, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P,  AV_PIX_FMT_RGB24,
+        AV_PIX_FMT_RGBA, AV_PIX_FMT_GRAY8,   AV_PIX_FMT_YUVA420P,    AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_GBRP16LE};
     yc::OutputRequest request;
-    const std::string extension = in.ConsumeBool() ? kExtensions[in.ConsumeIntegralInRange<size_t>(0, std::size(kExtensions) - 1)]
-                                                   : in.ConsumeRandomLengthString(8);
+    const std::string extension = in.ConsumeBool()
+                                      ? kExtensions[in.ConsumeIntegralInRange<size_t>(0, std::size(kExtensions) - 1)]
+                                      : in.ConsumeRandomLengthString(8);
     request.codec = in.ConsumeBool() ? kCodecs[in.ConsumeIntegralInRange<size_t>(0, std::size(kCodecs) - 1)]
                                      : in.ConsumeRandomLengthString(12);
     if (in.ConsumeBool()) request.crf = in.ConsumeIntegralInRange<int>(0, 63);

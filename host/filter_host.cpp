@@ -35,8 +35,8 @@ FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count, voi
         const int32_t minimum = descriptor.track_minima[i];
         const int32_t maximum = descriptor.track_maxima[i];
         const int32_t value = descriptor.track_defaults[i];
-        controls_.push_back({ControlInfo::Kind::Track, i, ShiftJisToUtf8(descriptor.track_labels[i]), value,
-                             minimum, maximum});
+        controls_.push_back(
+            {ControlInfo::Kind::Track, i, ShiftJisToUtf8(descriptor.track_labels[i]), value, minimum, maximum});
         tracks_.push_back(value);
     }
     for (int i = 0; i < descriptor.check_count; ++i) {

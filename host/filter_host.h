@@ -28,8 +28,8 @@ struct ControlInfo {
     int index;          // position in the track or check array
     std::string label;  // UTF-8
     int32_t default_value;
-    int32_t minimum;    // 0 for check boxes
-    int32_t maximum;    // 1 for check boxes
+    int32_t minimum;  // 0 for check boxes
+    int32_t maximum;  // 1 for check boxes
 };
 
 class FilterHost {

@@ -30,8 +30,7 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& path) {
 #else
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
-    if (handle_ == nullptr)
-        throw std::runtime_error("cannot load plug-in " + path.string() + ": " + LastLoaderError());
+    if (handle_ == nullptr) throw std::runtime_error("cannot load plug-in " + path.string() + ": " + LastLoaderError());
 
 #if defined(_WIN32)
     auto entry = reinterpret_cast<GetFilterTableFn>(

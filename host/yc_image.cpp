@@ -8,8 +8,7 @@ namespace yc {
 
 YcImage::YcImage(int32_t width, int32_t height, int32_t pitch) : width_(width), height_(height), pitch_(pitch) {
     if (width < 1 || height < 1)
-        throw std::invalid_argument("image size " + std::to_string(width) + "x" + std::to_string(height) +
-                                    " is empty");
+        throw std::invalid_argument("image size " + std::to_string(width) + "x" + std::to_string(height) + " is empty");
     if (pitch < width)
         throw std::invalid_argument("row pitch " + std::to_string(pitch) + " is smaller than the width " +
                                     std::to_string(width));

@@ -21,7 +21,9 @@ public:
     PixelYC* data() { return pixels_.data(); }
     const PixelYC* data() const { return pixels_.data(); }
     PixelYC* row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
-    const PixelYC* row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    const PixelYC* row(int32_t y) const {
+        return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+    }
 
     // Copies between this image and packed rows (pitch = width).
     void LoadPacked(const PixelYC* packed);

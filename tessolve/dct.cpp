@@ -1,8 +1,8 @@
 #include "tessolve/dct.h"
 
+#include <xmmintrin.h>
 #include <bit>
 #include <cstdint>
-#include <xmmintrin.h>
 
 #include "tessolve/dct_constants.h"
 

@@ -55,10 +55,10 @@ TEST(FilterHost, RefusesValuesOutsideTheDeclaredRangeWithoutPassingThemOn) {
         int index;
         int32_t value;
     };
-    for (const Case& c : {Case{true, velmar::kRadius, 6}, Case{true, velmar::kRadius, 0},
-                          Case{true, velmar::kThreshold, 241}, Case{true, velmar::kStrength, -1},
-                          Case{true, 5, 1}, Case{true, -1, 1}, Case{false, velmar::kGuided, 2},
-                          Case{false, velmar::kUseExp, -1}, Case{false, 2, 1}}) {
+    for (const Case& c :
+         {Case{true, velmar::kRadius, 6}, Case{true, velmar::kRadius, 0}, Case{true, velmar::kThreshold, 241},
+          Case{true, velmar::kStrength, -1}, Case{true, 5, 1}, Case{true, -1, 1}, Case{false, velmar::kGuided, 2},
+          Case{false, velmar::kUseExp, -1}, Case{false, 2, 1}}) {
         EXPECT_THROW(c.track ? host.SetTrack(c.index, c.value) : host.SetCheck(c.index, c.value), HostError)
             << c.index << "=" << c.value;
     }

@@ -52,8 +52,8 @@ void VelmarCheck(FakeHost& host, const std::vector<PixelYC>& input, const std::v
 const PluginUnderTest kPlugins[] = {
     {"velmar", velmar::GetFilterTable(), yc::testing::VelmarExpectedTables, yc::testing::VelmarCurrentTables,
      [](FakeHost& host) { return host.check(velmar::kGuided) != 0 ? 1 : 0; }, VelmarCheck},
-    {"tessolve", tessolve::GetFilterTable(), yc::testing::TessolveExpectedTable, yc::testing::TessolveCurrentTable, [](FakeHost&) { return 0; },
-     [](FakeHost&, const std::vector<PixelYC>&, const std::vector<PixelYC>&, int, int) {}},
+    {"tessolve", tessolve::GetFilterTable(), yc::testing::TessolveExpectedTable, yc::testing::TessolveCurrentTable,
+     [](FakeHost&) { return 0; }, [](FakeHost&, const std::vector<PixelYC>&, const std::vector<PixelYC>&, int, int) {}},
 };
 
 class LifecycleStress : public ::testing::TestWithParam<int> {};
@@ -72,7 +72,10 @@ TEST_P(LifecycleStress, TableFollowsTheModelThroughRandomEvents) {
         for (int step = 0; step < 150; ++step) {
             const std::string where = "step " + std::to_string(step);
             switch (pick(0, 9)) {
-                case 0: case 1: case 2: case 3: {  // a frame, sometimes with a failing allocation
+                case 0:
+                case 1:
+                case 2:
+                case 3: {  // a frame, sometimes with a failing allocation
                     const int w = pick(1, 24), h = pick(1, 24), pitch = w + pick(0, 5);
                     const auto input = yc::testing::RandomFrame(w, h, static_cast<uint32_t>(step), 600);
                     PaddedFrame frame(input, w, h, pitch);
@@ -96,7 +99,9 @@ TEST_P(LifecycleStress, TableFollowsTheModelThroughRandomEvents) {
                     }
                     break;
                 }
-                case 4: case 5: case 6: {  // a control change
+                case 4:
+                case 5:
+                case 6: {  // a control change
                     if (pick(0, 2) == 0 && d.check_count > 0) {
                         const int i = pick(0, d.check_count - 1);
                         host.check(i) = 1 - host.check(i);
@@ -108,7 +113,8 @@ TEST_P(LifecycleStress, TableFollowsTheModelThroughRandomEvents) {
                     ASSERT_EQ(d.on_settings_changed(host.instance(), nullptr), 1) << where;
                     break;
                 }
-                case 7: case 8: {  // switched on or off
+                case 7:
+                case 8: {  // switched on or off
                     const bool on = pick(0, 1) == 1;
                     host.set_active(on);
                     ASSERT_EQ(d.on_host_message(nullptr, HostMsgActiveChanged, 0, 0, nullptr, host.instance()), 0);

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
-#include <tuple>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -58,7 +58,7 @@ public:
         fs::remove_all(kInputs);
         fs::create_directories(kInputs);
         std::ofstream(kInputs / "subs.srt") << "1\n00:00:00,000 --> 00:00:00,200\nfirst\n\n"
-                                              "2\n00:00:00,200 --> 00:00:00,400\nsecond\n";
+                                               "2\n00:00:00,200 --> 00:00:00,400\nsecond\n";
         const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
         const std::string crop = "crop=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":200:150";
         for (const std::string& command : {
@@ -223,20 +223,21 @@ TEST_P(MediaThroughFilter, MatchesTheRawPathFrameByFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MediaThroughFilter,
-    ::testing::Combine(::testing::Values(FilterCase{"velmar", "--set iterations=2 --set threshold=80"},
-                                         FilterCase{"tessolve", "--set n-shift=16"}),
-                       ::testing::Values(PathCase{"photo.png", "out.png", "", true},
-                                         PathCase{"photo.png", "out16.png", "--depth 16", true},
-                                         PathCase{"clip.mkv", "out.mkv", "", true},
-                                         PathCase{"clip.mp4", "out.mp4", "", false},
-                                         PathCase{"raw", "from_raw.mkv", "", true})),
-    [](const auto& param_info) {
-        std::string name = std::string(std::get<0>(param_info.param).filter) + "_" + std::get<1>(param_info.param).output;
-        std::replace(name.begin(), name.end(), '.', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, MediaThroughFilter,
+                         ::testing::Combine(::testing::Values(FilterCase{"velmar",
+                                                                         "--set iterations=2 --set threshold=80"},
+                                                              FilterCase{"tessolve", "--set n-shift=16"}),
+                                            ::testing::Values(PathCase{"photo.png", "out.png", "", true},
+                                                              PathCase{"photo.png", "out16.png", "--depth 16", true},
+                                                              PathCase{"clip.mkv", "out.mkv", "", true},
+                                                              PathCase{"clip.mp4", "out.mp4", "", false},
+                                                              PathCase{"raw", "from_raw.mkv", "", true})),
+                         [](const auto& param_info) {
+                             std::string name = std::string(std::get<0>(param_info.param).filter) + "_" +
+                                                std::get<1>(param_info.param).output;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 TEST_F(MediaCli, FramesSelectsAPartAndItsSound) {
     const auto all = ReadFrames(HostFrames(kInputs / "clip.mkv", "all.yc"), kWidth, kHeight);
@@ -250,7 +251,8 @@ TEST_F(MediaCli, FramesSelectsAPartAndItsSound) {
 
     // Frames 3..6 span 0.12 s to 0.28 s; the video and its sound start at 0.
     const fs::path video = HostFrames(kInputs / "clip.mkv", "part.mkv", "--frames 3:7");
-    EXPECT_EQ(Probe("-select_streams v -show_entries frame=pts_time -of csv=p=0", video), "0.000000\n0.040000\n0.080000\n0.120000\n");
+    EXPECT_EQ(Probe("-select_streams v -show_entries frame=pts_time -of csv=p=0", video),
+              "0.000000\n0.040000\n0.080000\n0.120000\n");
     const std::string sound = Probe("-select_streams a -show_entries packet=pts_time -of csv=p=0", video);
     ASSERT_NE(sound, "");
     std::istringstream lines(sound);
@@ -314,7 +316,7 @@ TEST_F(MediaCli, HelpShowsTheMediaForms) {
 // A source made with FFmpeg's tools for one property a copy must keep.
 struct KeptCase {
     const char* what;
-    std::string make;    // shell command that writes the input (FFMPEG: the tool) in the test directory
+    std::string make;  // shell command that writes the input (FFMPEG: the tool) in the test directory
     const char* input;
     const char* output;
     std::vector<std::string> expected;  // lines of the output's ffprobe listing
@@ -335,7 +337,8 @@ TEST_P(MediaKeeps, WhatTheSourceCarries) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string listing = Probe("-show_streams -show_chapters -show_format", dir_ / c.output);
     for (const std::string& line : c.expected)
-        EXPECT_NE(listing.find("\n" + line + "\n"), std::string::npos) << c.what << ": " << line << " missing in\n" << listing;
+        EXPECT_NE(listing.find("\n" + line + "\n"), std::string::npos) << c.what << ": " << line << " missing in\n"
+                                                                       << listing;
 }
 
 const std::string kSmallClip = "-f lavfi -t 0.4 -i testsrc2=size=160x96:rate=25 ";
@@ -343,32 +346,57 @@ const std::string kSmallClip = "-f lavfi -t 0.4 -i testsrc2=size=160x96:rate=25 
 INSTANTIATE_TEST_SUITE_P(
     Table, MediaKeeps,
     ::testing::Values(
-        KeptCase{"rotation", "FFMPEG " + kSmallClip + "-c:v libx264 plain.mp4 && FFMPEG -i plain.mp4 -c copy -metadata:s:v:0 rotate=90 in.mp4",
-                 "in.mp4", "out.mp4", {"rotation=90"}},
-        KeptCase{"HDR10", "FFMPEG " + kSmallClip + "-pix_fmt yuv420p10le -c:v libx265 -x265-params "
-                 "'log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400' "
-                 "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc in.mkv",
-                 "in.mkv", "out.mkv", {"max_content=1000", "max_average=400", "max_luminance=1000/1", "color_transfer=smpte2084",
-                                       "color_primaries=bt2020", "pix_fmt=yuv420p10le"}},
+        KeptCase{"rotation",
+                 "FFMPEG " + kSmallClip +
+                     "-c:v libx264 plain.mp4 && FFMPEG -i plain.mp4 -c copy -metadata:s:v:0 rotate=90 in.mp4",
+                 "in.mp4",
+                 "out.mp4",
+                 {"rotation=90"}},
+        KeptCase{"HDR10",
+                 "FFMPEG " + kSmallClip +
+                     "-pix_fmt yuv420p10le -c:v libx265 -x265-params "
+                     "'log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L("
+                     "10000000,1):max-cll=1000,400' "
+                     "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc in.mkv",
+                 "in.mkv",
+                 "out.mkv",
+                 {"max_content=1000", "max_average=400", "max_luminance=1000/1", "color_transfer=smpte2084",
+                  "color_primaries=bt2020", "pix_fmt=yuv420p10le"}},
         KeptCase{"chapters and attachments",
                  "printf ';FFMETADATA1\\n[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=0\\nEND=200\\ntitle=One\\n"
-                 "[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=200\\nEND=400\\ntitle=Two\\n' > chapters.txt && head -c 999 /dev/zero > font.ttf && "
-                 "FFMPEG " + kSmallClip + "-i chapters.txt -map 0 -map_metadata 1 -c:v ffv1 -attach font.ttf "
-                 "-metadata:s:t mimetype=font/ttf -metadata:s:t filename=font.ttf in.mkv",
-                 "in.mkv", "out.mkv", {"TAG:title=One", "TAG:title=Two", "end_time=0.400000", "codec_type=attachment",
-                                       "TAG:filename=font.ttf", "TAG:mimetype=font/ttf"}},
-        KeptCase{"interlaced", "FFMPEG -f lavfi -i testsrc2=size=720x576:rate=25 -t 0.2 -vf setfield=tff -c:v mpeg2video "
+                 "[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=200\\nEND=400\\ntitle=Two\\n' > chapters.txt && head -c 999 "
+                 "/dev/zero > font.ttf && "
+                 "FFMPEG " +
+                     kSmallClip +
+                     "-i chapters.txt -map 0 -map_metadata 1 -c:v ffv1 -attach font.ttf "
+                     "-metadata:s:t mimetype=font/ttf -metadata:s:t filename=font.ttf in.mkv",
+                 "in.mkv",
+                 "out.mkv",
+                 {"TAG:title=One", "TAG:title=Two", "end_time=0.400000", "codec_type=attachment",
+                  "TAG:filename=font.ttf", "TAG:mimetype=font/ttf"}},
+        KeptCase{"interlaced",
+                 "FFMPEG -f lavfi -i testsrc2=size=720x576:rate=25 -t 0.2 -vf setfield=tff -c:v mpeg2video "
                  "-flags +ildct+ilme -top 1 in.mpg",
-                 "in.mpg", "out.mkv", {"field_order=tt"}},
-        KeptCase{"interlaced into MPEG-2 by default", "FFMPEG -f lavfi -i testsrc2=size=720x576:rate=25 -t 0.2 -vf setfield=bff "
+                 "in.mpg",
+                 "out.mkv",
+                 {"field_order=tt"}},
+        KeptCase{"interlaced into MPEG-2 by default",
+                 "FFMPEG -f lavfi -i testsrc2=size=720x576:rate=25 -t 0.2 -vf setfield=bff "
                  "-c:v mpeg2video -flags +ildct+ilme -top 0 in.mpg",
-                 "in.mpg", "out.mpg", {"codec_name=mpeg2video", "field_order=bb"}},
-        KeptCase{"time code and tags", "FFMPEG " + kSmallClip + "-c:v libx264 -timecode 01:00:00:00 -metadata title=Holiday "
-                 "-metadata:s:v language=fra in.mov",
-                 "in.mov", "out.mov", {"TAG:timecode=01:00:00:00", "TAG:title=Holiday", "TAG:language=fra"}}),
+                 "in.mpg",
+                 "out.mpg",
+                 {"codec_name=mpeg2video", "field_order=bb"}},
+        KeptCase{"time code and tags",
+                 "FFMPEG " + kSmallClip +
+                     "-c:v libx264 -timecode 01:00:00:00 -metadata title=Holiday "
+                     "-metadata:s:v language=fra in.mov",
+                 "in.mov",
+                 "out.mov",
+                 {"TAG:timecode=01:00:00:00", "TAG:title=Holiday", "TAG:language=fra"}}),
     [](const ::testing::TestParamInfo<KeptCase>& param_info) {
         std::string name = param_info.param.what;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 
@@ -377,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
 // packet's time comes out as FFmpeg's -c copy gives it.
 TEST_F(MediaCli, KeepsTimingAsFfmpegCopyDoes) {
     const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
-    const std::string make = ffmpeg + "-f lavfi -i testsrc2=size=160x96:rate=25 -f lavfi -i sine -t 1 -c:v libx264 -c:a mp2 ";
+    const std::string make =
+        ffmpeg + "-f lavfi -i testsrc2=size=160x96:rate=25 -f lavfi -i sine -t 1 -c:v libx264 -c:a mp2 ";
     const CommandResult made = RunCommand("cd " + Q(dir_) + " && " + make + "-output_ts_offset 1.4 late.ts && " + make +
                                               "-output_ts_offset 3600 hour.ts && cat late.ts late.ts > joined.ts",
                                           dir_);
@@ -390,7 +419,8 @@ TEST_F(MediaCli, KeepsTimingAsFfmpegCopyDoes) {
         ASSERT_EQ(r.exit_code, 0) << input << ": " << r.err;
         for (const char* stream : {"v", "a"}) {
             // In presentation order: the copy keeps H.264's packets in decoding order.
-            const std::string times = "-select_streams " + std::string(stream) + " -show_entries frame=pts_time -of csv=p=0";
+            const std::string times =
+                "-select_streams " + std::string(stream) + " -show_entries frame=pts_time -of csv=p=0";
             // Numbers only: ffprobe adds empty fields for frames with side data.
             auto numbers = [](const std::string& text) {
                 std::string list;
@@ -404,7 +434,8 @@ TEST_F(MediaCli, KeepsTimingAsFfmpegCopyDoes) {
             EXPECT_NE(want, "");
             EXPECT_EQ(got, want) << input << " stream " << stream;
         }
-        EXPECT_EQ(Probe("-show_entries format=duration -of csv=p=0", ours), Probe("-show_entries format=duration -of csv=p=0", copy))
+        EXPECT_EQ(Probe("-show_entries format=duration -of csv=p=0", ours),
+                  Probe("-show_entries format=duration -of csv=p=0", copy))
             << input;
     }
 }
@@ -413,10 +444,10 @@ TEST_F(MediaCli, KeepsTimingAsFfmpegCopyDoes) {
 // behind; --keep-partial writes the pictures that could be read and warns.
 TEST_F(MediaCli, ReportsAnInputCutShort) {
     const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
-    const CommandResult made = RunCommand(
-        "cd " + Q(dir_) + " && " + ffmpeg + "-f lavfi -i testsrc2=size=160x96:rate=25 -t 2 -c:v ffv1 whole.mkv && " +
-            "head -c $(( $(stat -c %s whole.mkv) / 2 )) whole.mkv > cut.mkv",
-        dir_);
+    const CommandResult made = RunCommand("cd " + Q(dir_) + " && " + ffmpeg +
+                                              "-f lavfi -i testsrc2=size=160x96:rate=25 -t 2 -c:v ffv1 whole.mkv && " +
+                                              "head -c $(( $(stat -c %s whole.mkv) / 2 )) whole.mkv > cut.mkv",
+                                          dir_);
     ASSERT_EQ(made.exit_code, 0) << made.err;
     CommandResult r = Ycf("velmar --quiet " + Q(dir_ / "cut.mkv") + " " + Q(dir_ / "out.mkv"));
     EXPECT_NE(r.exit_code, 0);
@@ -428,11 +459,13 @@ TEST_F(MediaCli, ReportsAnInputCutShort) {
     r = Ycf("velmar --quiet --keep-partial " + Q(dir_ / "cut.mkv") + " " + Q(dir_ / "out.mkv"));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("ycfilter: warning: "), std::string::npos) << r.err;
-    const int frames = std::stoi(Probe("-count_frames -show_entries stream=nb_read_frames -of csv=p=0", dir_ / "out.mkv"));
+    const int frames =
+        std::stoi(Probe("-count_frames -show_entries stream=nb_read_frames -of csv=p=0", dir_ / "out.mkv"));
     EXPECT_GT(frames, 5);
     EXPECT_LT(frames, 50);
-    EXPECT_NE(r.err.find(std::to_string(frames) + " pictures were read; " + (dir_ / "out.mkv").string() + " holds them"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(std::to_string(frames) + " pictures were read; " + (dir_ / "out.mkv").string() + " holds them"),
+        std::string::npos)
         << r.err;
 
     r = Ycf("velmar --quiet " + Q(dir_ / "whole.mkv") + " " + Q(dir_ / "whole_out.mkv"));
@@ -454,8 +487,9 @@ class MediaErrors : public MediaCli, public ::testing::WithParamInterface<BadCas
 TEST_P(MediaErrors, FailCleanly) {
     const BadCase& c = GetParam();
     auto expand = [](std::string text) {
-        for (auto [token, path] : {std::pair{"CLIP", Q(kInputs / "clip.mkv")}, std::pair{"PHOTO", Q(kInputs / "photo.png")},
-                                   std::pair{"FFMPEG", std::string(FFMPEG_PATH)}}) {
+        for (auto [token, path] :
+             {std::pair{"CLIP", Q(kInputs / "clip.mkv")}, std::pair{"PHOTO", Q(kInputs / "photo.png")},
+              std::pair{"FFMPEG", std::string(FFMPEG_PATH)}}) {
             std::string expanded;
             size_t from = 0;
             for (size_t at; (at = text.find(token, from)) != std::string::npos; from = at + std::strlen(token))
@@ -497,7 +531,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"garbage", "head -c 5000 /dev/urandom > junk.mp4", "velmar junk.mp4 out.mkv", "cannot read"},
         BadCase{"text as a picture", "echo hello > note.png", "velmar note.png out.png", "cannot read"},
         BadCase{"cut-off picture", "head -c 3000 PHOTO > cut.png", "velmar cut.png out.png", "cannot read cut.png"},
-        BadCase{"huge declared picture", "FFMPEG -v error -f lavfi -i color=c=red:s=16000x16000 -frames:v 1 -pix_fmt rgb24 big.png",
+        BadCase{"huge declared picture",
+                "FFMPEG -v error -f lavfi -i color=c=red:s=16000x16000 -frames:v 1 -pix_fmt rgb24 big.png",
                 "velmar big.png out.png", "16000x16000 exceeds"},
         BadCase{"sound only", "FFMPEG -v error -f lavfi -i sine -t 0.2 tone.wav", "velmar tone.wav out.mkv",
                 "holds no picture or video stream"},
@@ -512,15 +547,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"range past the end", "", "velmar --frames 20:30 CLIP out.mkv", "selects no frames"},
         BadCase{"existing output", "echo keep > out.mkv", "velmar CLIP out.mkv", "out.mkv exists"},
         BadCase{"size with a media input", "", "velmar --size 8x8 CLIP out.mkv", "--size is for raw .yc input"},
-        BadCase{"pitch too large for a tall picture", "FFMPEG -v error -f lavfi -i color=c=red:s=16x8192 -frames:v 1 tall.png",
+        BadCase{"pitch too large for a tall picture",
+                "FFMPEG -v error -f lavfi -i color=c=red:s=16x8192 -frames:v 1 tall.png",
                 "velmar --pitch 65536 tall.png out.png", "--pitch 65536 is too large for 8192 rows"},
         BadCase{"crf for a lossless codec", "", "velmar --crf 20 CLIP out.mkv", "has no crf setting"},
         BadCase{"depth the codec lacks", "", "velmar --depth 16 PHOTO out.mp4", "takes no 16-bit pixel format"},
-        BadCase{"encoder option on raw frames", "head -c 600 /dev/zero > in.yc", "velmar --codec ffv1 --size 10x10 in.yc out.yc",
-                "--codec needs a picture or video as OUTPUT"}),
+        BadCase{"encoder option on raw frames", "head -c 600 /dev/zero > in.yc",
+                "velmar --codec ffv1 --size 10x10 in.yc out.yc", "--codec needs a picture or video as OUTPUT"}),
     [](const ::testing::TestParamInfo<BadCase>& param_info) {
         std::string name = param_info.param.what;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 

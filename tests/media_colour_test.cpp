@@ -53,7 +53,8 @@ FramePtr RampFrame(AVPixelFormat format, int width, int height) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const uint32_t i = static_cast<uint32_t>(y * w + x);
-                line[static_cast<size_t>(x)] = static_cast<uint16_t>((i * (c == 0 ? 1u : 7u + 2u * c) + 37u * c) % codes);
+                line[static_cast<size_t>(x)] =
+                    static_cast<uint16_t>((i * (c == 0 ? 1u : 7u + 2u * c) + 37u * c) % codes);
             }
             av_write_image_line2(line.data(), frame->data, frame->linesize, desc, 0, y, c, w, 2);
         }
@@ -81,9 +82,9 @@ FramePtr PhotoFrame(AVPixelFormat format, int width, int height) {
     avformat_close_input(&input);
 
     FramePtr frame = AllocFrame(format, width, height);
-    SwsContext* sws = sws_getContext(width, height, static_cast<AVPixelFormat>(decoded->format), width, height, format,
-                                     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(width, height, static_cast<AVPixelFormat>(decoded->format), width, height, format,
+                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     const uint8_t* source[4] = {decoded->data[0] + 150 * decoded->linesize[0] + 200 * 3, nullptr, nullptr, nullptr};
     sws_scale(sws, source, decoded->linesize, 0, height, frame->data, frame->linesize);
     sws_freeContext(sws);
@@ -186,17 +187,25 @@ TEST_P(ColourKnownValues, MapToTheHostScaleAndBack) {
     EXPECT_EQ(image.row(0)[0].cr, v.host.cr) << v.what;
     FramePtr back = AllocFrame(v.format, 1, 1);
     converter.FromHost(image, *back);
-    for (int c = 0; c < desc->nb_components; ++c) EXPECT_EQ(ReadComponent(*back, c)[0], v.codes[c]) << v.what << " " << c;
+    for (int c = 0; c < desc->nb_components; ++c)
+        EXPECT_EQ(ReadComponent(*back, c)[0], v.codes[c]) << v.what << " " << c;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ColourKnownValues,
     ::testing::Values(
         KnownValue{"limited black", AV_PIX_FMT_YUV444P, false, ColourMatrix::Bt601, {16, 128, 128}, {0, 0, 0}},
-        KnownValue{"limited extremes", AV_PIX_FMT_YUV444P, false, ColourMatrix::Bt601, {235, 240, 16}, {4096, 2048, -2048}},
-        KnownValue{"10-bit limited extremes", AV_PIX_FMT_YUV444P10LE, false, ColourMatrix::Bt709, {940, 64, 960}, {4096, -2048, 2048}},
+        KnownValue{
+            "limited extremes", AV_PIX_FMT_YUV444P, false, ColourMatrix::Bt601, {235, 240, 16}, {4096, 2048, -2048}},
+        KnownValue{"10-bit limited extremes",
+                   AV_PIX_FMT_YUV444P10LE,
+                   false,
+                   ColourMatrix::Bt709,
+                   {940, 64, 960},
+                   {4096, -2048, 2048}},
         KnownValue{"full-range white", AV_PIX_FMT_YUV444P, true, ColourMatrix::Bt601, {255, 128, 128}, {4096, 0, 0}},
-        KnownValue{"full-range chroma ends", AV_PIX_FMT_YUV444P, true, ColourMatrix::Bt601, {0, 0, 255}, {0, -2056, 2040}},
+        KnownValue{
+            "full-range chroma ends", AV_PIX_FMT_YUV444P, true, ColourMatrix::Bt601, {0, 0, 255}, {0, -2056, 2040}},
         KnownValue{"grey is full range", AV_PIX_FMT_GRAY8, true, ColourMatrix::Bt601, {255, 0, 0}, {4096, 0, 0}},
         KnownValue{"RGB white", AV_PIX_FMT_RGB24, true, ColourMatrix::Bt709, {255, 255, 255}, {4096, 0, 0}},
         // Y = 0.299 * 4096, Cb = -0.299 / 1.772 * 4096, Cr = 0.701 / 1.402 * 4096
@@ -207,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         KnownValue{"BT.709 blue", AV_PIX_FMT_RGB24, true, ColourMatrix::Bt709, {0, 0, 255}, {296, 2048, -188}}),
     [](const ::testing::TestParamInfo<KnownValue>& param_info) {
         std::string name = param_info.param.what;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 

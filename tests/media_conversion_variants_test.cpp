@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/reference_colour_converter.h"
 #include "tests/support/frame_components.h"
+#include "tests/support/reference_colour_converter.h"
 #include "tools/media/colour_conversion.h"
 #include "tools/media/conversion_rows.h"
 
@@ -103,10 +103,12 @@ YcImage HostImage(int width, int height, HostContent content, uint32_t seed) {
             PixelYC& p = row[x];
             switch (content) {
                 case HostContent::kWild:
-                    p = {static_cast<int16_t>(wild(rng)), static_cast<int16_t>(wild(rng)), static_cast<int16_t>(wild(rng))};
+                    p = {static_cast<int16_t>(wild(rng)), static_cast<int16_t>(wild(rng)),
+                         static_cast<int16_t>(wild(rng))};
                     break;
                 case HostContent::kNominal:
-                    p = {static_cast<int16_t>(luma(rng)), static_cast<int16_t>(chroma(rng)), static_cast<int16_t>(chroma(rng))};
+                    p = {static_cast<int16_t>(luma(rng)), static_cast<int16_t>(chroma(rng)),
+                         static_cast<int16_t>(chroma(rng))};
                     break;
                 case HostContent::kLowest: p = {-32768, -32768, -32768}; break;
                 case HostContent::kHighest: p = {32767, 32767, 32767}; break;
@@ -243,13 +245,13 @@ std::vector<VariantCase> AllCases() {
     // RGB, alpha; and layouts read through FFmpeg's line functions:
     // big-endian, bit fields sharing bytes, 32-bit words.
     const AVPixelFormat formats[] = {
-        AV_PIX_FMT_YUV420P,     AV_PIX_FMT_YUV422P,     AV_PIX_FMT_YUV444P,    AV_PIX_FMT_YUV420P10LE,
+        AV_PIX_FMT_YUV420P,     AV_PIX_FMT_YUV422P,     AV_PIX_FMT_YUV444P,     AV_PIX_FMT_YUV420P10LE,
         AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_YUV420P16LE, AV_PIX_FMT_NV12,
-        AV_PIX_FMT_NV21,        AV_PIX_FMT_P010LE,      AV_PIX_FMT_GRAY8,      AV_PIX_FMT_GRAY16LE,
-        AV_PIX_FMT_RGB24,       AV_PIX_FMT_GBRP,        AV_PIX_FMT_RGB48LE,    AV_PIX_FMT_RGBA,
-        AV_PIX_FMT_YUVA420P,    AV_PIX_FMT_YUV440P,     AV_PIX_FMT_YUV410P,    AV_PIX_FMT_YUV411P,
-        AV_PIX_FMT_YUYV422,     AV_PIX_FMT_BGR0,        AV_PIX_FMT_YA8,        AV_PIX_FMT_GBRAP10LE,
-        AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_RGB565LE,    AV_PIX_FMT_X2RGB10LE,  AV_PIX_FMT_GRAY10BE,
+        AV_PIX_FMT_NV21,        AV_PIX_FMT_P010LE,      AV_PIX_FMT_GRAY8,       AV_PIX_FMT_GRAY16LE,
+        AV_PIX_FMT_RGB24,       AV_PIX_FMT_GBRP,        AV_PIX_FMT_RGB48LE,     AV_PIX_FMT_RGBA,
+        AV_PIX_FMT_YUVA420P,    AV_PIX_FMT_YUV440P,     AV_PIX_FMT_YUV410P,     AV_PIX_FMT_YUV411P,
+        AV_PIX_FMT_YUYV422,     AV_PIX_FMT_BGR0,        AV_PIX_FMT_YA8,         AV_PIX_FMT_GBRAP10LE,
+        AV_PIX_FMT_YUV420P10BE, AV_PIX_FMT_RGB565LE,    AV_PIX_FMT_X2RGB10LE,   AV_PIX_FMT_GRAY10BE,
     };
     const std::pair<int, int> sizes[] = {{1, 1}, {3, 5}, {17, 9}, {33, 18}, {1921, 3}};
     std::vector<VariantCase> cases;
@@ -265,12 +267,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConverterMatchesReference, ::testing::ValuesIn
 class RowRounding : public ::testing::TestWithParam<ConversionVariant> {};
 
 std::vector<double> RoundingValues() {
-    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.49999999999999994, -0.49999999999999994, 1.5, -1.5,
-                                  2.5, -2.5, -1.0, -0.99, 1e-300, -1e-300, 32766.5, 32767.0, 32767.49, 32767.5,
-                                  32768.0, 32768.5, 1e9, 1e300, -32767.5, -32768.0, -32768.5, -32769.0, -32769.5,
-                                  -1e9, -1e300, 65534.5, 65535.0, 65535.5, 65536.0, 1022.5, 1023.4, 1023.5,
-                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
-                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  0.49999999999999994,
+                                  -0.49999999999999994,
+                                  1.5,
+                                  -1.5,
+                                  2.5,
+                                  -2.5,
+                                  -1.0,
+                                  -0.99,
+                                  1e-300,
+                                  -1e-300,
+                                  32766.5,
+                                  32767.0,
+                                  32767.49,
+                                  32767.5,
+                                  32768.0,
+                                  32768.5,
+                                  1e9,
+                                  1e300,
+                                  -32767.5,
+                                  -32768.0,
+                                  -32768.5,
+                                  -32769.0,
+                                  -32769.5,
+                                  -1e9,
+                                  -1e300,
+                                  65534.5,
+                                  65535.0,
+                                  65535.5,
+                                  65536.0,
+                                  1022.5,
+                                  1023.4,
+                                  1023.5,
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::lowest(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> wide(-70000.0, 70000.0);
     for (int i = 0; i < 20000; ++i) values.push_back(wide(rng));
@@ -302,7 +338,8 @@ TEST_P(RowRounding, SamplesAndCodesRoundAndClampAsFloorDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RowRounding,
-                         ::testing::Values(ConversionVariant::kPlain, ConversionVariant::kSse2, ConversionVariant::kAvx2),
+                         ::testing::Values(ConversionVariant::kPlain, ConversionVariant::kSse2,
+                                           ConversionVariant::kAvx2),
                          [](const ::testing::TestParamInfo<ConversionVariant>& param_info) {
                              return std::string(ConversionVariantName(param_info.param));
                          });
@@ -383,8 +420,8 @@ TEST_P(ConverterAlpha, FromHostWritesTheAlphaGivenAndKeepsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConverterAlpha,
                          ::testing::Values(AV_PIX_FMT_YUVA420P, AV_PIX_FMT_YUVA444P10LE, AV_PIX_FMT_RGBA,
-                                           AV_PIX_FMT_GBRAP10LE, AV_PIX_FMT_YA8, AV_PIX_FMT_YA16LE,
-                                           AV_PIX_FMT_RGBA64BE, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGB24),
+                                           AV_PIX_FMT_GBRAP10LE, AV_PIX_FMT_YA8, AV_PIX_FMT_YA16LE, AV_PIX_FMT_RGBA64BE,
+                                           AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGB24),
                          [](const ::testing::TestParamInfo<AVPixelFormat>& param_info) {
                              return std::string(av_get_pix_fmt_name(param_info.param));
                          });

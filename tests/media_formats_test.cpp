@@ -72,12 +72,12 @@ const std::map<std::string, InputFile>& Inputs() {
                   "-frames:v 5 -c:v libx264 -crf 12 -c:a aac"}},
             // The same kind of pictures without sound, stored losslessly.
             {"plain.mkv",
-             {176, 144, 5, "yuv420p", photo + pan("crop=176:144:200+4*n:150,format=yuv420p") + "-frames:v 5 -c:v ffv1"}},
+             {176, 144, 5, "yuv420p",
+              photo + pan("crop=176:144:200+4*n:150,format=yuv420p") + "-frames:v 5 -c:v ffv1"}},
             // The photograph's own grain and detail, unblurred: hard to compress,
             // so a lossy default of too low a quality shows.
             {"noisy.mkv",
-             {176, 144, 5, "yuv420p",
-              photo + "-vf crop=176:144:200+4*n:150,format=yuv420p -frames:v 5 -c:v ffv1"}},
+             {176, 144, 5, "yuv420p", photo + "-vf crop=176:144:200+4*n:150,format=yuv420p -frames:v 5 -c:v ffv1"}},
             // Odd width and height: 4:2:0 chroma planes of rounded-up size.
             {"odd.mkv",
              {161, 97, 4, "yuv420p",
@@ -213,8 +213,9 @@ std::string OptionalEncoder(const FormatCase& c) {
 
 // A refusal that names no problem: FFmpeg's or the C library's bare error text.
 bool IsBareErrorText(const std::string& line) {
-    for (const char* bare : {"Success", "Invalid argument", "Unknown error occurred", "Operation not permitted",
-                             "Invalid data found when processing input", "Not yet implemented in FFmpeg, patches welcome"})
+    for (const char* bare :
+         {"Success", "Invalid argument", "Unknown error occurred", "Operation not permitted",
+          "Invalid data found when processing input", "Not yet implemented in FFmpeg, patches welcome"})
         if (line.size() >= std::strlen(bare) &&
             line.compare(line.size() - std::strlen(bare), std::string::npos, bare) == 0)
             return true;
@@ -286,16 +287,16 @@ TEST_P(MediaFormats, WritesAReadableCloseCopyOrRefusesCleanly) {
     const fs::path output = out_dir / c.output;
     const bool picture = IsPictureFile(c.output);
 
-    std::string command = std::string(YCFILTER_PATH) + " tessolve --quiet --set strength=0 " + Q(input) + " " +
-                          Q(output);
+    std::string command =
+        std::string(YCFILTER_PATH) + " tessolve --quiet --set strength=0 " + Q(input) + " " + Q(output);
     if (*c.codec) command += std::string(" --codec ") + c.codec;
     if (picture && in.frames > 1) command += " --frames 0:1";
     const CommandResult r = RunCommand(command, dir_);
     SCOPED_TRACE(command);
 
     // The shell reports a death by signal as 128 + N (139: segmentation fault).
-    ASSERT_TRUE(r.exit_code >= 0 && r.exit_code < 128) << "ycfilter crashed: exit " << r.exit_code << ", stderr: "
-                                                        << r.err << ", left " << Joined(Listing(out_dir));
+    ASSERT_TRUE(r.exit_code >= 0 && r.exit_code < 128)
+        << "ycfilter crashed: exit " << r.exit_code << ", stderr: " << r.err << ", left " << Joined(Listing(out_dir));
     const auto left = Listing(out_dir);
     if (r.exit_code != 0) {
         EXPECT_NE(c.expect, Expect::Success) << "refused (exit " << r.exit_code << "): " << r.err;
@@ -364,59 +365,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // input         output       --codec       outcome  PSNR > (dB)  other sizes, why
         // Every video extension, from H.264 with AAC sound.
-        FormatCase{"h264.mp4", "out.mkv", "", kOk, kLossless},
-        FormatCase{"h264.mp4", "out.mp4", "", kOk, kLossy},
-        FormatCase{"h264.mp4", "out.mov", "", kOk, kLossy},
-        FormatCase{"h264.mp4", "out.avi", "", kOk, kLossy},
+        FormatCase{"h264.mp4", "out.mkv", "", kOk, kLossless}, FormatCase{"h264.mp4", "out.mp4", "", kOk, kLossy},
+        FormatCase{"h264.mp4", "out.mov", "", kOk, kLossy}, FormatCase{"h264.mp4", "out.avi", "", kOk, kLossy},
         FormatCase{"h264.mp4", "out.webm", "", kMay, kLossy, "", kAacWhy},
-        FormatCase{"h264.mp4", "out.ts", "", kOk, kLossy},
-        FormatCase{"h264.mp4", "out.m2ts", "", kOk, kLossy},
+        FormatCase{"h264.mp4", "out.ts", "", kOk, kLossy}, FormatCase{"h264.mp4", "out.m2ts", "", kOk, kLossy},
         FormatCase{"h264.mp4", "out.mpg", "", kMay, kLossy, "", kAacWhy},
         FormatCase{"h264.mp4", "out.vob", "", kMay, kLossy, "", kAacWhy},
         FormatCase{"h264.mp4", "out.mxf", "", kMay, kLossy, "", kAacWhy},
         FormatCase{"h264.mp4", "out.3gp", "", kOk, kLossy},
         FormatCase{"h264.mp4", "out.dv", "", kMay, kLossy, kDvSizes, kDvWhy},
-        FormatCase{"h264.mp4", "out.flv", "", kOk, kLossy},
-        FormatCase{"h264.mp4", "out.nut", "", kOk, kLossy},
+        FormatCase{"h264.mp4", "out.flv", "", kOk, kLossy}, FormatCase{"h264.mp4", "out.nut", "", kOk, kLossy},
         FormatCase{"h264.mp4", "out.ogv", "", kMay, kLossy, "", kAacWhy},
         FormatCase{"h264.mp4", "out.y4m", "", kMay, kLossless, "", "YUV4MPEG holds no sound"},
         FormatCase{"h264.mp4", "out.gif", "", kMay, kPalette, "", "GIF holds no sound"},
         // Every video extension, from a silent clip.
-        FormatCase{"plain.mkv", "out.mkv", "", kOk, kLossless},
-        FormatCase{"plain.mkv", "out.mp4", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.mov", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.avi", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.webm", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.ts", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.m2ts", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.mpg", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.vob", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.mxf", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.mkv", "", kOk, kLossless}, FormatCase{"plain.mkv", "out.mp4", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.mov", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.avi", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.webm", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.ts", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.m2ts", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.mpg", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.vob", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.mxf", "", kOk, kLossy},
         FormatCase{"plain.mkv", "out.3gp", "", kOk, kLossy},
         FormatCase{"plain.mkv", "out.dv", "", kMay, kLossy, kDvSizes, kDvWhy},
-        FormatCase{"plain.mkv", "out.flv", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.nut", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.ogv", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.y4m", "", kOk, kLossless},
+        FormatCase{"plain.mkv", "out.flv", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.nut", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.ogv", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.y4m", "", kOk, kLossless},
         FormatCase{"plain.mkv", "out.gif", "", kOk, kPalette},
         // Lossy video formats at their default quality, on fine detail.
-        FormatCase{"noisy.mkv", "out.mp4", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.webm", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.ogv", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.avi", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.ts", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.mpg", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.flv", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.3gp", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.nut", "", kOk, kLossy},
-        FormatCase{"noisy.mkv", "out.jpg", "", kOk, kLossy},
+        FormatCase{"noisy.mkv", "out.mp4", "", kOk, kLossy}, FormatCase{"noisy.mkv", "out.webm", "", kOk, kLossy},
+        FormatCase{"noisy.mkv", "out.ogv", "", kOk, kLossy}, FormatCase{"noisy.mkv", "out.avi", "", kOk, kLossy},
+        FormatCase{"noisy.mkv", "out.ts", "", kOk, kLossy}, FormatCase{"noisy.mkv", "out.mpg", "", kOk, kLossy},
+        FormatCase{"noisy.mkv", "out.flv", "", kOk, kLossy}, FormatCase{"noisy.mkv", "out.3gp", "", kOk, kLossy},
+        FormatCase{"noisy.mkv", "out.nut", "", kOk, kLossy}, FormatCase{"noisy.mkv", "out.jpg", "", kOk, kLossy},
         // One picture of a video, into every picture format.
-        FormatCase{"plain.mkv", "out.png", "", kOk, kLossless},
-        FormatCase{"plain.mkv", "out.jpg", "", kOk, kLossy},
-        FormatCase{"plain.mkv", "out.tif", "", kOk, kLossless},
-        FormatCase{"plain.mkv", "out.bmp", "", kOk, kLossless},
-        FormatCase{"plain.mkv", "out.webp", "", kOk, kLossy},
-        FormatCase{"h264.mp4", "out.jpg", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.png", "", kOk, kLossless}, FormatCase{"plain.mkv", "out.jpg", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.tif", "", kOk, kLossless}, FormatCase{"plain.mkv", "out.bmp", "", kOk, kLossless},
+        FormatCase{"plain.mkv", "out.webp", "", kOk, kLossy}, FormatCase{"h264.mp4", "out.jpg", "", kOk, kLossy},
         FormatCase{"h264.mp4", "out.webp", "", kMay, kLossy, "", "WebP holds no sound"},
         // Encoders by name.
         FormatCase{"plain.mkv", "ffv1.mkv", "ffv1", kOk, kLossless},
@@ -435,38 +417,27 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"plain.mkv", "vp9.webm", "libvpx-vp9", kOk, kLossy},
         FormatCase{"plain.mkv", "vp9.mkv", "libvpx-vp9", kOk, kLossy},
         // 10-bit 4:2:2.
-        FormatCase{"ten.mkv", "out.mkv", "", kOk, kLossless},
-        FormatCase{"ten.mkv", "out.mp4", "", kOk, kLossy},
-        FormatCase{"ten.mkv", "out.mov", "", kOk, kLossy},
-        FormatCase{"ten.mkv", "out.ts", "", kOk, kLossy},
-        FormatCase{"ten.mkv", "out.y4m", "", kOk, kLossless},
-        FormatCase{"ten.mkv", "out.png", "", kOk, kLossless},
+        FormatCase{"ten.mkv", "out.mkv", "", kOk, kLossless}, FormatCase{"ten.mkv", "out.mp4", "", kOk, kLossy},
+        FormatCase{"ten.mkv", "out.mov", "", kOk, kLossy}, FormatCase{"ten.mkv", "out.ts", "", kOk, kLossy},
+        FormatCase{"ten.mkv", "out.y4m", "", kOk, kLossless}, FormatCase{"ten.mkv", "out.png", "", kOk, kLossless},
         FormatCase{"ten.mkv", "prores.mov", "prores_ks", kOk, kLossy},
         FormatCase{"ten.mkv", "x265.mp4", "libx265", kOk, kLossy},
         FormatCase{"ten.mkv", "utvideo.mkv", "utvideo", kOk, kLossless},
         FormatCase{"ten.mkv", "ffvhuff.mkv", "ffvhuff", kOk, kLossless},
         // Odd width and height.
-        FormatCase{"odd.mkv", "out.mkv", "", kOk, kLossless},
-        FormatCase{"odd.mkv", "out.mp4", "", kOk, kLossy},
-        FormatCase{"odd.mkv", "out.mov", "", kOk, kLossy},
-        FormatCase{"odd.mkv", "out.webm", "", kOk, kLossy},
+        FormatCase{"odd.mkv", "out.mkv", "", kOk, kLossless}, FormatCase{"odd.mkv", "out.mp4", "", kOk, kLossy},
+        FormatCase{"odd.mkv", "out.mov", "", kOk, kLossy}, FormatCase{"odd.mkv", "out.webm", "", kOk, kLossy},
         FormatCase{"odd.mkv", "out.avi", "", kMay, kLossy, "", kOddWhy},
         FormatCase{"odd.mkv", "out.nut", "", kMay, kLossy, "", kOddWhy},
-        FormatCase{"odd.mkv", "out.y4m", "", kOk, kLossless},
-        FormatCase{"odd.mkv", "out.gif", "", kOk, kPalette},
-        FormatCase{"odd.mkv", "out.png", "", kOk, kLossless},
-        FormatCase{"odd.mkv", "out.jpg", "", kOk, kLossy},
+        FormatCase{"odd.mkv", "out.y4m", "", kOk, kLossless}, FormatCase{"odd.mkv", "out.gif", "", kOk, kPalette},
+        FormatCase{"odd.mkv", "out.png", "", kOk, kLossless}, FormatCase{"odd.mkv", "out.jpg", "", kOk, kLossy},
         FormatCase{"odd.mkv", "out.tif", "", kOk, kLossless},
         FormatCase{"odd.mkv", "utvideo.mkv", "utvideo", kOk, kLossless},
         // An RGB photograph.
-        FormatCase{"photo.png", "out.png", "", kOk, kLossless},
-        FormatCase{"photo.png", "out.jpg", "", kOk, kLossy},
-        FormatCase{"photo.png", "out.tif", "", kOk, kLossless},
-        FormatCase{"photo.png", "out.bmp", "", kOk, kLossless},
-        FormatCase{"photo.png", "out.webp", "", kOk, kLossy},
-        FormatCase{"photo.png", "out.gif", "", kOk, kPalette},
-        FormatCase{"photo.png", "out.mkv", "", kOk, kLossless},
-        FormatCase{"photo.png", "out.mp4", "", kOk, kLossy},
+        FormatCase{"photo.png", "out.png", "", kOk, kLossless}, FormatCase{"photo.png", "out.jpg", "", kOk, kLossy},
+        FormatCase{"photo.png", "out.tif", "", kOk, kLossless}, FormatCase{"photo.png", "out.bmp", "", kOk, kLossless},
+        FormatCase{"photo.png", "out.webp", "", kOk, kLossy}, FormatCase{"photo.png", "out.gif", "", kOk, kPalette},
+        FormatCase{"photo.png", "out.mkv", "", kOk, kLossless}, FormatCase{"photo.png", "out.mp4", "", kOk, kLossy},
         FormatCase{"photo.png", "out.y4m", "", kOk, kLossless},
         FormatCase{"photo.png", "utvideo.mkv", "utvideo", kOk, kLossless},
         FormatCase{"photo.png", "huffyuv.mkv", "huffyuv", kOk, kLossless},
@@ -476,21 +447,16 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"alpha.png", "out.png", "", kOk, kLossless},
         FormatCase{"alpha.png", "out.jpg", "", kNo, kLossy, "", kAlphaWhy},
         FormatCase{"alpha.png", "out.mp4", "", kNo, kLossy, "", kAlphaWhy},
-        FormatCase{"alpha.png", "out.tif", "", kOk, kLossless},
-        FormatCase{"alpha.png", "out.bmp", "", kOk, kLossless},
+        FormatCase{"alpha.png", "out.tif", "", kOk, kLossless}, FormatCase{"alpha.png", "out.bmp", "", kOk, kLossless},
         FormatCase{"alpha.png", "out.webp", "", kOk, kLossy},
         FormatCase{"alpha.png", "out.gif", "", kNo, kPalette, "", kAlphaWhy},
         FormatCase{"alpha.png", "out.mkv", "", kOk, kLossless},
         FormatCase{"alpha.png", "prores.mov", "prores_ks", kOk, kLossy},
         // An MPEG transport stream with MPEG audio.
-        FormatCase{"clip.ts", "out.ts", "", kOk, kLossy},
-        FormatCase{"clip.ts", "out.m2ts", "", kOk, kLossy},
-        FormatCase{"clip.ts", "out.mkv", "", kOk, kLossless},
-        FormatCase{"clip.ts", "out.mp4", "", kOk, kLossy},
-        FormatCase{"clip.ts", "out.mov", "", kOk, kLossy},
-        FormatCase{"clip.ts", "out.mpg", "", kOk, kLossy},
-        FormatCase{"clip.ts", "out.vob", "", kOk, kLossy},
-        FormatCase{"clip.ts", "out.jpg", "", kOk, kLossy}),
+        FormatCase{"clip.ts", "out.ts", "", kOk, kLossy}, FormatCase{"clip.ts", "out.m2ts", "", kOk, kLossy},
+        FormatCase{"clip.ts", "out.mkv", "", kOk, kLossless}, FormatCase{"clip.ts", "out.mp4", "", kOk, kLossy},
+        FormatCase{"clip.ts", "out.mov", "", kOk, kLossy}, FormatCase{"clip.ts", "out.mpg", "", kOk, kLossy},
+        FormatCase{"clip.ts", "out.vob", "", kOk, kLossy}, FormatCase{"clip.ts", "out.jpg", "", kOk, kLossy}),
     [](const ::testing::TestParamInfo<FormatCase>& param_info) {
         std::string name = std::string(param_info.param.input) + "_to_" + param_info.param.output;
         if (*param_info.param.codec) name += std::string("_") + param_info.param.codec;

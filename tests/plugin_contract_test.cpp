@@ -16,8 +16,8 @@
 #include "host/filter_host.h"
 #include "host/plugin_library.h"
 #include "support/fake_host.h"
-#include "support/host_tables.h"
 #include "support/host_frame.h"
+#include "support/host_tables.h"
 #include "support/padded_frame.h"
 #include "support/random_frame.h"
 #include "support/velmar_reference.h"
@@ -87,7 +87,9 @@ const Plugin kVelmar = {
     .table = [] { return static_cast<const int32_t*>(velmar::HostState().table.entries); },
     .current_table = yc::testing::VelmarCurrentTables,
     .expected_table = yc::testing::VelmarExpectedTables,
-    .changes = {{true, velmar::kThreshold, 50}, {false, velmar::kUseExp, 0}, {true, velmar::kRadius, 5},
+    .changes = {{true, velmar::kThreshold, 50},
+                {false, velmar::kUseExp, 0},
+                {true, velmar::kRadius, 5},
                 {false, velmar::kGuided, 1}},
     .exchanges = false,
 };
@@ -111,7 +113,9 @@ const Plugin kTessolve = {
     .table = [] { return static_cast<const int32_t*>(tessolve::HostState().table.entries); },
     .current_table = yc::testing::TessolveCurrentTable,
     .expected_table = yc::testing::TessolveExpectedTable,
-    .changes = {{true, tessolve::kMode, 0}, {true, tessolve::kStrength, 0}, {true, tessolve::kStrength, 1500},
+    .changes = {{true, tessolve::kMode, 0},
+                {true, tessolve::kStrength, 0},
+                {true, tessolve::kStrength, 1500},
                 {true, tessolve::kThreshold, 0}},
     .exchanges = true,
 };
@@ -250,9 +254,7 @@ TEST_P(TableLifecycle, FollowsTheCallbacks) {
                 has_table = true;
                 break;
             }
-            case Event::SettingsChanged:
-                EXPECT_EQ(plugin.Change(), 1);
-                break;
+            case Event::SettingsChanged: EXPECT_EQ(plugin.Change(), 1); break;
             case Event::Exit:
                 EXPECT_EQ(plugin.Exit(), 0);
                 has_table = false;
@@ -450,7 +452,8 @@ TEST_P(BuiltLibraryThreadsAndPitch, GiveTheSameFrame) {
                 else
                     host.SetCheck(s.index, s.value);
             }
-            const yc::testing::HostFrameResult out = yc::testing::FilterThroughHost(host, input, c.width, c.height, pitch);
+            const yc::testing::HostFrameResult out =
+                yc::testing::FilterThroughHost(host, input, c.width, c.height, pitch);
             EXPECT_TRUE(out.padding_intact);
             if (!first.empty()) {
                 EXPECT_EQ(out.pixels, first);

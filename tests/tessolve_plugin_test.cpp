@@ -58,7 +58,8 @@ class TableFromControls : public TessolvePlugin, public ::testing::WithParamInte
 TEST_P(TableFromControls, HoldsTheWorkedValues) {
     const EntryCase& c = GetParam();
     auto expect_entries = [&](const char* when) {
-        for (const auto& [coefficient, value] : c.entries) EXPECT_EQ(Entry(coefficient), value) << when << ", " << coefficient;
+        for (const auto& [coefficient, value] : c.entries)
+            EXPECT_EQ(Entry(coefficient), value) << when << ", " << coefficient;
     };
     track(kThreshold) = c.threshold;
     track(kStrength) = c.strength;
@@ -79,12 +80,11 @@ TEST_P(TableFromControls, HoldsTheWorkedValues) {
     expect_entries("rebuilt by a change");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, TableFromControls,
-    ::testing::Values(EntryCase{"defaults, garrote 200 at 50%", 200, 50, 1, {{100, 50}}},
-                      EntryCase{"soft 200 at 50%", 200, 50, 0, {{199, 149}, {51, 1}}},
-                      EntryCase{"soft 0 at 1500%", 0, 1500, 0, {{36000, 34500}, {-1500, 0}}},
-                      EntryCase{"strength 0, the identity", 200, 0, 1, {{100, 100}}}));
+INSTANTIATE_TEST_SUITE_P(Controls, TableFromControls,
+                         ::testing::Values(EntryCase{"defaults, garrote 200 at 50%", 200, 50, 1, {{100, 50}}},
+                                           EntryCase{"soft 200 at 50%", 200, 50, 0, {{199, 149}, {51, 1}}},
+                                           EntryCase{"soft 0 at 1500%", 0, 1500, 0, {{36000, 34500}, {-1500, 0}}},
+                                           EntryCase{"strength 0, the identity", 200, 0, 1, {{100, 100}}}));
 
 // --- Whole frames ----------------------------------------------------------
 
@@ -105,8 +105,7 @@ TEST_F(TessolvePlugin, SingleShiftBorderPixels) {
     PaddedFrame images(24, 20, 24);
     images.Load(UniformNoise(24, 20, 3, -32768, 32767));
     const int16_t specials[] = {0, 1, -1, 32767, -32767, -32768, 4095, -4};
-    for (int i = 0; i < 8; ++i)
-        images.Edit(i, 0) = PixelYC{specials[i], specials[(i + 1) % 8], specials[(i + 2) % 8]};
+    for (int i = 0; i < 8; ++i) images.Edit(i, 0) = PixelYC{specials[i], specials[(i + 1) % 8], specials[(i + 2) % 8]};
     ASSERT_EQ(Run(images), 1);
     auto expected = [](int16_t s) { return static_cast<int16_t>(s >= 0 ? s : (s == -32768 ? s : s - 1)); };
     for (int32_t y = 0; y < images.height(); ++y)

@@ -39,12 +39,12 @@ int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v >= 0.0 ? v + 0.5
 // or even, so the negative half follows).
 std::vector<double> Curve(bool guided, bool use_exp, int threshold, bool ours) {
     const double g = guided ? (ours ? TablePow2(threshold / 10.0) : std::pow(2.0, threshold / 10.0))
-                              : static_cast<double>(threshold * threshold) * 2.5;
+                            : static_cast<double>(threshold * threshold) * 2.5;
     std::vector<double> curve(kDiffTableReach + 1);
     for (int i = 0; i <= kDiffTableReach; ++i) {
         const double x = static_cast<double>(-(i * i)) / g;
-        curve[static_cast<size_t>(i)] = use_exp ? (ours ? TableExp(x) : std::exp(x))
-                                                : 1.0 / (static_cast<double>(i * i) / g + 1.0);
+        curve[static_cast<size_t>(i)] =
+            use_exp ? (ours ? TableExp(x) : std::exp(x)) : 1.0 / (static_cast<double>(i * i) / g + 1.0);
     }
     return curve;
 }
@@ -62,8 +62,8 @@ TEST(TableMath, EveryDifferenceTableMatchesTheCLibrary) {
                         const double a = ours[static_cast<size_t>(i)] * s, b = libm[static_cast<size_t>(i)] * s;
                         const int32_t ea = guided ? static_cast<int32_t>(a * 256.0) : RoundHalfAway(a * i);
                         const int32_t eb = guided ? static_cast<int32_t>(b * 256.0) : RoundHalfAway(b * i);
-                        ASSERT_EQ(ea, eb) << guided << use_exp << " threshold " << threshold << " strength "
-                                          << strength << " d " << i;
+                        ASSERT_EQ(ea, eb) << guided << use_exp << " threshold " << threshold << " strength " << strength
+                                          << " d " << i;
                     }
                 }
             }

@@ -49,30 +49,28 @@ TEST_P(DiffTableValues, MatchesWorkedValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Worked, DiffTableValues,
-    ::testing::Values(DiffCase{"flux exp", kDefaults, 0, 0}, DiffCase{"flux exp", kDefaults, 1, 1},
-                      DiffCase{"flux exp", kDefaults, -1, -1}, DiffCase{"flux exp", kDefaults, 2, 2},
-                      DiffCase{"flux exp", kDefaults, -2, -2}, DiffCase{"flux exp", kDefaults, 100, 67},
-                      DiffCase{"flux exp", kDefaults, -100, -67}, DiffCase{"flux exp", kDefaults, 1000, 0},
-                      DiffCase{"flux exp", kDefaults, -1000, 0}, DiffCase{"flux exp", kDefaults, 4500, 0},
-                      DiffCase{"flux exp", kDefaults, -4500, 0}, DiffCase{"flux exp", kDefaults, 105, 68},
-                      DiffCase{"flux exp", kDefaults, 119, 68}, DiffCase{"flux exp", kDefaults, -112, -68},
-                      DiffCase{"flux rational", With(kDefaults, 0, 0), 100, 71},
-                      DiffCase{"flux rational", With(kDefaults, 0, 0), -100, -71},
-                      DiffCase{"flux rational", With(kDefaults, 0, 0), 1000, 24},
-                      DiffCase{"flux rational", With(kDefaults, 0, 0), -1000, -24},
-                      DiffCase{"flux rational", With(kDefaults, 0, 0), 4500, 6},
-                      DiffCase{"flux rational", With(kDefaults, 0, 0), -4500, -6},
-                      DiffCase{"guided exp", With(kDefaults, 1, 1), 0, 256},
-                      DiffCase{"guided exp", With(kDefaults, 1, 1), 1, 255},
-                      DiffCase{"guided exp", With(kDefaults, 1, 1), -1, 255},
-                      DiffCase{"guided exp", With(kDefaults, 1, 1), 10, 232},
-                      DiffCase{"guided exp", With(kDefaults, 1, 1), -10, 232},
-                      DiffCase{"guided exp", With(kDefaults, 1, 1), 100, 0},
-                      DiffCase{"guided rational", With(kDefaults, 1, 0), 10, 233},
-                      DiffCase{"guided rational", With(kDefaults, 1, 0), -10, 233},
-                      DiffCase{"guided rational", With(kDefaults, 1, 0), 100, 23},
-                      DiffCase{"flux exp, threshold 1", DiffTableSettings{0, 100, 1, 3, 1, 100}, 1, 1},
-                      DiffCase{"flux exp, threshold 1", DiffTableSettings{0, 100, 1, 3, 1, 100}, -1, -1}));
+    ::testing::Values(
+        DiffCase{"flux exp", kDefaults, 0, 0}, DiffCase{"flux exp", kDefaults, 1, 1},
+        DiffCase{"flux exp", kDefaults, -1, -1}, DiffCase{"flux exp", kDefaults, 2, 2},
+        DiffCase{"flux exp", kDefaults, -2, -2}, DiffCase{"flux exp", kDefaults, 100, 67},
+        DiffCase{"flux exp", kDefaults, -100, -67}, DiffCase{"flux exp", kDefaults, 1000, 0},
+        DiffCase{"flux exp", kDefaults, -1000, 0}, DiffCase{"flux exp", kDefaults, 4500, 0},
+        DiffCase{"flux exp", kDefaults, -4500, 0}, DiffCase{"flux exp", kDefaults, 105, 68},
+        DiffCase{"flux exp", kDefaults, 119, 68}, DiffCase{"flux exp", kDefaults, -112, -68},
+        DiffCase{"flux rational", With(kDefaults, 0, 0), 100, 71},
+        DiffCase{"flux rational", With(kDefaults, 0, 0), -100, -71},
+        DiffCase{"flux rational", With(kDefaults, 0, 0), 1000, 24},
+        DiffCase{"flux rational", With(kDefaults, 0, 0), -1000, -24},
+        DiffCase{"flux rational", With(kDefaults, 0, 0), 4500, 6},
+        DiffCase{"flux rational", With(kDefaults, 0, 0), -4500, -6},
+        DiffCase{"guided exp", With(kDefaults, 1, 1), 0, 256}, DiffCase{"guided exp", With(kDefaults, 1, 1), 1, 255},
+        DiffCase{"guided exp", With(kDefaults, 1, 1), -1, 255}, DiffCase{"guided exp", With(kDefaults, 1, 1), 10, 232},
+        DiffCase{"guided exp", With(kDefaults, 1, 1), -10, 232}, DiffCase{"guided exp", With(kDefaults, 1, 1), 100, 0},
+        DiffCase{"guided rational", With(kDefaults, 1, 0), 10, 233},
+        DiffCase{"guided rational", With(kDefaults, 1, 0), -10, 233},
+        DiffCase{"guided rational", With(kDefaults, 1, 0), 100, 23},
+        DiffCase{"flux exp, threshold 1", DiffTableSettings{0, 100, 1, 3, 1, 100}, 1, 1},
+        DiffCase{"flux exp, threshold 1", DiffTableSettings{0, 100, 1, 3, 1, 100}, -1, -1}));
 
 TEST(DiffTable, DefaultFluxPeaksAt68Between105And119) {
     const BuiltTables t = Build(kDefaults);
@@ -143,14 +141,13 @@ TEST_P(SpatialKernelValues, MatchesWorkedValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Worked, SpatialKernelValues,
-    ::testing::Values(
-        KernelCase{"defaults", kDefaults, {6965, 9196, 10863, 11484, 10863, 9196, 6965}},
-        KernelCase{"guided defaults", With(kDefaults, 1, 1), {27, 35, 42, 44, 42, 35, 27}},
-        KernelCase{"radius 5",
-                   DiffTableSettings{0, 100, 100, 5, 1, 100},
-                   {4347, 5205, 5987, 6617, 7026, 7168, 7026, 6617, 5987, 5205, 4347}},
-        KernelCase{"radius 1, blur 1", DiffTableSettings{0, 100, 100, 1, 1, 1}, {0, 65536, 0}},
-        KernelCase{"radius 1, blur 1, guided", DiffTableSettings{1, 100, 100, 1, 1, 1}, {0, 256, 0}}));
+    ::testing::Values(KernelCase{"defaults", kDefaults, {6965, 9196, 10863, 11484, 10863, 9196, 6965}},
+                      KernelCase{"guided defaults", With(kDefaults, 1, 1), {27, 35, 42, 44, 42, 35, 27}},
+                      KernelCase{"radius 5",
+                                 DiffTableSettings{0, 100, 100, 5, 1, 100},
+                                 {4347, 5205, 5987, 6617, 7026, 7168, 7026, 6617, 5987, 5205, 4347}},
+                      KernelCase{"radius 1, blur 1", DiffTableSettings{0, 100, 100, 1, 1, 1}, {0, 65536, 0}},
+                      KernelCase{"radius 1, blur 1, guided", DiffTableSettings{1, 100, 100, 1, 1, 1}, {0, 256, 0}}));
 
 TEST(SpatialKernel, DefaultSumsTo65532AndGuidedTo252) {
     const BuiltTables flux = Build(kDefaults);
@@ -165,7 +162,8 @@ TEST(SpatialKernel, SmallerRadiusKeepsTheOuterPositionsOfAnEarlierBuild) {
     BuildDiffTablesInto(DiffTableSettings{0, 100, 100, 5, 1, 100}, diff.data(), kernel.data());
     const std::vector<int32_t> radius5 = kernel;
     BuildDiffTablesInto(DiffTableSettings{0, 100, 100, 2, 1, 100}, diff.data(), kernel.data());
-    for (int i = 5; i < kSpatialKernelSize; ++i) EXPECT_EQ(kernel[static_cast<size_t>(i)], radius5[static_cast<size_t>(i)]) << i;
+    for (int i = 5; i < kSpatialKernelSize; ++i)
+        EXPECT_EQ(kernel[static_cast<size_t>(i)], radius5[static_cast<size_t>(i)]) << i;
     EXPECT_NE(kernel[2], radius5[2]);
 }
 

@@ -3,9 +3,9 @@
 
 #include <ostream>
 
-#include <filesystem>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -58,8 +58,8 @@ TEST_F(Ycfilter, EveryWayOfNamingAControlGivesTheSameFrames) {
     const auto model = testing::ModelVelmarFrame(testing::Planes::FromPixels(input, 30, 20),
                                                  velmar::DiffTableSettings{1, 100, 100, 5, 1, 100}, 1);
     int n = 0;
-    for (const char* settings : {"--set 範囲=5 --set 修正PMD=1", "--set radius=5 --set modified=1",
-                                 "--set track:3=5 --set check:1=1"}) {
+    for (const char* settings :
+         {"--set 範囲=5 --set 修正PMD=1", "--set radius=5 --set modified=1", "--set track:3=5 --set check:1=1"}) {
         const fs::path out = dir_ / ("out" + std::to_string(n++) + ".yc");
         const auto r = Ycf(std::string("velmar ") + settings + " --size 30x20 " + in.string() + " " + out.string());
         ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -115,7 +115,8 @@ TEST_P(YcfilterErrors, FailCleanly) {
     const ErrorCase& c = GetParam();
     Write("in.yc", testing::RandomFrame(8, 6, 1));
     std::string args = c.args;
-    for (auto [token, path] : {std::pair{"IN", (dir_ / "in.yc").string()}, std::pair{"OUT", (dir_ / "out.yc").string()}})
+    for (auto [token, path] :
+         {std::pair{"IN", (dir_ / "in.yc").string()}, std::pair{"OUT", (dir_ / "out.yc").string()}})
         for (size_t at; (at = args.find(token)) != std::string::npos;) args.replace(at, 2 + (token[0] == 'O'), path);
     const auto r = Ycf(args);
     EXPECT_NE(r.exit_code, 0) << c.what;
@@ -127,25 +128,26 @@ TEST_P(YcfilterErrors, FailCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, YcfilterErrors,
-    ::testing::Values(
-        ErrorCase{"unknown filter", "blur --size 8x6 IN OUT", "unknown filter 'blur'"},
-        ErrorCase{"empty filter", "'' --size 8x6 IN OUT", "FILTER is empty"},
-        ErrorCase{"missing plug-in path", "./nowhere/x.so --size 8x6 IN OUT", "does not exist"},
-        ErrorCase{"unknown key", "velmar --set radiuss=2 --size 8x6 IN OUT", "unknown control 'radiuss'"},
-        ErrorCase{"unknown index", "velmar --set track:5=2 --size 8x6 IN OUT", "unknown control 'track:5'"},
-        ErrorCase{"out of range", "velmar --set radius=6 --size 8x6 IN OUT", "outside its range 1..5"},
-        ErrorCase{"check value", "velmar --set use-exp=2 --size 8x6 IN OUT", "must be 0 or 1"},
-        ErrorCase{"not a number", "velmar --set radius=2x --size 8x6 IN OUT", "is not a whole number"},
-        ErrorCase{"size does not divide", "velmar --size 7x6 IN OUT", "not a whole number of 7x6 frames"},
-        ErrorCase{"unreadable input", "velmar --size 8x6 IN.missing.yc OUT", "cannot read"},
-        ErrorCase{"no size", "velmar IN OUT", "--size WxH is required"},
-        ErrorCase{"empty size", "velmar --size 0x6 IN OUT", "is empty"},
-        ErrorCase{"huge size", "velmar --size 100000x100000 IN OUT", "frames are limited to"},
-        ErrorCase{"pitch below width", "velmar --pitch 7 --size 8x6 IN OUT", "smaller than the width"},
-        ErrorCase{"unknown option", "velmar --fast --size 8x6 IN OUT", "unknown option --fast"},
-        ErrorCase{"unknown output format", "velmar --size 8x6 IN OUT.xyz", "cannot tell the format"},
-        ErrorCase{"unwritable output", "velmar --size 8x6 IN /nonexistent/out.yc", "cannot write"},
-        ErrorCase{"full disk on standard output", "velmar --size 8x6 IN - >/dev/full", "cannot write standard output"}));
+    ::testing::Values(ErrorCase{"unknown filter", "blur --size 8x6 IN OUT", "unknown filter 'blur'"},
+                      ErrorCase{"empty filter", "'' --size 8x6 IN OUT", "FILTER is empty"},
+                      ErrorCase{"missing plug-in path", "./nowhere/x.so --size 8x6 IN OUT", "does not exist"},
+                      ErrorCase{"unknown key", "velmar --set radiuss=2 --size 8x6 IN OUT", "unknown control 'radiuss'"},
+                      ErrorCase{"unknown index", "velmar --set track:5=2 --size 8x6 IN OUT",
+                                "unknown control 'track:5'"},
+                      ErrorCase{"out of range", "velmar --set radius=6 --size 8x6 IN OUT", "outside its range 1..5"},
+                      ErrorCase{"check value", "velmar --set use-exp=2 --size 8x6 IN OUT", "must be 0 or 1"},
+                      ErrorCase{"not a number", "velmar --set radius=2x --size 8x6 IN OUT", "is not a whole number"},
+                      ErrorCase{"size does not divide", "velmar --size 7x6 IN OUT", "not a whole number of 7x6 frames"},
+                      ErrorCase{"unreadable input", "velmar --size 8x6 IN.missing.yc OUT", "cannot read"},
+                      ErrorCase{"no size", "velmar IN OUT", "--size WxH is required"},
+                      ErrorCase{"empty size", "velmar --size 0x6 IN OUT", "is empty"},
+                      ErrorCase{"huge size", "velmar --size 100000x100000 IN OUT", "frames are limited to"},
+                      ErrorCase{"pitch below width", "velmar --pitch 7 --size 8x6 IN OUT", "smaller than the width"},
+                      ErrorCase{"unknown option", "velmar --fast --size 8x6 IN OUT", "unknown option --fast"},
+                      ErrorCase{"unknown output format", "velmar --size 8x6 IN OUT.xyz", "cannot tell the format"},
+                      ErrorCase{"unwritable output", "velmar --size 8x6 IN /nonexistent/out.yc", "cannot write"},
+                      ErrorCase{"full disk on standard output", "velmar --size 8x6 IN - >/dev/full",
+                                "cannot write standard output"}));
 
 TEST(CliOptions, ParsesTheFullForm) {
     const CliOptions o = ParseCommandLine({"velmar", "--set", "radius=2", "--threads", "3", "--pitch", "64", "--size",
@@ -170,7 +172,8 @@ TEST_F(Ycfilter, TessolveRadioPairByAliasLabelOrIndex) {
     const fs::path in = Write("in.yc", testing::RandomFrame(40, 32, 5, 1200));
     std::vector<std::string> outputs;
     int n = 0;
-    for (const char* settings : {"--set fht=0", "--set dct=1", "--set FHT=0", "--set check:1=1", "--set mode=1 --set n-shift=4"}) {
+    for (const char* settings :
+         {"--set fht=0", "--set dct=1", "--set FHT=0", "--set check:1=1", "--set mode=1 --set n-shift=4"}) {
         const fs::path out = dir_ / ("out" + std::to_string(n++) + ".yc");
         const auto r = Ycf(std::string("tessolve ") + settings + " --size 40x32 " + in.string() + " " + out.string());
         ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -267,7 +270,8 @@ TEST_F(Ycfilter, ListShowsEveryRowOfTheControlTable) {
                                                     std::to_string(row.default_value),
                                                     std::to_string(row.minimum) + ".." + std::to_string(row.maximum)};
             EXPECT_EQ(ColumnOfRest(lines[i + 2], cells, row.meaning), meaning_column)
-                << table.filter << " " << row.alias << ":\n" << r.out;
+                << table.filter << " " << row.alias << ":\n"
+                << r.out;
         }
     }
 }
@@ -286,12 +290,13 @@ TEST_F(Ycfilter, EveryAliasSetsItsOwnControl) {
                          std::to_string(track ? row.maximum : 1 - row.default_value) + files);
             EXPECT_EQ(r.exit_code, 0) << what << ": " << r.err;
             r = Ycf(std::string(table.filter) + " --set " + row.alias + "=" + std::to_string(row.maximum + 1) + files);
-            const std::string value = "ycfilter: value " + std::to_string(row.maximum + 1) + " for \"" +
-                                      ShiftJisToUtf8(row.label) + "\" ";
+            const std::string value =
+                "ycfilter: value " + std::to_string(row.maximum + 1) + " for \"" + ShiftJisToUtf8(row.label) + "\" ";
             EXPECT_NE(r.exit_code, 0) << what;
-            EXPECT_EQ(r.err, value + (track ? "is outside its range " + std::to_string(row.minimum) + ".." +
-                                                  std::to_string(row.maximum)
-                                            : std::string("must be 0 or 1")) +
+            EXPECT_EQ(r.err, value +
+                                 (track ? "is outside its range " + std::to_string(row.minimum) + ".." +
+                                              std::to_string(row.maximum)
+                                        : std::string("must be 0 or 1")) +
                                  "\n")
                 << what;
         }
@@ -303,11 +308,12 @@ TEST_F(Ycfilter, AnotherPluginIsNamedByLabelsAndIndicesOnly) {
     const std::string plugin = FOREIGN_PLUGIN_PATH;
     auto r = Ycf(plugin + " --list");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "Elsewhere (" + plugin + "): 2 track bars, 1 check boxes\n"
-                     "index     label            alias         default  range\n"
-                     "track:0   Lift             -                   0  0..100\n"
-                     "track:1   明るさ           -                   5  0..10\n"
-                     "check:0   Invert           -                   0  0..1\n");
+    EXPECT_EQ(r.out, "Elsewhere (" + plugin +
+                         "): 2 track bars, 1 check boxes\n"
+                         "index     label            alias         default  range\n"
+                         "track:0   Lift             -                   0  0..100\n"
+                         "track:1   明るさ           -                   5  0..10\n"
+                         "check:0   Invert           -                   0  0..1\n");
 
     const auto input = testing::RandomFrame(9, 4, 8);
     const fs::path in = Write("in.yc", input);
@@ -331,8 +337,8 @@ TEST_F(Ycfilter, AnotherPluginIsNamedByLabelsAndIndicesOnly) {
 
 struct RowMatchCase {
     const char* what;
-    const char* name;                         // the name the plug-in gives the host
-    std::vector<const char*> track_labels;    // Shift_JIS
+    const char* name;                       // the name the plug-in gives the host
+    std::vector<const char*> track_labels;  // Shift_JIS
     std::vector<const char*> check_labels;
     const char* key;
     const char* alias;  // of the control `key` finds; nullptr: `key` names none
@@ -379,15 +385,15 @@ TEST_P(FilterCatalogRows, NameOnlyTheControlsTheyDescribe) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FilterCatalogRows,
     ::testing::Values(
-        RowMatchCase{"same name, kind, index and label", "Ostrel", {"x", "\xe8\x87\x92\x6c"}, {}, "threshold",
-                     "threshold"},
-        RowMatchCase{"the row's label at another index", "Ostrel", {"x", "\x89\xf1\x90\x94"}, {}, "iterations",
-                     nullptr},
+        RowMatchCase{
+            "same name, kind, index and label", "Ostrel", {"x", "\xe8\x87\x92\x6c"}, {}, "threshold", "threshold"},
+        RowMatchCase{
+            "the row's label at another index", "Ostrel", {"x", "\x89\xf1\x90\x94"}, {}, "iterations", nullptr},
         RowMatchCase{"another label at the row's index", "Ostrel", {"Amount"}, {}, "strength", nullptr},
         RowMatchCase{"the row's label under another name", "Elsewhere", {"\x8b\xad\x82\xb3"}, {}, "strength", nullptr},
         RowMatchCase{"the row's label as the other kind", "Quadrix", {"FHT"}, {}, "fht", nullptr},
-        RowMatchCase{"the rows of the filter's own name", "Quadrix", {"n_shift", "threshold"}, {"FHT", "DCT"}, "dct",
-                     "dct"},
+        RowMatchCase{
+            "the rows of the filter's own name", "Quadrix", {"n_shift", "threshold"}, {"FHT", "DCT"}, "dct", "dct"},
         RowMatchCase{"found by label", "Ostrel", {"\x8b\xad\x82\xb3"}, {}, "強さ", "strength"}));
 
 TEST(ControlMarkdown, WritesOneTableRowPerControl) {
@@ -427,14 +433,14 @@ TEST_P(ReplaceTable, ReplacesOnlyTheTableUnderTheHeading) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplaceTable,
-    ::testing::Values(
-        ReplaceCase{"between paragraphs", "# T\n\n| a |\n\n## H\n\n| old |\n|---|\n| 1 |\n\ntext\n| b |\n",
-                    "# T\n\n| a |\n\n## H\n\n| new |\n\ntext\n| b |\n"},
-        ReplaceCase{"right under the heading, at the end", "## H\n| old |", "## H\n| new |\n"},
-        ReplaceCase{"a longer heading is another", "## Hx\n\n| old |\n", nullptr},
-        ReplaceCase{"no heading", "# T\n\n| old |\n", nullptr},
-        ReplaceCase{"heading twice", "## H\n\n| old |\n\n## H\n\n| old |\n", nullptr},
-        ReplaceCase{"text before the table", "## H\n\ntext\n\n| old |\n", nullptr}));
+    ::testing::Values(ReplaceCase{"between paragraphs",
+                                  "# T\n\n| a |\n\n## H\n\n| old |\n|---|\n| 1 |\n\ntext\n| b |\n",
+                                  "# T\n\n| a |\n\n## H\n\n| new |\n\ntext\n| b |\n"},
+                      ReplaceCase{"right under the heading, at the end", "## H\n| old |", "## H\n| new |\n"},
+                      ReplaceCase{"a longer heading is another", "## Hx\n\n| old |\n", nullptr},
+                      ReplaceCase{"no heading", "# T\n\n| old |\n", nullptr},
+                      ReplaceCase{"heading twice", "## H\n\n| old |\n\n## H\n\n| old |\n", nullptr},
+                      ReplaceCase{"text before the table", "## H\n\ntext\n\n| old |\n", nullptr}));
 
 // README.md's tables are checked against the rows; the failure says how to
 // regenerate them, and that command does.

@@ -187,9 +187,9 @@ AtomicOutput::AtomicOutput(const fs::path& target, bool overwrite) : target_(tar
     DWORD last_error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 1000 && file_ == nullptr && last_error == ERROR_FILE_EXISTS; ++attempt) {
         temporary_ = directory / (stem + std::to_string(attempt) + ".tmp");
-        const HANDLE handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE,
-                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             last_error = GetLastError();
             continue;
@@ -206,7 +206,8 @@ AtomicOutput::AtomicOutput(const fs::path& target, bool overwrite) : target_(tar
             DeleteFileW(temporary_.c_str());
         }
     }
-    if (file_ == nullptr) throw std::runtime_error("cannot write " + target.string() + ": " + WindowsReason(last_error));
+    if (file_ == nullptr)
+        throw std::runtime_error("cannot write " + target.string() + ": " + WindowsReason(last_error));
 #else
     (void)Umask();
     std::string pattern = (directory / (stem + "XXXXXX")).string();
@@ -282,8 +283,9 @@ void AtomicOutput::Commit() {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite_ ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(temporary_.c_str(), target_.c_str(), flags)) {
         const DWORD code = GetLastError();
-        fail(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? Appeared(target_)
-                                                                       : "cannot write " + name + ": " + WindowsReason(code));
+        fail(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+                 ? Appeared(target_)
+                 : "cannot write " + name + ": " + WindowsReason(code));
     }
 #else
     const int fd = fileno(file_);

@@ -14,24 +14,24 @@ struct CliOptions {
     bool list = false;
     std::string filter;
     std::vector<std::pair<std::string, std::string>> settings;  // KEY, VALUE in order given
-    int threads = 0;                  // 0: one per core
-    std::optional<int32_t> pitch;     // default: width rounded up to 32
+    int threads = 0;                                            // 0: one per core
+    std::optional<int32_t> pitch;                               // default: width rounded up to 32
     int32_t width = 0;
     int32_t height = 0;
     std::string input;
     std::string output;
 
     // Pictures and video (builds with media support).
-    std::string codec;                // --codec: encoder name, empty for the default
-    std::optional<int> crf;           // --crf
-    std::optional<int> depth;         // --depth: bits per sample of the output
-    int64_t first_frame = 0;          // --frames A:B selects A <= frame < B
+    std::string codec;         // --codec: encoder name, empty for the default
+    std::optional<int> crf;    // --crf
+    std::optional<int> depth;  // --depth: bits per sample of the output
+    int64_t first_frame = 0;   // --frames A:B selects A <= frame < B
     std::optional<int64_t> end_frame;
-    bool compare = false;             // --compare: source and result side by side
-    bool overwrite = false;           // --overwrite: replace an existing OUTPUT
-    bool keep_partial = false;        // --keep-partial: publish the frames read before damaged input
-    bool stats = false;               // --stats: busy time of each pipeline stage
-    bool quiet = false;               // --quiet: no progress line
+    bool compare = false;       // --compare: source and result side by side
+    bool overwrite = false;     // --overwrite: replace an existing OUTPUT
+    bool keep_partial = false;  // --keep-partial: publish the frames read before damaged input
+    bool stats = false;         // --stats: busy time of each pipeline stage
+    bool quiet = false;         // --quiet: no progress line
 };
 
 // Throws std::runtime_error with a message naming the offending argument.

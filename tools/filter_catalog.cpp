@@ -113,8 +113,7 @@ const ControlInfo& FindControl(const FilterHost& host, std::string_view key) {
         if (ParseIndex(key.substr(prefix.size()), index))
             for (const ControlInfo& control : host.controls())
                 if (control.kind == kind && control.index == index) return control;
-        throw std::runtime_error("unknown control '" + std::string(key) + "' for " + host.name() +
-                                 " (see --list)");
+        throw std::runtime_error("unknown control '" + std::string(key) + "' for " + host.name() + " (see --list)");
     }
     for (const ControlInfo& control : host.controls())
         if (control.label == key || ControlAlias(host.name(), control) == key) return control;

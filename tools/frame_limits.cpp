@@ -11,7 +11,8 @@ std::string SizeText(int64_t width, int64_t height) { return std::to_string(widt
 
 void CheckFrameSize(int64_t width, int64_t height, const std::string& what) {
     if (width < 1 || height < 1)
-        throw std::runtime_error(what + " is " + SizeText(width, height) + ": a frame needs at least one pixel per side");
+        throw std::runtime_error(what + " is " + SizeText(width, height) +
+                                 ": a frame needs at least one pixel per side");
     // Compare the sides first so that the product cannot overflow.
     if (width > kMaxFrameSide || height > kMaxFrameSide || width * height > kMaxFramePixels)
         throw std::runtime_error(what + " is " + SizeText(width, height) + ": frames are limited to " +

@@ -191,7 +191,8 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
         // Without --keep-partial the temporary output is dropped with
         // `output`; with it the complete frames are published with a warning.
         if (!options.keep_partial) throw;
-        if (output) output->Commit();
+        if (output)
+            output->Commit();
         else if (std::fflush(stdout) != 0)
             throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
         std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", truncated.what(),
@@ -215,7 +216,7 @@ int Run(const std::vector<std::string>& args) {
     PluginLibrary library(LocatePlugin(options.filter, ToolDirectory()));
     // Pictures and video learn their size once opened, and the host's
     // threads are adjusted then.
-    const int threads = options.threads > 0  ? options.threads
+    const int threads = options.threads > 0 ? options.threads
                         : options.width > 0 ? DefaultFilterThreads(options.width, options.height)
                                             : 1;
     FilterHost host(*library.descriptor(), threads);
@@ -231,7 +232,8 @@ int Run(const std::vector<std::string>& args) {
     job.raw_height = options.height;
     job.pitch = options.pitch;
     job.range = FrameRange{options.first_frame, options.end_frame};
-    job.output = OutputRequest{options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare};
+    job.output =
+        OutputRequest{options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare};
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
     job.quiet = options.quiet;

@@ -17,8 +17,7 @@ inline constexpr char kListedName[] = "Ostrel";
 
 // Labels in Shift_JIS, as the host displays them.
 inline constexpr std::array kControls = {
-    Track("\x8b\xad\x82\xb3" /* 強さ */, "strength", 100, 0, 100,
-          "strength in percent; 0 leaves the frame unchanged"),
+    Track("\x8b\xad\x82\xb3" /* 強さ */, "strength", 100, 0, 100, "strength in percent; 0 leaves the frame unchanged"),
     Track("\xe8\x87\x92\x6c" /* 閾値 */, "threshold", 100, 1, 240,
           "threshold: differences well below it are smoothed, those above it kept as edges"),
     Track("\x89\xf1\x90\x94" /* 回数 */, "iterations", 1, 1, 10, "iterations, each a horizontal and a vertical pass"),
@@ -26,8 +25,9 @@ inline constexpr std::array kControls = {
     Track("\x82\xda\x82\xa9\x82\xb5\x8b\xad\x82\xb3" /* ぼかし強さ */, "blur", 100, 1, 100,
           "sigma of the Gaussian over the taps, in percent of the radius"),
     Check("useExp", "use-exp", 1, "exponential weight curve exp(−d²/K²); off: rational 1/(1 + d²/K²)"),
-    Check("\x8f\x43\x90\xb3" "PMD" /* 修正PMD */, "modified", 0,
-          "guided mode: weights from a 1 4 6 4 1 pre-blurred copy of the frame"),
+    Check("\x8f\x43\x90\xb3"
+          "PMD" /* 修正PMD */,
+          "modified", 0, "guided mode: weights from a 1 4 6 4 1 pre-blurred copy of the frame"),
 };
 
 // The host's indices of the controls the code reads.

@@ -7,10 +7,10 @@
 
 namespace velmar {
 
-constexpr int kDiffTableReach = 4500;                        // differences -4500..4500
-constexpr int kDiffTableEntries = 2 * kDiffTableReach + 1;   // 9001
+constexpr int kDiffTableReach = 4500;                       // differences -4500..4500
+constexpr int kDiffTableEntries = 2 * kDiffTableReach + 1;  // 9001
 constexpr int kMaxRadius = 5;
-constexpr int kSpatialKernelSize = 2 * kMaxRadius + 1;       // 11
+constexpr int kSpatialKernelSize = 2 * kMaxRadius + 1;  // 11
 
 struct DiffTableSettings {
     int32_t guided;     // non-zero: weights from the pre-blurred guide (diffusivity in 1/256)

@@ -9,8 +9,8 @@ namespace {
 
 using Adapter = pluginkit::HostAdapter<SmootherState, NewSmootherState, SettingsFromInstance, FilterFrame>;
 
-FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(
-    kFlagHasInformation, kListedName, kListedName, {ProcessFrame, OnSettingsChanged, OnHostMessage});
+FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(kFlagHasInformation, kListedName, kListedName,
+                                                                     {ProcessFrame, OnSettingsChanged, OnHostMessage});
 
 }  // namespace
 

@@ -22,9 +22,9 @@ SmootherSettings SettingsFromInstance(const FilterInstance& instance);
 
 // Everything one instance of the smoother reads while filtering.
 struct SmootherState {
-    pluginkit::LookupTable table;                   // the difference table, null while none
-    int32_t spatial_kernel[kSpatialKernelSize];    // tap l of radius r at r + l
-    LineKernels kernels;                            // the variant the passes run
+    pluginkit::LookupTable table;                // the difference table, null while none
+    int32_t spatial_kernel[kSpatialKernelSize];  // tap l of radius r at r + l
+    LineKernels kernels;                         // the variant the passes run
 };
 
 // An empty state that runs the fastest kernels this processor supports.
@@ -36,7 +36,6 @@ void BuildTable(SmootherState* state, const SmootherSettings& settings);
 
 // Filters one frame with the state's tables, which must exist. Returns 0 when
 // memory for the guide is missing: the frame is then untouched.
-int FilterFrame(const SmootherState& state, const SmootherSettings& settings, FrameInfo* frame,
-                ExecMultiThreadFn exec);
+int FilterFrame(const SmootherState& state, const SmootherSettings& settings, FrameInfo* frame, ExecMultiThreadFn exec);
 
 }  // namespace velmar

@@ -93,5 +93,4 @@ constexpr double kUnderflow = -7.45133219101941108420e+02;
     return n > 1023 ? y * 2.0 * table_math::PowerOfTwo(n - 1) : y * table_math::PowerOfTwo(n);
 }
 
-
 }  // namespace velmar

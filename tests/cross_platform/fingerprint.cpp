@@ -95,14 +95,13 @@ struct Setting {
 
 void PrintFrames(const char* plugin_path, const std::vector<Setting>& settings, bool hostile) {
     yc::PluginLibrary library(plugin_path);
-    const struct {
-        int w, h;
-    } sizes[] = {{1, 1}, {5, 3}, {37, 23}, {64, 48}, {130, 17}};
+    const struct { int w, h; } sizes[] = {{1, 1}, {5, 3}, {37, 23}, {64, 48}, {130, 17}};
     for (const Setting& setting : settings)
         for (const auto& size : sizes)
             for (int pitch_extra : {0, 3})
                 for (int threads : {1, 3, 8}) {
-                    yc::FilterHost host(*library.descriptor(), threads, hostile ? yc::testing::EnterHostileFpMode : nullptr);
+                    yc::FilterHost host(*library.descriptor(), threads,
+                                        hostile ? yc::testing::EnterHostileFpMode : nullptr);
                     for (const auto& [index, value] : setting.tracks) host.SetTrack(index, value);
                     for (const auto& [index, value] : setting.checks) host.SetCheck(index, value);
                     const auto input = Frame(size.w, size.h, static_cast<uint32_t>(size.w * 31 + size.h));

@@ -1,12 +1,12 @@
 // Runs a command through the shell and captures its exit code and output.
 #pragma once
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace yc::testing {
 

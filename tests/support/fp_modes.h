@@ -3,8 +3,8 @@
 // hand the caller's mode back unchanged.
 #pragma once
 
-#include <cstdint>
 #include <xmmintrin.h>
+#include <cstdint>
 
 namespace yc::testing {
 
@@ -14,8 +14,8 @@ inline constexpr unsigned kMxcsrRoundNearest = 0x0000;
 inline constexpr unsigned kMxcsrRoundDown = 0x2000;  // toward minus infinity
 inline constexpr unsigned kMxcsrRoundUp = 0x4000;    // toward plus infinity
 inline constexpr unsigned kMxcsrRoundTowardZero = 0x6000;
-inline constexpr unsigned kMxcsrFlushToZero = 0x8000;        // denormal results become zero
-inline constexpr unsigned kMxcsrDenormalsAreZero = 0x0040;   // denormal inputs read as zero
+inline constexpr unsigned kMxcsrFlushToZero = 0x8000;       // denormal results become zero
+inline constexpr unsigned kMxcsrDenormalsAreZero = 0x0040;  // denormal inputs read as zero
 
 struct SseMode {
     const char* name;
@@ -26,9 +26,9 @@ struct SseMode {
     unsigned Apply(unsigned mxcsr) const { return (mxcsr & ~kMxcsrRoundingField) | rounding | flags; }
 };
 
-inline constexpr SseMode kSseTowardZeroFlushingDenormals = {
-    "toward zero, flush-to-zero, denormals-are-zero", kMxcsrRoundTowardZero,
-    kMxcsrFlushToZero | kMxcsrDenormalsAreZero};
+inline constexpr SseMode kSseTowardZeroFlushingDenormals = {"toward zero, flush-to-zero, denormals-are-zero",
+                                                            kMxcsrRoundTowardZero,
+                                                            kMxcsrFlushToZero | kMxcsrDenormalsAreZero};
 inline constexpr SseMode kSseTowardMinusInfinity = {"toward minus infinity", kMxcsrRoundDown, 0};
 
 // Runs `body` with this thread's MXCSR in `mode`, then restores the caller's

@@ -15,10 +15,10 @@ namespace yc::testing {
 // velmar: the difference table followed by the kernel's 2r + 1 weights.
 inline std::vector<int32_t> VelmarExpectedTables(FakeHost& host) {
     std::vector<int32_t> diff(velmar::kDiffTableEntries), kernel(velmar::kSpatialKernelSize);
-    velmar::BuildDiffTablesInto({host.check(velmar::kGuided), host.track(velmar::kStrength),
-                                 host.track(velmar::kThreshold), host.track(velmar::kRadius),
-                                 host.check(velmar::kUseExp), host.track(velmar::kBlur)},
-                                diff.data(), kernel.data());
+    velmar::BuildDiffTablesInto(
+        {host.check(velmar::kGuided), host.track(velmar::kStrength), host.track(velmar::kThreshold),
+         host.track(velmar::kRadius), host.check(velmar::kUseExp), host.track(velmar::kBlur)},
+        diff.data(), kernel.data());
     diff.insert(diff.end(), kernel.begin(), kernel.begin() + 2 * host.track(velmar::kRadius) + 1);
     return diff;
 }
@@ -41,7 +41,8 @@ inline std::vector<int32_t> TessolveExpectedTable(FakeHost& host) {
 
 inline std::vector<int32_t> TessolveCurrentTable(FakeHost&) {
     const int32_t* table = tessolve::HostState().table.entries;
-    return table == nullptr ? std::vector<int32_t>() : std::vector<int32_t>(table, table + tessolve::kShrinkTableEntries);
+    return table == nullptr ? std::vector<int32_t>()
+                            : std::vector<int32_t>(table, table + tessolve::kShrinkTableEntries);
 }
 
 }  // namespace yc::testing

@@ -18,8 +18,11 @@ class PaddedFrame {
 public:
     // Both images start as `fill`, padding aside.
     PaddedFrame(int width, int height, int pitch, PixelYC fill = PixelYC{0, 0, 0})
-        : width_(width), height_(height), pitch_(pitch),
-          edit_(static_cast<size_t>(pitch) * static_cast<size_t>(height), kPaddingMarker), scratch_(edit_) {
+        : width_(width),
+          height_(height),
+          pitch_(pitch),
+          edit_(static_cast<size_t>(pitch) * static_cast<size_t>(height), kPaddingMarker),
+          scratch_(edit_) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) edit_[Index(x, y)] = scratch_[Index(x, y)] = fill;
         info_ = FrameInfo{0, edit_.data(), scratch_.data(), width, height, pitch};
@@ -76,7 +79,9 @@ public:
     }
 
 private:
-    size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(pitch_) + static_cast<size_t>(x); }
+    size_t Index(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(pitch_) + static_cast<size_t>(x);
+    }
     std::vector<PixelYC> Visible(const PixelYC* image) const {
         std::vector<PixelYC> out;
         out.reserve(static_cast<size_t>(width_) * static_cast<size_t>(height_));

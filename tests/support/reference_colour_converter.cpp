@@ -9,7 +9,6 @@
 
 namespace yc {
 
-
 ReferenceChromaResampler::ReferenceChromaResampler(int full_length, int log2_factor, double offset)
     : full_length_(full_length),
       sub_length_((full_length + (1 << log2_factor) - 1) >> log2_factor),
@@ -43,7 +42,8 @@ ReferenceChromaResampler::ReferenceChromaResampler(int full_length, int log2_fac
         const double centre = factor * i + offset;
         double sum = 0.0;
         const size_t first = tent_.size();
-        for (int x = static_cast<int>(std::ceil(centre - factor)); x <= static_cast<int>(std::floor(centre + factor)); ++x) {
+        for (int x = static_cast<int>(std::ceil(centre - factor)); x <= static_cast<int>(std::floor(centre + factor));
+             ++x) {
             const double w = 1.0 - std::fabs(x - centre) / factor;
             if (x < 0 || x >= full_length_ || w <= 0.0) continue;
             tent_.push_back({x, w});
@@ -66,10 +66,14 @@ ReferenceChromaResampler::ReferenceChromaResampler(int full_length, int log2_fac
             for (int d = 0; d < 2; ++d) {
                 if (contributions[d] == 0.0) continue;
                 const int column = j + d;
-                if (column == i) diagonal[static_cast<size_t>(i)] += contributions[d];
-                else if (column == i - 1) lower_[static_cast<size_t>(i)] += contributions[d];
-                else if (column == i + 1) upper[static_cast<size_t>(i)] += contributions[d];
-                else throw std::logic_error("chroma interpolation wider than one step");
+                if (column == i)
+                    diagonal[static_cast<size_t>(i)] += contributions[d];
+                else if (column == i - 1)
+                    lower_[static_cast<size_t>(i)] += contributions[d];
+                else if (column == i + 1)
+                    upper[static_cast<size_t>(i)] += contributions[d];
+                else
+                    throw std::logic_error("chroma interpolation wider than one step");
             }
         }
     }
@@ -100,7 +104,8 @@ void ReferenceChromaResampler::Up(const double* sub, ptrdiff_t sub_stride, doubl
     }
 }
 
-void ReferenceChromaResampler::Down(const double* full, ptrdiff_t full_stride, double* sub, ptrdiff_t sub_stride) const {
+void ReferenceChromaResampler::Down(const double* full, ptrdiff_t full_stride, double* sub,
+                                    ptrdiff_t sub_stride) const {
     for (int i = 0; i < sub_length_; ++i) {
         double sum = 0.0;
         for (size_t k = tent_start_[static_cast<size_t>(i)]; k < tent_start_[static_cast<size_t>(i) + 1]; ++k)
@@ -108,8 +113,6 @@ void ReferenceChromaResampler::Down(const double* full, ptrdiff_t full_stride, d
         sub[i * sub_stride] = sum;
     }
 }
-
-
 
 namespace {
 
@@ -132,8 +135,8 @@ std::string NameOf(AVPixelFormat format) {
 bool ReferenceColourConverter::IsDirectFormat(AVPixelFormat format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (desc == nullptr) return false;
-    if (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER |
-                       AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BITSTREAM))
+    if (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_FLOAT |
+                       AV_PIX_FMT_FLAG_BITSTREAM))
         return false;
     if (std::strncmp(desc->name, "xyz", 3) == 0) return false;
     if (desc->nb_components < 1) return false;
@@ -143,21 +146,31 @@ bool ReferenceColourConverter::IsDirectFormat(AVPixelFormat format) {
 }
 
 ReferenceColourConverter::ReferenceColourConverter(const ColourTraits& traits, int width, int height)
-    : traits_(traits), desc_(av_pix_fmt_desc_get(traits.format)), width_(width), height_(height),
+    : traits_(traits),
+      desc_(av_pix_fmt_desc_get(traits.format)),
+      width_(width),
+      height_(height),
       weights_(WeightsOf(traits.matrix)) {
     if (!IsDirectFormat(traits.format))
         throw std::runtime_error("pixel format " + NameOf(traits.format) + " is not supported");
-    if (desc_->flags & AV_PIX_FMT_FLAG_RGB) family_ = Family::Rgb;
-    else if (desc_->nb_components <= 2) family_ = Family::Grey;
-    else family_ = Family::Yuv;
+    if (desc_->flags & AV_PIX_FMT_FLAG_RGB)
+        family_ = Family::Rgb;
+    else if (desc_->nb_components <= 2)
+        family_ = Family::Grey;
+    else
+        family_ = Family::Yuv;
     if (family_ == Family::Rgb) traits_.full_range = true;
 
     const int log2_w = family_ == Family::Yuv ? desc_->log2_chroma_w : 0;
     const int log2_h = family_ == Family::Yuv ? desc_->log2_chroma_h : 0;
     chroma_width_ = AV_CEIL_RSHIFT(width, log2_w);
     chroma_height_ = AV_CEIL_RSHIFT(height, log2_h);
-    if (log2_w > 0) horizontal_ = std::make_unique<ReferenceChromaResampler>(width, log2_w, ChromaOffset(traits_.siting, false, log2_w));
-    if (log2_h > 0) vertical_ = std::make_unique<ReferenceChromaResampler>(height, log2_h, ChromaOffset(traits_.siting, true, log2_h));
+    if (log2_w > 0)
+        horizontal_ =
+            std::make_unique<ReferenceChromaResampler>(width, log2_w, ChromaOffset(traits_.siting, false, log2_w));
+    if (log2_h > 0)
+        vertical_ =
+            std::make_unique<ReferenceChromaResampler>(height, log2_h, ChromaOffset(traits_.siting, true, log2_h));
 
     for (int c = 0; c < 4; ++c)
         code_max_[c] = c < desc_->nb_components ? std::ldexp(1.0, desc_->comp[c].depth) - 1.0 : 0.0;
@@ -257,8 +270,10 @@ void ReferenceColourConverter::ToHost(const AVFrame& frame, YcImage& image) {
         }
         double* wide = chroma_wide_[k].data();
         for (ptrdiff_t y = 0; y < chroma_height_; ++y) {
-            if (horizontal_) horizontal_->Up(sub + y * cw, 1, wide + y * width_, 1);
-            else std::copy(sub + y * cw, sub + (y + 1) * cw, wide + y * width_);
+            if (horizontal_)
+                horizontal_->Up(sub + y * cw, 1, wide + y * width_, 1);
+            else
+                std::copy(sub + y * cw, sub + (y + 1) * cw, wide + y * width_);
         }
         double* full = chroma_full_[k].data();
         if (vertical_) {
@@ -280,9 +295,8 @@ void ReferenceColourConverter::ToHost(const AVFrame& frame, YcImage& image) {
 
 void ReferenceColourConverter::FromHost(const YcImage& image, AVFrame& frame) {
     if (image.width() != width_ || image.height() != height_)
-        throw std::runtime_error("picture size changes from " + std::to_string(width_) + "x" +
-                                 std::to_string(height_) + " to " + std::to_string(image.width()) + "x" +
-                                 std::to_string(image.height()));
+        throw std::runtime_error("picture size changes from " + std::to_string(width_) + "x" + std::to_string(height_) +
+                                 " to " + std::to_string(image.width()) + "x" + std::to_string(image.height()));
     // Bit-packed formats are written by OR-ing into the line.
     for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
         const int rows = plane == 0 || plane == 3 ? height_ : chroma_height_;
@@ -334,9 +348,11 @@ void ReferenceColourConverter::FromHost(const YcImage& image, AVFrame& frame) {
     if (!horizontal_ && !vertical_) {
         for (int y = 0; y < height_; ++y) {
             const PixelYC* row = image.row(y);
-            for (size_t x = 0; x < w; ++x) line_[x] = ToCode(code_offset_[1] + row[x].cb * code_scale_[1], code_max_[1]);
+            for (size_t x = 0; x < w; ++x)
+                line_[x] = ToCode(code_offset_[1] + row[x].cb * code_scale_[1], code_max_[1]);
             WriteLine(frame, 1, y, width_);
-            for (size_t x = 0; x < w; ++x) line_[x] = ToCode(code_offset_[2] + row[x].cr * code_scale_[2], code_max_[2]);
+            for (size_t x = 0; x < w; ++x)
+                line_[x] = ToCode(code_offset_[2] + row[x].cr * code_scale_[2], code_max_[2]);
             WriteLine(frame, 2, y, width_);
         }
         return;
@@ -357,8 +373,10 @@ void ReferenceColourConverter::FromHost(const YcImage& image, AVFrame& frame) {
         }
         double* sub = chroma_sub_[k].data();
         for (ptrdiff_t y = 0; y < chroma_height_; ++y) {
-            if (horizontal_) horizontal_->Down(wide + y * width_, 1, sub + y * cw, 1);
-            else std::copy(wide + y * width_, wide + (y + 1) * width_, sub + y * cw);
+            if (horizontal_)
+                horizontal_->Down(wide + y * width_, 1, sub + y * cw, 1);
+            else
+                std::copy(wide + y * width_, wide + (y + 1) * width_, sub + y * cw);
         }
         for (ptrdiff_t y = 0; y < chroma_height_; ++y) {
             for (ptrdiff_t x = 0; x < cw; ++x)

@@ -14,7 +14,6 @@
 
 namespace yc {
 
-
 class ReferenceChromaResampler {
 public:
     // `full_length` samples on the full grid; chroma sample i sits at
@@ -48,8 +47,6 @@ private:
     std::vector<double> pivot_;
     mutable std::vector<double> scratch_;
 };
-
-
 
 class ReferenceColourConverter {
 public:
@@ -91,9 +88,9 @@ private:
     std::unique_ptr<ReferenceChromaResampler> horizontal_;
     std::unique_ptr<ReferenceChromaResampler> vertical_;
     std::vector<uint16_t> line_;
-    std::vector<double> chroma_sub_[2];    // chroma on the subsampled grid
-    std::vector<double> chroma_wide_[2];   // after the horizontal pass
-    std::vector<double> chroma_full_[2];   // on the full grid
+    std::vector<double> chroma_sub_[2];   // chroma on the subsampled grid
+    std::vector<double> chroma_wide_[2];  // after the horizontal pass
+    std::vector<double> chroma_full_[2];  // on the full grid
 };
 
 }  // namespace yc

@@ -20,7 +20,10 @@ struct VelmarModelTables {
     explicit VelmarModelTables(const velmar::DiffTableSettings& s) : radius(s.radius) {
         velmar::BuildDiffTablesInto(s, diff.data(), kernel.data());
     }
-    int64_t Entry(int64_t d) const { return diff[static_cast<size_t>(std::clamp<int64_t>(d, -velmar::kDiffTableReach, velmar::kDiffTableReach) + velmar::kDiffTableReach)]; }
+    int64_t Entry(int64_t d) const {
+        return diff[static_cast<size_t>(std::clamp<int64_t>(d, -velmar::kDiffTableReach, velmar::kDiffTableReach) +
+                                        velmar::kDiffTableReach)];
+    }
     int64_t Weight(int l) const { return kernel[static_cast<size_t>(radius + l)]; }
 };
 
@@ -98,9 +101,7 @@ struct Planes {
                                 static_cast<int16_t>(plane[2][i])};
         return pixels;
     }
-    Line Row(int p, int y) const {
-        return Line(plane[p].begin() + y * w, plane[p].begin() + (y + 1) * w);
-    }
+    Line Row(int p, int y) const { return Line(plane[p].begin() + y * w, plane[p].begin() + (y + 1) * w); }
     Line Column(int p, int x) const {
         Line line(static_cast<size_t>(h));
         for (int y = 0; y < h; ++y) line[static_cast<size_t>(y)] = plane[p][static_cast<size_t>(y * w + x)];

@@ -40,7 +40,8 @@ ChromaResampler::ChromaResampler(int full_length, int log2_factor, double offset
         const double centre = factor * i + offset;
         double sum = 0.0;
         const size_t first = tent_.size();
-        for (int x = static_cast<int>(std::ceil(centre - factor)); x <= static_cast<int>(std::floor(centre + factor)); ++x) {
+        for (int x = static_cast<int>(std::ceil(centre - factor)); x <= static_cast<int>(std::floor(centre + factor));
+             ++x) {
             const double w = 1.0 - std::fabs(x - centre) / factor;
             if (x < 0 || x >= full_length_ || w <= 0.0) continue;
             tent_.push_back({x, w});
@@ -95,10 +96,14 @@ ChromaResampler::ChromaResampler(int full_length, int log2_factor, double offset
             for (int d = 0; d < 2; ++d) {
                 if (contributions[d] == 0.0) continue;
                 const int column = j + d;
-                if (column == i) diagonal[static_cast<size_t>(i)] += contributions[d];
-                else if (column == i - 1) lower_[static_cast<size_t>(i)] += contributions[d];
-                else if (column == i + 1) upper[static_cast<size_t>(i)] += contributions[d];
-                else throw std::logic_error("chroma interpolation wider than one step");
+                if (column == i)
+                    diagonal[static_cast<size_t>(i)] += contributions[d];
+                else if (column == i - 1)
+                    lower_[static_cast<size_t>(i)] += contributions[d];
+                else if (column == i + 1)
+                    upper[static_cast<size_t>(i)] += contributions[d];
+                else
+                    throw std::logic_error("chroma interpolation wider than one step");
             }
         }
     }
@@ -125,7 +130,8 @@ void ChromaResampler::Up(const double* sub, ptrdiff_t sub_stride, double* full, 
     for (int x = 0; x < full_length_; ++x) {
         const size_t i = static_cast<size_t>(left_[static_cast<size_t>(x)]);
         const double w0 = left_weight_[static_cast<size_t>(x)];
-        full[x * full_stride] = w0 == 1.0 ? scratch_[i] : w0 * scratch_[i] + right_weight_[static_cast<size_t>(x)] * scratch_[i + 1];
+        full[x * full_stride] =
+            w0 == 1.0 ? scratch_[i] : w0 * scratch_[i] + right_weight_[static_cast<size_t>(x)] * scratch_[i + 1];
     }
 }
 

@@ -65,8 +65,8 @@ struct ColourConverter::Job {
 bool ColourConverter::IsDirectFormat(AVPixelFormat format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (desc == nullptr) return false;
-    if (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER |
-                       AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BITSTREAM))
+    if (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_FLOAT |
+                       AV_PIX_FMT_FLAG_BITSTREAM))
         return false;
     if (std::strncmp(desc->name, "xyz", 3) == 0) return false;
     if (desc->nb_components < 1) return false;
@@ -76,15 +76,21 @@ bool ColourConverter::IsDirectFormat(AVPixelFormat format) {
 }
 
 ColourConverter::ColourConverter(const ColourTraits& traits, int width, int height, int threads)
-    : traits_(traits), desc_(av_pix_fmt_desc_get(traits.format)), width_(width), height_(height),
+    : traits_(traits),
+      desc_(av_pix_fmt_desc_get(traits.format)),
+      width_(width),
+      height_(height),
       rows_(ConversionRowsFor(BestConversionVariant())) {
     if (!IsDirectFormat(traits.format))
         throw std::runtime_error("pixel format " + NameOf(traits.format) + " is not supported");
     if (width < 1 || height < 1) throw std::invalid_argument("picture of no pixels");
     if (threads < 1) throw std::invalid_argument("thread count must be at least 1");
-    if (desc_->flags & AV_PIX_FMT_FLAG_RGB) family_ = Family::Rgb;
-    else if (desc_->nb_components <= 2) family_ = Family::Grey;
-    else family_ = Family::Yuv;
+    if (desc_->flags & AV_PIX_FMT_FLAG_RGB)
+        family_ = Family::Rgb;
+    else if (desc_->nb_components <= 2)
+        family_ = Family::Grey;
+    else
+        family_ = Family::Yuv;
     if (family_ == Family::Rgb) traits_.full_range = true;
     if (desc_->flags & AV_PIX_FMT_FLAG_ALPHA) alpha_component_ = desc_->nb_components - 1;
 
@@ -92,8 +98,10 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
     const int log2_h = family_ == Family::Yuv ? desc_->log2_chroma_h : 0;
     chroma_width_ = AV_CEIL_RSHIFT(width, log2_w);
     chroma_height_ = AV_CEIL_RSHIFT(height, log2_h);
-    if (log2_w > 0) horizontal_ = std::make_unique<ChromaResampler>(width, log2_w, ChromaOffset(traits_.siting, false, log2_w));
-    if (log2_h > 0) vertical_ = std::make_unique<ChromaResampler>(height, log2_h, ChromaOffset(traits_.siting, true, log2_h));
+    if (log2_w > 0)
+        horizontal_ = std::make_unique<ChromaResampler>(width, log2_w, ChromaOffset(traits_.siting, false, log2_w));
+    if (log2_h > 0)
+        vertical_ = std::make_unique<ChromaResampler>(height, log2_h, ChromaOffset(traits_.siting, true, log2_h));
     for (const ChromaResampler* resampler : {horizontal_.get(), vertical_.get()}) {
         if (resampler == nullptr) continue;
         for (int i = 0; i < resampler->sub_length(); ++i)
@@ -141,8 +149,10 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
         k.mask = (1u << comp.depth) - 1u;
         const bool little_endian = !(desc_->flags & AV_PIX_FMT_FLAG_BE) && std::endian::native == std::endian::little;
         if (!little_endian) continue;
-        if (comp.shift == 0 && comp.depth == 8) k.access = Component::kByte;
-        else if (comp.shift + comp.depth > 8 && comp.shift + comp.depth <= 16 && comp.step >= 2) k.access = Component::kWord;
+        if (comp.shift == 0 && comp.depth == 8)
+            k.access = Component::kByte;
+        else if (comp.shift + comp.depth > 8 && comp.shift + comp.depth <= 16 && comp.step >= 2)
+            k.access = Component::kWord;
     }
     auto bytes = [&](int c) { return components_[c].access == Component::kByte ? 1 : 2; };
     for (int c = 0; c < desc_->nb_components; ++c) {
@@ -156,7 +166,8 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
     const bool subsampled = horizontal_ || vertical_;
     const size_t w = static_cast<size_t>(width);
     if (vertical_)
-        for (auto& plane : chroma_pre_) plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));
+        for (auto& plane : chroma_pre_)
+            plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));
     scratch_.resize(static_cast<size_t>(threads));
     for (Scratch& s : scratch_) {
         for (auto& codes : s.codes) codes.resize(w);
@@ -245,8 +256,10 @@ void FRAME_CDECL ColourConverter::RunBand(int index, int count, void* self, void
 }
 
 void ColourConverter::Run(Job& job) {
-    if (pool_) pool_->Run(&ColourConverter::RunBand, this, &job);
-    else RunBand(0, 1, this, &job);
+    if (pool_)
+        pool_->Run(&ColourConverter::RunBand, this, &job);
+    else
+        RunBand(0, 1, this, &job);
 }
 
 const uint16_t* ColourConverter::ReadRow(const AVFrame& frame, int component, int y, int length,
@@ -416,7 +429,8 @@ void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int en
             const double* values = value_of_code_[k + 1].data();
             out[k] = s.lines.data() + static_cast<size_t>(k) * kLanes * w;
             if (horizontal_) {
-                double* lane_data = vertical_ ? chroma_pre_[k].data() + static_cast<size_t>(group) * cw : s.lanes.data();
+                double* lane_data =
+                    vertical_ ? chroma_pre_[k].data() + static_cast<size_t>(group) * cw : s.lanes.data();
                 for (int r = 0; r < lanes; ++r) {
                     const uint16_t* codes = ReadRow(frame, k + 1, group + r, chroma_width_, s.codes[0].data());
                     for (size_t i = 0; i < cw; ++i) lane_data[i * static_cast<size_t>(lanes) + r] = values[codes[i]];
@@ -466,7 +480,8 @@ void ColourConverter::ToHostColumns(const Job& job, int index, int count) {
                 for (size_t group = 0; group < ch; group += kLanes) {
                     const int lanes = static_cast<int>(std::min<size_t>(kLanes, ch - group));
                     rows_->interpolate_lanes(pre + group * cw, lanes, n, h.left() + strip, h.left_weight() + strip,
-                                             h.right_weight() + strip, base[k] + group * static_cast<size_t>(n), stride);
+                                             h.right_weight() + strip, base[k] + group * static_cast<size_t>(n),
+                                             stride);
                 }
             } else {
                 for (size_t i = 0; i < ch; ++i)
@@ -491,11 +506,9 @@ void ColourConverter::ToHostColumns(const Job& job, int index, int count) {
 
 void ColourConverter::FromHost(const YcImage& image, AVFrame& frame, const std::vector<uint16_t>* alpha) {
     if (image.width() != width_ || image.height() != height_)
-        throw std::runtime_error("picture size changes from " + std::to_string(width_) + "x" +
-                                 std::to_string(height_) + " to " + std::to_string(image.width()) + "x" +
-                                 std::to_string(image.height()));
-    if (alpha && alpha_component_ >= 0 &&
-        alpha->size() != static_cast<size_t>(width_) * static_cast<size_t>(height_))
+        throw std::runtime_error("picture size changes from " + std::to_string(width_) + "x" + std::to_string(height_) +
+                                 " to " + std::to_string(image.width()) + "x" + std::to_string(image.height()));
+    if (alpha && alpha_component_ >= 0 && alpha->size() != static_cast<size_t>(width_) * static_cast<size_t>(height_))
         throw std::runtime_error("alpha of " + std::to_string(alpha->size()) + " samples for a picture of " +
                                  std::to_string(width_) + "x" + std::to_string(height_));
     PrepareFromHost();
@@ -562,8 +575,10 @@ void ColourConverter::ChromaFromHost(const Job& job, Scratch& s, int first, int 
                     rows[t] = Field(image.row(v.taps()[tap_first + t].index), k + 1);
                     weights[t] = v.taps()[tap_first + t].weight;
                 }
-                if (taps == 0) std::fill(wide, wide + width_, 0.0);
-                else rows_->tent_rows(rows, weights, static_cast<int>(taps), 3, wide, width_);
+                if (taps == 0)
+                    std::fill(wide, wide + width_, 0.0);
+                else
+                    rows_->tent_rows(rows, weights, static_cast<int>(taps), 3, wide, width_);
             } else {
                 rows_->widen(Field(image.row(i), k + 1), 3, wide, width_);
             }

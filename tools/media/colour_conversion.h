@@ -73,11 +73,11 @@ private:
     // Per-thread working space, sized once.
     struct Scratch {
         std::vector<uint16_t> codes[3];
-        std::vector<double> lanes;     // chroma lines side by side, for the horizontal pre-filter
-        std::vector<double> lines;     // whole-width chroma lines
-        std::vector<double> narrow;    // one line on the chroma grid
+        std::vector<double> lanes;   // chroma lines side by side, for the horizontal pre-filter
+        std::vector<double> lines;   // whole-width chroma lines
+        std::vector<double> narrow;  // one line on the chroma grid
         std::vector<double> rgb[3];
-        std::vector<double> strip;     // a strip of columns of both chroma planes, for the vertical pass
+        std::vector<double> strip;  // a strip of columns of both chroma planes, for the vertical pass
     };
     struct Job;
 
@@ -118,11 +118,11 @@ private:
     // Results that depend on one code or sample alone, computed once.
     bool to_host_ready_ = false;
     bool from_host_ready_ = false;
-    std::vector<int16_t> host_of_code_[3];     // Y/Cb/Cr codes to host samples
-    std::vector<double> value_of_code_[3];     // codes to doubles: subsampled chroma in host units, or RGB 0..1
-    std::vector<uint16_t> code_of_host_[3];    // host samples + 32768 to codes
-    std::vector<uint16_t> alpha_to_host_;      // alpha codes to 16-bit codes
-    std::vector<uint16_t> alpha_from_host_;    // 16-bit codes to alpha codes
+    std::vector<int16_t> host_of_code_[3];   // Y/Cb/Cr codes to host samples
+    std::vector<double> value_of_code_[3];   // codes to doubles: subsampled chroma in host units, or RGB 0..1
+    std::vector<uint16_t> code_of_host_[3];  // host samples + 32768 to codes
+    std::vector<uint16_t> alpha_to_host_;    // alpha codes to 16-bit codes
+    std::vector<uint16_t> alpha_from_host_;  // 16-bit codes to alpha codes
 
     // Chroma on the chroma grid after the horizontal pre-filter (lines
     // interleaved in groups of kLanes, as the filter leaves them), or as

@@ -31,8 +31,7 @@ struct ConversionRows {
                               const double* weight0, const double* weight1, double* out, ptrdiff_t out_stride);
     // Cb and Cr of out[x]: the nearest host samples to a[k][x] if w0 is 1,
     // else to w0 * a[k][x] + w1 * b[k][x] (k = 0 for Cb, 1 for Cr).
-    void (*chroma_to_host)(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out,
-                           int n);
+    void (*chroma_to_host)(const double* const* a, const double* const* b, double w0, double w1, PixelYC* out, int n);
     // out[x] = 0 + sum over t of weights[t] * rows[t][x * step], for up to
     // kMaxTentTaps taps.
     void (*tent_rows)(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n);

@@ -80,8 +80,8 @@ void ChromaToHostAvx2(const double* const* a, const double* const* b, double w0,
 
 // Eight interleaved lanes: four full-grid samples at a time, interpolated
 // as vectors across the lanes and transposed in 4x4 blocks onto the lines.
-void InterpolateLanesAvx2(const double* lanes_data, int lanes, int full_length, const int* left,
-                          const double* weight0, const double* weight1, double* out, ptrdiff_t out_stride) {
+void InterpolateLanesAvx2(const double* lanes_data, int lanes, int full_length, const int* left, const double* weight0,
+                          const double* weight1, double* out, ptrdiff_t out_stride) {
     if (lanes != 8) return InterpolateLanes(lanes_data, lanes, full_length, left, weight0, weight1, out, out_stride);
     int x = 0;
     for (; x + 4 <= full_length; x += 4) {
@@ -94,7 +94,8 @@ void InterpolateLanesAvx2(const double* lanes_data, int lanes, int full_length, 
                 v[1][j] = _mm256_loadu_pd(s + 4);
             } else {
                 const __m256d c0 = _mm256_set1_pd(w0), c1 = _mm256_set1_pd(weight1[x + j]);
-                v[0][j] = _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s)), _mm256_mul_pd(c1, _mm256_loadu_pd(s + 8)));
+                v[0][j] =
+                    _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s)), _mm256_mul_pd(c1, _mm256_loadu_pd(s + 8)));
                 v[1][j] = _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s + 4)),
                                         _mm256_mul_pd(c1, _mm256_loadu_pd(s + 12)));
             }
@@ -117,8 +118,7 @@ void ToCodesAvx2(const double* v, double offset, double scale, double max, uint1
     const __m256d o = _mm256_set1_pd(offset), s = _mm256_set1_pd(scale);
     auto code = [&](int x) { return _mm256_add_pd(o, _mm256_mul_pd(_mm256_loadu_pd(v + x), s)); };
     int x = 0;
-    for (; x + 8 <= n; x += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), Codes8(code(x), code(x + 4), max));
+    for (; x + 8 <= n; x += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), Codes8(code(x), code(x + 4), max));
     for (; x < n; ++x) out[x] = CodeOf(offset + v[x] * scale, max);
 }
 
@@ -146,8 +146,8 @@ void RgbToHostAvx2(const double* r, const double* g, const double* b, const RgbM
     RgbToHost(r + x, g + x, b + x, matrix, out + x, n - x);
 }
 
-void HostToRgbAvx2(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r, uint16_t* g,
-                   uint16_t* b, int n) {
+void HostToRgbAvx2(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r, uint16_t* g, uint16_t* b,
+                   int n) {
     const __m256d kr = _mm256_set1_pd(matrix.kr), kg = _mm256_set1_pd(matrix.kg), kb = _mm256_set1_pd(matrix.kb);
     const __m256d crf = _mm256_set1_pd(matrix.cr_divisor), cbf = _mm256_set1_pd(matrix.cb_divisor);
     const __m256d unit = _mm256_set1_pd(4096.0);
@@ -162,8 +162,8 @@ void HostToRgbAvx2(const PixelYC* in, const RgbMatrix& matrix, const double* max
             const __m256d cr = _mm256_div_pd(_mm256_set_pd(p[3].cr, p[2].cr, p[1].cr, p[0].cr), unit);
             const __m256d rv = _mm256_add_pd(luma, _mm256_mul_pd(crf, cr));
             const __m256d bv = _mm256_add_pd(luma, _mm256_mul_pd(cbf, cb));
-            const __m256d gv = _mm256_div_pd(
-                _mm256_sub_pd(_mm256_sub_pd(luma, _mm256_mul_pd(kr, rv)), _mm256_mul_pd(kb, bv)), kg);
+            const __m256d gv =
+                _mm256_div_pd(_mm256_sub_pd(_mm256_sub_pd(luma, _mm256_mul_pd(kr, rv)), _mm256_mul_pd(kb, bv)), kg);
             red[j] = _mm256_mul_pd(rv, max_r);
             green[j] = _mm256_mul_pd(gv, max_g);
             blue[j] = _mm256_mul_pd(bv, max_b);
@@ -221,7 +221,8 @@ void SolveAvx2(double* data, ptrdiff_t stride, int lanes, int length, const doub
         const __m256d lv = _mm256_set1_pd(l), pv = _mm256_set1_pd(p);
         for (int r = 0; r < vector_lanes; r += 4) {
             const __m256d before = previous ? _mm256_loadu_pd(previous + r) : zero;
-            _mm256_storeu_pd(row + r, _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(row + r), _mm256_mul_pd(lv, before)), pv));
+            _mm256_storeu_pd(row + r,
+                             _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(row + r), _mm256_mul_pd(lv, before)), pv));
         }
         for (int r = vector_lanes; r < lanes; ++r) row[r] = (row[r] - l * (previous ? previous[r] : 0.0)) / p;
     }
@@ -231,7 +232,8 @@ void SolveAvx2(double* data, ptrdiff_t stride, int lanes, int length, const doub
         const double u = upper_prime[i];
         const __m256d uv = _mm256_set1_pd(u);
         for (int r = 0; r < vector_lanes; r += 4)
-            _mm256_storeu_pd(row + r, _mm256_sub_pd(_mm256_loadu_pd(row + r), _mm256_mul_pd(uv, _mm256_loadu_pd(next + r))));
+            _mm256_storeu_pd(row + r,
+                             _mm256_sub_pd(_mm256_loadu_pd(row + r), _mm256_mul_pd(uv, _mm256_loadu_pd(next + r))));
         for (int r = vector_lanes; r < lanes; ++r) row[r] -= u * next[r];
     }
 }
@@ -240,10 +242,10 @@ void SolveAvx2(double* data, ptrdiff_t stride, int lanes, int length, const doub
 // taps follow the pattern, each tap's samples picked from eight loaded ones.
 void TentLineAvx2(const double* in, int in_length, const ChromaTap* taps, const size_t* starts,
                   const TentPattern& pattern, int n, double* out) {
-    if (pattern.factor != 2 || pattern.taps < 1)
-        return TentLine(in, in_length, taps, starts, pattern, n, out);
+    if (pattern.factor != 2 || pattern.taps < 1) return TentLine(in, in_length, taps, starts, pattern, n, out);
     int last_offset = pattern.offsets[0];
-    for (int k = 1; k < pattern.taps; ++k) last_offset = last_offset > pattern.offsets[k] ? last_offset : pattern.offsets[k];
+    for (int k = 1; k < pattern.taps; ++k)
+        last_offset = last_offset > pattern.offsets[k] ? last_offset : pattern.offsets[k];
     const int first = pattern.first;
     int end = pattern.end < n ? pattern.end : n;
     // Loads reach 7 samples past a tap's first one (for i) and so up to
@@ -256,7 +258,8 @@ void TentLineAvx2(const double* in, int in_length, const ChromaTap* taps, const 
         __m256d sum = _mm256_setzero_pd();
         for (int k = 0; k < pattern.taps; ++k) {
             const double* base = in + 2 * i + pattern.offsets[k];
-            const __m256d picked = _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_loadu_pd(base), _mm256_loadu_pd(base + 4)), 0xD8);
+            const __m256d picked =
+                _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_loadu_pd(base), _mm256_loadu_pd(base + 4)), 0xD8);
             sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(pattern.weights[k]), picked));
         }
         _mm256_storeu_pd(out + i, sum);

@@ -165,5 +165,5 @@ void HostToRgb(const PixelYC* in, const RgbMatrix& matrix, const double* max, ui
     }
 }
 
-constexpr ConversionRows kPlainRows = {Solve,    InterpolateLanes, ChromaToHost, TentRows,
-                                       Widen,    TentLine,         ToCodes,      RgbToHost, HostToRgb};
+constexpr ConversionRows kPlainRows = {Solve,    InterpolateLanes, ChromaToHost, TentRows, Widen,
+                                       TentLine, ToCodes,          RgbToHost,    HostToRgb};

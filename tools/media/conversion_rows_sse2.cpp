@@ -110,7 +110,8 @@ void ToCodesSse2(const double* v, double offset, double scale, double max, uint1
     auto code = [&](int x) { return _mm_add_pd(o, _mm_mul_pd(_mm_loadu_pd(v + x), s)); };
     int x = 0;
     for (; x + 8 <= n; x += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), Codes8(code(x), code(x + 2), code(x + 4), code(x + 6), max));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         Codes8(code(x), code(x + 2), code(x + 4), code(x + 6), max));
     for (; x < n; ++x) out[x] = CodeOf(offset + v[x] * scale, max);
 }
 
@@ -137,8 +138,8 @@ void RgbToHostSse2(const double* r, const double* g, const double* b, const RgbM
     RgbToHost(r + x, g + x, b + x, matrix, out + x, n - x);
 }
 
-void HostToRgbSse2(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r, uint16_t* g,
-                   uint16_t* b, int n) {
+void HostToRgbSse2(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r, uint16_t* g, uint16_t* b,
+                   int n) {
     const __m128d kr = _mm_set1_pd(matrix.kr), kg = _mm_set1_pd(matrix.kg), kb = _mm_set1_pd(matrix.kb);
     const __m128d crf = _mm_set1_pd(matrix.cr_divisor), cbf = _mm_set1_pd(matrix.cb_divisor);
     const __m128d unit = _mm_set1_pd(4096.0);

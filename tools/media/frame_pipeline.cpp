@@ -90,14 +90,16 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
         });
         threads.emplace_back(stage, std::ref(prepared), nullptr, [&](StreamItem& item) {
             StageTimer timer(RunTimes().write_ns);
-            if (item.frame) sink.WriteFrame(*item.frame);
-            else sink.WritePacket(*item.packet);
+            if (item.frame)
+                sink.WriteFrame(*item.frame);
+            else
+                sink.WritePacket(*item.packet);
         });
     } catch (const std::system_error& failure) {
         abort_all();
         join_all();
-        throw std::runtime_error(std::string("cannot start the ") + names[threads.size()] + " thread: " +
-                                 failure.code().message());
+        throw std::runtime_error(std::string("cannot start the ") + names[threads.size()] +
+                                 " thread: " + failure.code().message());
     }
 
     int64_t frames = 0;

@@ -72,8 +72,12 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     std::unique_ptr<FrameSink> sink;
     switch (plan.kind) {
         case OutputKind::Raw: sink = std::make_unique<RawSink>(job.output.path, job.output.overwrite); break;
-        case OutputKind::Picture: sink = std::make_unique<PictureSink>(job.output.path, plan, info, width, info.height); break;
-        case OutputKind::Video: sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, info.height); break;
+        case OutputKind::Picture:
+            sink = std::make_unique<PictureSink>(job.output.path, plan, info, width, info.height);
+            break;
+        case OutputKind::Video:
+            sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, info.height);
+            break;
     }
 
     // Both sources deliver their images at the host's pitch: --pitch (at
@@ -94,11 +98,13 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const bool raw_to_raw = IsRawPath(job.input) && plan.kind == OutputKind::Raw;
     RunPipeline(*source, *sink, filter, progress,
                 range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + job.input
-                : raw_to_raw            ? std::string()
-                                        : job.input + " holds no frames");
+                : raw_to_raw    ? std::string()
+                                : job.input + " holds no frames");
     if (job.stats)
         std::fprintf(stderr, "ycfilter: %s\n",
-                     RunTimes().Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
+                     RunTimes()
+                         .Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
+                         .c_str());
     if (const std::string warning = source->warning(); !warning.empty())
         std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
                      job.output.path == "-" ? "standard output" : job.output.path.c_str());

@@ -14,17 +14,17 @@ namespace yc {
 
 // One run, as the command line describes it.
 struct MediaJob {
-    std::string input;           // a picture or video, raw frames (*.yc), or - for raw frames on standard input
-    int32_t raw_width = 0;       // the frame size of raw input
+    std::string input;      // a picture or video, raw frames (*.yc), or - for raw frames on standard input
+    int32_t raw_width = 0;  // the frame size of raw input
     int32_t raw_height = 0;
     std::optional<int32_t> pitch;  // the host's row pitch; default: the width rounded up to 32
     FrameRange range;
-    OutputRequest output;        // drop_alpha is set for side-by-side comparisons
-    bool compare = false;        // source on the left, result on the right
+    OutputRequest output;         // drop_alpha is set for side-by-side comparisons
+    bool compare = false;         // source on the left, result on the right
     bool choose_threads = false;  // set the host's thread count for the frame size
-    bool quiet = false;          // no progress line
-    bool keep_partial = false;   // publish what a damaged input gave, with a warning
-    bool stats = false;          // print each stage's busy time at the end
+    bool quiet = false;           // no progress line
+    bool keep_partial = false;    // publish what a damaged input gave, with a warning
+    bool stats = false;           // print each stage's busy time at the end
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it

@@ -14,7 +14,6 @@ namespace yc {
 // AV_TIME_BASE_Q, without the C compound literal that C++ does not have.
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
-
 namespace {
 
 bool IsStillPictureFormat(const AVInputFormat* format) {
@@ -27,8 +26,10 @@ int64_t EstimateFrameCount(const AVFormatContext* format, const AVStream* stream
     if (stream->nb_frames > 0) return stream->nb_frames;
     if (rate.num <= 0 || rate.den <= 0) return -1;
     double seconds = -1.0;
-    if (stream->duration != AV_NOPTS_VALUE) seconds = stream->duration * av_q2d(stream->time_base);
-    else if (format->duration != AV_NOPTS_VALUE) seconds = format->duration / static_cast<double>(AV_TIME_BASE);
+    if (stream->duration != AV_NOPTS_VALUE)
+        seconds = stream->duration * av_q2d(stream->time_base);
+    else if (format->duration != AV_NOPTS_VALUE)
+        seconds = format->duration / static_cast<double>(AV_TIME_BASE);
     if (seconds < 0.0) return -1;
     return static_cast<int64_t>(std::llround(seconds * av_q2d(rate)));
 }
@@ -227,8 +228,8 @@ int MediaSource::ReadPacket() {
     }
     const int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
     const int64_t step = packet.duration > 0 ? packet.duration : 0;
-    expected = std::max(expected == AV_NOPTS_VALUE ? INT64_MIN : expected,
-                        av_rescale_q(at + step, time_base, kMicroseconds));
+    expected =
+        std::max(expected == AV_NOPTS_VALUE ? INT64_MIN : expected, av_rescale_q(at + step, time_base, kMicroseconds));
     return 0;
 }
 
@@ -276,9 +277,10 @@ void MediaSource::CopyStreamProperties(const AVStream& video) {
     // Chapters move with the output's time line: shifted to its start,
     // clipped to the chosen frames.
     const double rate = av_q2d(info_.frame_rate);
-    const int64_t first = offset_ + (range_.first > 0 && rate > 0 ? static_cast<int64_t>(range_.first / rate * AV_TIME_BASE) : 0);
-    const int64_t last = range_.end && rate > 0 ? offset_ + static_cast<int64_t>(*range_.end / rate * AV_TIME_BASE)
-                                                : INT64_MAX;
+    const int64_t first =
+        offset_ + (range_.first > 0 && rate > 0 ? static_cast<int64_t>(range_.first / rate * AV_TIME_BASE) : 0);
+    const int64_t last =
+        range_.end && rate > 0 ? offset_ + static_cast<int64_t>(*range_.end / rate * AV_TIME_BASE) : INT64_MAX;
     for (unsigned i = 0; i < format_->nb_chapters; ++i) {
         const AVChapter& source = *format_->chapters[i];
         const int64_t start = av_rescale_q(source.start, source.time_base, kMicroseconds);
@@ -395,7 +397,8 @@ void MediaSource::HandleFrame() {
         end_time_ = time;
         video_done_ = true;
         ReleaseHeldBefore(end_time_);
-        for (const PacketPtr& packet : held_) past_end_[static_cast<size_t>(copied_of_stream_[static_cast<size_t>(packet->stream_index)])] = true;
+        for (const PacketPtr& packet : held_)
+            past_end_[static_cast<size_t>(copied_of_stream_[static_cast<size_t>(packet->stream_index)])] = true;
         held_.clear();
         av_frame_unref(frame_);
         return;
@@ -480,8 +483,10 @@ bool MediaSource::Next(StreamItem& item) {
             continue;
         }
         if (error < 0) Fail("cannot read", error);
-        if (packet_->stream_index == video_index_) av_packet_unref(packet_);
-        else RouteCopiedPacket();
+        if (packet_->stream_index == video_index_)
+            av_packet_unref(packet_);
+        else
+            RouteCopiedPacket();
     }
 }
 

@@ -73,7 +73,7 @@ private:
     bool video_done_ = false;
     int64_t frames_seen_ = 0;
     int64_t last_pts_ = AV_NOPTS_VALUE;
-    int64_t frame_step_ = 1;         // one frame in the video time base
+    int64_t frame_step_ = 1;  // one frame in the video time base
     // In AV_TIME_BASE units: copied packets from start_time_ to before
     // end_time_ are kept; offset_ is subtracted from every timestamp.
     int64_t start_time_ = INT64_MIN;

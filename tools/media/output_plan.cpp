@@ -37,9 +37,9 @@ std::vector<AVPixelFormat> FormatsForAnyFormatEncoder(const AVOutputFormat* cont
                 AV_PIX_FMT_YUV440P,     AV_PIX_FMT_GRAY8,       AV_PIX_FMT_GRAY16LE,    AV_PIX_FMT_YUV420P10LE,
                 AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV420P12LE, AV_PIX_FMT_YUV422P12LE,
                 AV_PIX_FMT_YUV444P12LE, AV_PIX_FMT_YUV420P16LE, AV_PIX_FMT_YUV422P16LE, AV_PIX_FMT_YUV444P16LE};
-    return {AV_PIX_FMT_YUV420P,     AV_PIX_FMT_YUV422P,     AV_PIX_FMT_YUV444P,   AV_PIX_FMT_YUV420P10LE,
+    return {AV_PIX_FMT_YUV420P,     AV_PIX_FMT_YUV422P,     AV_PIX_FMT_YUV444P,     AV_PIX_FMT_YUV420P10LE,
             AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV444P10LE, AV_PIX_FMT_YUV444P16LE, AV_PIX_FMT_GRAY8,
-            AV_PIX_FMT_GRAY16LE,    AV_PIX_FMT_RGB24,       AV_PIX_FMT_RGB48LE,   AV_PIX_FMT_RGBA,
+            AV_PIX_FMT_GRAY16LE,    AV_PIX_FMT_RGB24,       AV_PIX_FMT_RGB48LE,     AV_PIX_FMT_RGBA,
             AV_PIX_FMT_YUVA420P,    AV_PIX_FMT_YUVA444P,    AV_PIX_FMT_YUVA444P16LE};
 }
 
@@ -83,19 +83,22 @@ const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& 
     // cannot code interlaced pictures or 4:2:2.
     if (name == "mpeg" || name == "vob" || name == "dvd" || name == "svcd")
         return avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-    if (picture) return avcodec_find_encoder(av_guess_codec(container, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO));
+    if (picture)
+        return avcodec_find_encoder(av_guess_codec(container, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO));
     return avcodec_find_encoder(container->video_codec);
 }
 
 // The format the output should resemble: the source's, or for raw frames
 // and for RGB going into lossy video the formats such outputs usually have.
-AVPixelFormat ReferenceFormat(const OutputPlan& plan, const StreamInfo& source, const std::vector<AVPixelFormat>& candidates) {
+AVPixelFormat ReferenceFormat(const OutputPlan& plan, const StreamInfo& source,
+                              const std::vector<AVPixelFormat>& candidates) {
     const bool picture = plan.kind == OutputKind::Picture;
     const AVCodecDescriptor* coding = avcodec_descriptor_get(plan.codec->id);
-    const bool lossless = (coding && (coding->props & AV_CODEC_PROP_LOSSLESS) && !(coding->props & AV_CODEC_PROP_LOSSY)) ||
-                          plan.codec->id == AV_CODEC_ID_RAWVIDEO || plan.codec->id == AV_CODEC_ID_WRAPPED_AVFRAME;
-    const bool takes_yuv = std::any_of(candidates.begin(), candidates.end(),
-                                       [](AVPixelFormat f) { return !IsRgb(f) && !IsGrey(f); });
+    const bool lossless =
+        (coding && (coding->props & AV_CODEC_PROP_LOSSLESS) && !(coding->props & AV_CODEC_PROP_LOSSY)) ||
+        plan.codec->id == AV_CODEC_ID_RAWVIDEO || plan.codec->id == AV_CODEC_ID_WRAPPED_AVFRAME;
+    const bool takes_yuv =
+        std::any_of(candidates.begin(), candidates.end(), [](AVPixelFormat f) { return !IsRgb(f) && !IsGrey(f); });
     AVPixelFormat reference = source.colour.format;
     if (reference == AV_PIX_FMT_NONE || (!picture && !lossless && takes_yuv && IsRgb(reference)))
         reference = picture ? AV_PIX_FMT_RGB48BE : lossless ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_YUV420P;
@@ -169,13 +172,15 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
         // FFmpeg's GIF encoder reads these two through a palette that does
         // not match their bit layout (a photograph comes out at 12 dB, where
         // bgr8 gives 24 dB).
-        if (plan.codec->id == AV_CODEC_ID_GIF && (format == AV_PIX_FMT_RGB8 || format == AV_PIX_FMT_RGB4_BYTE)) continue;
+        if (plan.codec->id == AV_CODEC_ID_GIF && (format == AV_PIX_FMT_RGB8 || format == AV_PIX_FMT_RGB4_BYTE))
+            continue;
         if (depth != 0 && desc->comp[0].depth != depth) continue;
         candidates.push_back(format);
     }
     if (candidates.empty())
         throw std::runtime_error(std::string("the ") + plan.codec->name + " encoder takes no " +
-                                 (depth != 0 ? std::to_string(depth) + "-bit " : std::string()) + "pixel format we can write");
+                                 (depth != 0 ? std::to_string(depth) + "-bit " : std::string()) +
+                                 "pixel format we can write");
     // Formats with an alpha channel we would have to invent come last.
     const bool source_alpha = source.colour.format != AV_PIX_FMT_NONE && HasAlpha(source.colour.format);
     plan.formats = RankFormats(candidates, ReferenceFormat(plan, source, candidates), source_alpha);
@@ -183,7 +188,8 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
                           [&](AVPixelFormat f) { return HasAlpha(f) == source_alpha; });
     // Transparency is kept or refused, never dropped unasked.
     if (source_alpha && !request.drop_alpha && !HasAlpha(plan.formats.front()))
-        throw std::runtime_error("the " + std::string(plan.codec->name) + " encoder cannot keep the transparency (alpha) of " +
+        throw std::runtime_error("the " + std::string(plan.codec->name) +
+                                 " encoder cannot keep the transparency (alpha) of " +
                                  "the input: write .png, .mkv (FFV1), .mov with --codec prores_ks, or .webm");
 
     // av_opt_find looks at the class only (a "fake object"), never writes.
@@ -202,12 +208,16 @@ ColourTraits OutputTraits(const OutputPlan& plan, const StreamInfo& source, AVPi
     const AVPixelFormat from = source.colour.format;
     traits.matrix = from != AV_PIX_FMT_NONE ? source.colour.matrix : MatrixFor(AVCOL_SPC_UNSPECIFIED, height);
     const bool source_yuv = from != AV_PIX_FMT_NONE && !IsRgb(from) && !IsGrey(from);
-    if (IsRgb(format) || IsJpegYuv(format)) traits.full_range = true;
-    else if (IsGrey(format)) traits.full_range = IsGrey(from) ? source.colour.full_range : true;
+    if (IsRgb(format) || IsJpegYuv(format))
+        traits.full_range = true;
+    else if (IsGrey(format))
+        traits.full_range = IsGrey(from) ? source.colour.full_range : true;
     // JPEG pictures are full range by the standard; other YCbCr keeps the
     // source's range, and limited range is the norm for video.
-    else if (plan.codec->id == AV_CODEC_ID_MJPEG || plan.codec->id == AV_CODEC_ID_LJPEG) traits.full_range = true;
-    else traits.full_range = source_yuv ? source.colour.full_range : false;
+    else if (plan.codec->id == AV_CODEC_ID_MJPEG || plan.codec->id == AV_CODEC_ID_LJPEG)
+        traits.full_range = true;
+    else
+        traits.full_range = source_yuv ? source.colour.full_range : false;
     const AVPixFmtDescriptor* out = Describe(format);
     const AVPixFmtDescriptor* in = from != AV_PIX_FMT_NONE ? Describe(from) : nullptr;
     if (source_yuv && in->log2_chroma_w == out->log2_chroma_w && in->log2_chroma_h == out->log2_chroma_h)

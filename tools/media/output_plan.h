@@ -15,7 +15,7 @@ enum class OutputKind { Raw, Picture, Video };
 
 struct OutputRequest {
     std::string path;
-    std::string codec;        // empty: the default for the extension
+    std::string codec;  // empty: the default for the extension
     std::optional<int> crf;
     std::optional<int> depth;  // bits per sample; pictures default to 8
     bool overwrite = false;    // replace an existing file

@@ -56,8 +56,9 @@ void SetQuality(AVCodecContext& context, const AVCodec& codec, AVDictionary** op
         context.flags |= AV_CODEC_FLAG_QSCALE;
         context.global_quality = 8 * FF_QP2LAMBDA;  // Theora's 0..10 scale
     } else {
-        static const char* const kQuantised[] = {"mpeg1video", "mpeg2video", "mpeg4", "msmpeg4", "msmpeg4v2", "h263",
-                                                 "h263p", "flv", "mjpeg", "wmv1", "wmv2", "libxvid", "dvvideo"};
+        static const char* const kQuantised[] = {"mpeg1video", "mpeg2video", "mpeg4",  "msmpeg4", "msmpeg4v2",
+                                                 "h263",       "h263p",      "flv",    "mjpeg",   "wmv1",
+                                                 "wmv2",       "libxvid",    "dvvideo"};
         for (const char* q : kQuantised)
             if (name == q) {
                 context.flags |= AV_CODEC_FLAG_QSCALE;
@@ -102,7 +103,8 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
         TakeFfmpegError();
         if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
             try {
-                converter_ = std::make_unique<ColourConverter>(traits, width, height, DefaultFilterThreads(width, height));
+                converter_ =
+                    std::make_unique<ColourConverter>(traits, width, height, DefaultFilterThreads(width, height));
                 packet_ = av_packet_alloc();
                 if (!packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
             } catch (...) {

@@ -6,14 +6,17 @@ namespace yc {
 
 PictureSink::PictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width,
                          int height)
-    : path_(path), output_(path, plan.overwrite),
+    : path_(path),
+      output_(path, plan.overwrite),
       encoder_(std::make_unique<PictureEncoder>(plan, source, width, height, false, path)) {}
 
 void PictureSink::WriteFrame(VideoFrame& frame) {
     if (frames_++ > 0)
-        throw std::runtime_error(path_ + " holds a single picture but the input has more: pick one with --frames N:N+1");
+        throw std::runtime_error(path_ +
+                                 " holds a single picture but the input has more: pick one with --frames N:N+1");
     Prepare(frame);
-    encoder_->Send(*frame.encoded, 0, [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
+    encoder_->Send(*frame.encoded, 0,
+                   [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
 }
 
 void PictureSink::Prepare(VideoFrame& frame) {

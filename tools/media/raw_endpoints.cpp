@@ -81,13 +81,15 @@ void RawSink::WriteFrame(VideoFrame& frame) {
                                  std::to_string(frame.image.height()) + " frame");
     }
     frame.image.StorePacked(packed_.data());
-    if (output_) output_->Write(packed_.data(), bytes);
+    if (output_)
+        output_->Write(packed_.data(), bytes);
     else if (std::fwrite(packed_.data(), 1, bytes, stdout) != bytes)
         throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
 }
 
 void RawSink::Finish() {
-    if (output_) output_->Commit();
+    if (output_)
+        output_->Commit();
     else if (std::fflush(stdout) != 0)
         throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
 }

@@ -18,10 +18,10 @@ std::string StageTimes::Summary(double wall_seconds) const {
     std::snprintf(text, sizeof text,
                   "%lld frames in %.2f s (%.1f frames/s); busy ms per frame: decode %.2f, to-host %.2f, filter %.2f, "
                   "from-host %.2f, encode %.2f",
-                  static_cast<long long>(n), wall_seconds, wall_seconds > 0 ? static_cast<double>(n) / wall_seconds : 0.0,
-                  static_cast<double>(read) * per, static_cast<double>(to_host) * per,
-                  static_cast<double>(filter_ns.load()) * per, static_cast<double>(from_host) * per,
-                  static_cast<double>(write) * per);
+                  static_cast<long long>(n), wall_seconds,
+                  wall_seconds > 0 ? static_cast<double>(n) / wall_seconds : 0.0, static_cast<double>(read) * per,
+                  static_cast<double>(to_host) * per, static_cast<double>(filter_ns.load()) * per,
+                  static_cast<double>(from_host) * per, static_cast<double>(write) * per);
     return text;
 }
 

@@ -30,7 +30,8 @@ class StageTimer {
 public:
     explicit StageTimer(std::atomic<int64_t>& counter) : counter_(counter), start_(std::chrono::steady_clock::now()) {}
     ~StageTimer() {
-        counter_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+        counter_ +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
     }
     StageTimer(const StageTimer&) = delete;
     StageTimer& operator=(const StageTimer&) = delete;

@@ -90,11 +90,11 @@ struct StreamInfo {
     std::vector<SideData> side_data;
     std::unique_ptr<AVDictionary, DictionaryDeleter> video_metadata;
     int video_disposition = 0;
-    int64_t frame_count = -1;  // of the selected frames; -1 unknown
+    int64_t frame_count = -1;        // of the selected frames; -1 unknown
     bool frame_count_exact = false;  // counted, not estimated from a duration
     std::vector<CopiedStream> copied;
     std::unique_ptr<AVDictionary, DictionaryDeleter> metadata;  // the file's own
-    std::vector<Chapter> chapters;  // on the output's time line
+    std::vector<Chapter> chapters;                              // on the output's time line
 };
 
 // Which frames to filter: first <= index < end, counted from 0.

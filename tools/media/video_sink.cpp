@@ -12,10 +12,10 @@ namespace {
 constexpr int kIoBufferSize = 1 << 16;
 
 const char* TypeName(AVMediaType type) {
-    return type == AVMEDIA_TYPE_AUDIO       ? "sound"
-           : type == AVMEDIA_TYPE_SUBTITLE  ? "subtitle"
+    return type == AVMEDIA_TYPE_AUDIO        ? "sound"
+           : type == AVMEDIA_TYPE_SUBTITLE   ? "subtitle"
            : type == AVMEDIA_TYPE_ATTACHMENT ? "attachment"
-                                            : "data";
+                                             : "data";
 }
 
 // Tags that describe the source file's own encoding or statistics rather
@@ -118,7 +118,8 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     }
     for (const Chapter& chapter : source.chapters) {
         auto* copy = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        if (!copy || av_dynarray_add_nofree(&muxer_->chapters, reinterpret_cast<int*>(&muxer_->nb_chapters), copy) < 0) {
+        if (!copy ||
+            av_dynarray_add_nofree(&muxer_->chapters, reinterpret_cast<int*>(&muxer_->nb_chapters), copy) < 0) {
             av_free(copy);
             throw std::runtime_error("out of memory writing " + path);
         }

@@ -39,7 +39,7 @@ private:
     AVFormatContext* muxer_ = nullptr;
     std::unique_ptr<PictureEncoder> encoder_;
     std::vector<AVRational> copied_time_bases_;  // of the copied streams
-    std::vector<int> output_index_;  // copied stream -> output stream, -1: dropped
+    std::vector<int> output_index_;              // copied stream -> output stream, -1: dropped
 };
 
 }  // namespace yc
