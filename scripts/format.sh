@@ -7,14 +7,15 @@ cd "$root"
 clang_format=${CLANG_FORMAT:-clang-format}
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
 if [ "${1:-}" = --check ]; then
-    status=0
-    for file in "${files[@]}"; do
-        if ! "$clang_format" --dry-run -Werror "$file" 2>/dev/null; then
-            echo "not formatted: $file" >&2
-            status=1
-        fi
-    done
-    [ "$status" -eq 0 ] || echo "format them with: bash scripts/format.sh" >&2
-    exit "$status"
+    # One run over every file; its warnings name each place that differs.
+    if ! "$clang_format" --dry-run -Werror "${files[@]}" 2> "${TMPDIR:-/tmp}/format-check.$$"; then
+        grep -o '^[^:]*:[0-9]*:[0-9]*: error' "${TMPDIR:-/tmp}/format-check.$$" | cut -d: -f1 | sort -u |
+            sed 's/^/not formatted: /' >&2
+        rm -f "${TMPDIR:-/tmp}/format-check.$$"
+        echo "format them with: bash scripts/format.sh" >&2
+        exit 1
+    fi
+    rm -f "${TMPDIR:-/tmp}/format-check.$$"
+    exit 0
 fi
 "$clang_format" -i "${files[@]}"

@@ -7,9 +7,8 @@
 
 namespace tessolve {
 
-const BlockKernels kScalarKernels = {LoadBlockScalar,   WhtYCbCr,
-                                     ForwardDctYCbCr,   InverseDctYCbCr,
-                                     ShrinkBlockScalar, AccumulateBlockScalar,
+const BlockKernels kScalarKernels = {LoadBlockScalar,    WhtYCbCr,          ForwardDctYCbCr,
+                                     InverseDctYCbCr,    ShrinkBlockScalar, AccumulateBlockScalar,
                                      AccumulateRowScalar};
 
 }  // namespace tessolve

@@ -517,20 +517,17 @@ TEST_F(Files, BigFramesOnShortInputDoNotAllocateTheFrame) {
     // machine's load, and a thread could then fail to start instead.
     const std::string limit = "ulimit -v 350000; export MALLOC_ARENA_MAX=1; ";
     Put("empty.yc", "");
-    const std::string run = limit + "cat short.yc | " + YCFILTER_PATH +
-                            " velmar --threads 1 --size 8192x8192 - out.yc";
+    const std::string run = limit + "cat short.yc | " + YCFILTER_PATH + " velmar --threads 1 --size 8192x8192 - out.yc";
     auto r = Sh(run);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
               "ycfilter: standard input ends inside frame 1 (1000 of 402653184 bytes for 8192x8192): "
               "0 frames complete\n");
-    r = Sh(limit + "cat empty.yc | " + YCFILTER_PATH +
-           " velmar --threads 1 --size 8192x8192 - out.yc");
+    r = Sh(limit + "cat empty.yc | " + YCFILTER_PATH + " velmar --threads 1 --size 8192x8192 - out.yc");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Slurp(dir_ / "out.yc"), "");
     // The same limit does stop a run that does need the frame.
-    r = Sh(limit + "head -c 402653184 /dev/zero | " + YCFILTER_PATH +
-           " velmar --threads 1 --size 8192x8192 - big.yc");
+    r = Sh(limit + "head -c 402653184 /dev/zero | " + YCFILTER_PATH + " velmar --threads 1 --size 8192x8192 - big.yc");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("ycfilter: out of memory"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
