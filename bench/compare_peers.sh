@@ -13,7 +13,8 @@
 #      overlap 4 the four offsets of a half-block grid, like n_shift 4)
 #   velmar, one iteration at the defaults (radius 3: 12 taps per sample, 16-bit)
 #      vs  OpenCV cv2.ximgproc.anisotropicDiffusion, one iteration
-#      (4 neighbours, 8-bit 3-channel), cv2.setNumThreads(N)
+#      (4 neighbours, 8-bit 3-channel), cv2.setNumThreads(N); and the cost
+#      of each further iteration of both ((10 iterations - 1 iteration) / 9)
 # Our times are the frame callback's alone on frames held in memory
 # (bench_time_frames), as OpenCV's are; FFmpeg's come from -benchmark reading
 # raw planar RGB (its native format) into the null muxer, which adds only
@@ -63,17 +64,23 @@ peer_ffmpeg() {  # count, filter
         -frames:v "$1" -filter_threads "$threads" -vf "$2" -f null - 2>&1 | sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p')
     echo "$rtime / $1" | bc -l
 }
-peer_opencv() {
-    "$python" - "$work/clip8.npy" "$threads" <<'PY'
+peer_opencv() {  # iterations
+    "$python" - "$work/clip8.npy" "$threads" "$1" <<'PY'
 import sys, time, numpy as np, cv2
 frames = np.load(sys.argv[1])
 cv2.setNumThreads(int(sys.argv[2]))
-cv2.ximgproc.anisotropicDiffusion(frames[0], 0.1, 20.0, 1)  # warm up
+iterations = int(sys.argv[3])
+cv2.ximgproc.anisotropicDiffusion(frames[0], 0.1, 20.0, iterations)  # warm up
 start = time.perf_counter()
 for f in frames:
-    cv2.ximgproc.anisotropicDiffusion(f, 0.1, 20.0, 1)
+    cv2.ximgproc.anisotropicDiffusion(f, 0.1, 20.0, iterations)
 print((time.perf_counter() - start) / len(frames))
 PY
+}
+# The cost of one more iteration: (10 iterations - 1 iteration) / 9, so that
+# the fixed cost of a call (conversions, allocation) does not hide it.
+per_iteration() {  # one-iteration seconds, ten-iteration seconds
+    echo "($2 - $1) / 9" | bc -l
 }
 
 head -c $((1920 * 1080 * 6 * slow_frames)) "$work/clip.yc" > "$work/slow.yc"
@@ -90,4 +97,7 @@ row "dctdnoiz overlap=4 vs tessolve n_shift 4 DCT" \
     "$(peer_ffmpeg "$frames" dctdnoiz=n=3:overlap=4)" "$(ours "$work/clip.yc" tessolve check:0=0)"
 row "dctdnoiz overlap=4 vs tessolve n_shift 4 WHT" \
     "$(peer_ffmpeg "$frames" dctdnoiz=n=3:overlap=4)" "$(ours "$work/clip.yc" tessolve)"
-row "OpenCV anisotropicDiffusion vs velmar (1 it)" "$(peer_opencv)" "$(ours "$work/clip.yc" velmar)"
+row "OpenCV anisotropicDiffusion vs velmar (1 it)" "$(peer_opencv 1)" "$(ours "$work/clip.yc" velmar)"
+row "the same, per extra iteration" \
+    "$(per_iteration "$(peer_opencv 1)" "$(peer_opencv 10)")" \
+    "$(per_iteration "$(ours "$work/clip.yc" velmar)" "$(ours "$work/clip.yc" velmar track:2=10)")"
