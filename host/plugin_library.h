@@ -9,7 +9,15 @@ namespace yc {
 
 class PluginLibrary {
 public:
-    explicit PluginLibrary(const std::filesystem::path& path);
+    // `Shared` loads the library as the editor does: loading the same file
+    // twice gives the same module, with one set of globals. `PrivateCopy`
+    // loads a copy of the file made for this object, so its globals (the
+    // plug-in's one state) are its own: several copies filter frames side by
+    // side, each seeing exactly the host the editor would be. Private copies
+    // are made on POSIX systems only.
+    enum class LoadAs { Shared, PrivateCopy };
+
+    explicit PluginLibrary(const std::filesystem::path& path, LoadAs mode = LoadAs::Shared);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;

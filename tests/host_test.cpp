@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "frame/plugin_heap.h"
@@ -41,6 +42,60 @@ TEST(PluginLibrary, RefusesMissingFilesAndLibrariesWithoutTheExport) {
         EXPECT_NE(std::string(e.what()).find("not a filter plug-in"), std::string::npos) << e.what();
     }
 }
+
+#if !defined(_WIN32)
+// A private copy is a module of its own: its descriptor, and the one state
+// behind it, are not shared with any other load of the same file, so two
+// hosts can filter at the same time with different settings. (Loaded the
+// editor's way, the same file gives the same module twice.)
+TEST(PluginLibrary, PrivateCopiesFilterAtOnceWithStatesOfTheirOwn) {
+    PluginLibrary shared(VELMAR_PLUGIN_PATH);
+    PluginLibrary shared_again(VELMAR_PLUGIN_PATH);
+    EXPECT_EQ(shared.descriptor(), shared_again.descriptor());
+    PluginLibrary first(VELMAR_PLUGIN_PATH, PluginLibrary::LoadAs::PrivateCopy);
+    PluginLibrary second(VELMAR_PLUGIN_PATH, PluginLibrary::LoadAs::PrivateCopy);
+    EXPECT_NE(first.descriptor(), shared.descriptor());
+    EXPECT_NE(first.descriptor(), second.descriptor());
+
+    const auto input = testing::RandomFrame(40, 24, 5);
+    struct Run {
+        PluginLibrary& library;
+        int strength, radius;
+        std::vector<PixelYC> want;
+        std::vector<std::vector<PixelYC>> got;
+    };
+    Run runs[] = {{first, 40, 5, {}, {}}, {second, 100, 2, {}, {}}};
+    for (Run& run : runs)
+        run.want = testing::ModelVelmarFrame(testing::Planes::FromPixels(input, 40, 24),
+                                             velmar::DiffTableSettings{0, run.strength, 100, run.radius, 1, 100}, 1)
+                       .image.ToPixels();
+    std::vector<std::thread> threads;
+    for (Run& run : runs) {
+        threads.emplace_back([&run, &input] {
+            FilterHost host(*run.library.descriptor(), 2);
+            host.SetTrack(velmar::kRadius, run.radius);
+            host.SetTrack(velmar::kStrength, run.strength);
+            for (int frame = 0; frame < 30; ++frame)
+                run.got.push_back(testing::FilterThroughHost(host, input, 40, 24, 64).pixels);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const Run& run : runs) {
+        ASSERT_EQ(run.got.size(), 30u);
+        for (size_t frame = 0; frame < run.got.size(); ++frame)
+            EXPECT_EQ(run.got[frame], run.want) << "strength " << run.strength << ", frame " << frame;
+    }
+}
+
+TEST(PluginLibrary, PrivateCopyOfAMissingFileSaysWhich) {
+    try {
+        PluginLibrary missing("/nonexistent/velmar.so", PluginLibrary::LoadAs::PrivateCopy);
+        FAIL() << "loaded a missing file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/velmar.so"), std::string::npos) << e.what();
+    }
+}
+#endif
 
 TEST(ShiftJis, DecodesLabelsAndRejectsBrokenBytes) {
     EXPECT_EQ(ShiftJisToUtf8("\x94\xcd\x88\xcd"), "範囲");

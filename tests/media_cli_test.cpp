@@ -262,6 +262,35 @@ TEST_F(MediaCli, FramesSelectsAPartAndItsSound) {
     }
 }
 
+// Several pictures filtered at once, each by an instance of its own, give
+// the same file as one after another: the same pictures, in the same order,
+// with the sound and subtitles where they were.
+TEST_F(MediaCli, FrameThreadsGiveTheSameOutput) {
+    struct Run {
+        const char* filter;
+        const char* options;
+    };
+    int number = 0;
+    for (const Run& run :
+         {Run{"velmar", "--set iterations=2"}, Run{"tessolve", "--set n-shift=8"}, Run{"tessolve", "--compare"}}) {
+        ++number;
+        if (std::string(run.filter) == "tessolve" && !TessolveBuilt()) continue;
+        std::string one;
+        for (const char* frame_threads : {"1", "3", "4"}) {
+            const fs::path out = dir_ / ("run" + std::to_string(number) + "_" + frame_threads + ".mkv");
+            const CommandResult r = Ycf(std::string(run.filter) + " " + run.options + " --threads 4 --frame-threads " +
+                                        frame_threads + " " + Q(kInputs / "clip.mkv") + " " + Q(out));
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            const std::string packets = Packets(out, "v") + Packets(out, "a") + Packets(out, "s");
+            if (one.empty())
+                one = packets;
+            else
+                EXPECT_EQ(packets, one) << run.filter << " " << run.options << ", --frame-threads " << frame_threads;
+        }
+        EXPECT_NE(one.find('\n'), std::string::npos);
+    }
+}
+
 TEST_F(MediaCli, CompareShowsSourceLeftAndResultRight) {
     const auto source = ReadFrames(HostFrames(kInputs / "photo.png", "source.yc"), kWidth, kHeight);
     CommandResult r = Ycf("velmar --set iterations=3 " + Q(kInputs / "photo.png") + " " + Q(dir_ / "result.yc"));

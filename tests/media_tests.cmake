@@ -11,6 +11,13 @@ target_include_directories(yc_reference_colour PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(yc_reference_colour PUBLIC ycfilter_media)
 yc_add_test(media_conversion_variants_tests SOURCES media_conversion_variants_test.cpp LIBS yc_reference_colour)
 
+# The frame pipeline's stages and flights, with a source and sink of its own.
+yc_add_test(media_pipeline_tests SOURCES frame_pipeline_test.cpp filter_flights_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_pipeline_tests PRIVATE
+  VELMAR_PLUGIN_PATH="$<TARGET_FILE:velmar>"
+  TESSOLVE_PLUGIN_PATH="$<TARGET_FILE:tessolve>")
+add_dependencies(media_pipeline_tests velmar tessolve)
+
 # The end-to-end tests make their inputs with FFmpeg's command-line tools.
 find_program(YC_FFMPEG ffmpeg)
 find_program(YC_FFPROBE ffprobe)

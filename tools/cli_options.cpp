@@ -49,6 +49,9 @@ const char kUsage[] =
     "  --quiet         no progress line (it only appears on a terminal anyway)\n"
     "  --threads N     worker threads of the filter (default: one per core, fewer for\n"
     "                  frames under 720p: about one per 32768 pixels)\n"
+    "  --frame-threads N  pictures filtered at once, each by an instance of the\n"
+    "                  plug-in of its own sharing the --threads (default: as many as\n"
+    "                  pay for the frame size)\n"
     "  --pitch P       row pitch of the host's images in pixels (default: the width\n"
     "                  rounded up to a multiple of 32)\n"
     "  --size WxH      frame size of raw .yc input\n"
@@ -145,6 +148,12 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             options.threads = ParseInteger(value(), "--threads");
             if (options.threads < 1 || options.threads > 256)
                 throw std::runtime_error("--threads " + std::to_string(options.threads) + " is outside 1..256");
+        } else if (arg == "--frame-threads") {
+            options.frame_threads = ParseInteger(value(), "--frame-threads");
+            if (options.frame_threads < 1 || options.frame_threads > 16)
+                throw std::runtime_error("--frame-threads " + std::to_string(options.frame_threads) +
+                                         " is outside 1..16");
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
         } else if (arg == "--pitch") {
             options.pitch = ParseInteger(value(), "--pitch");
         } else if (arg == "--size") {

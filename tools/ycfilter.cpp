@@ -213,7 +213,8 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    PluginLibrary library(LocatePlugin(options.filter, ToolDirectory()));
+    const std::filesystem::path plugin = LocatePlugin(options.filter, ToolDirectory());
+    PluginLibrary library(plugin);
     // Pictures and video learn their size once opened, and the host's
     // threads are adjusted then.
     const int threads = options.threads > 0 ? options.threads
@@ -236,6 +237,9 @@ int Run(const std::vector<std::string>& args) {
         OutputRequest{options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare};
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
+    job.threads = options.threads;
+    job.flights = options.frame_threads;
+    job.plugin = plugin;
     job.quiet = options.quiet;
     job.keep_partial = options.keep_partial;
     job.stats = options.stats;

@@ -1,8 +1,13 @@
 #include "tools/media/frame_pipeline.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -32,10 +37,63 @@ private:
 
 using Queue = BoundedQueue<StreamItem>;
 
+// Where the flights of the filter stage take their items and hand them on.
+// Items are numbered as they are taken; each is passed on once every item
+// before it has been, so the output keeps the input's order. At most one
+// item per flight waits here.
+class FlightOrder {
+public:
+    FlightOrder(Queue& in, Queue& out) : in_(in), out_(out) {}
+
+    // The next item and its number, or nothing at the end of the stream.
+    std::optional<StreamItem> Take(uint64_t& number) {
+        std::lock_guard lock(take_mutex_);
+        std::optional<StreamItem> item = in_.Pop();
+        number = taken_++;
+        return item;
+    }
+
+    // Hands item `number` on, with every waiting item that may follow it;
+    // `passed` runs on each picture as it leaves, in order. False once the
+    // pipeline is aborted.
+    template <typename Passed>
+    bool Give(uint64_t number, StreamItem item, Passed&& passed) {
+        {
+            std::lock_guard lock(waiting_mutex_);
+            waiting_.emplace(number, std::move(item));
+        }
+        // One flight at a time passes items on, so they leave in order.
+        std::lock_guard pass_lock(pass_mutex_);
+        while (true) {
+            StreamItem next;
+            {
+                std::lock_guard lock(waiting_mutex_);
+                const auto found = waiting_.find(passed_);
+                if (found == waiting_.end()) return true;
+                next = std::move(found->second);
+                waiting_.erase(found);
+                ++passed_;
+            }
+            if (next.frame) passed();
+            if (!out_.Push(std::move(next))) return false;
+        }
+    }
+
+private:
+    Queue& in_;
+    Queue& out_;
+    std::mutex take_mutex_;
+    uint64_t taken_ = 0;
+    std::mutex waiting_mutex_;
+    std::map<uint64_t, StreamItem> waiting_;
+    std::mutex pass_mutex_;
+    uint64_t passed_ = 0;
+};
+
 }  // namespace
 
-void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(VideoFrame&)>& filter,
-                 ProgressLine& progress, const std::string& no_frames_error) {
+void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter, ProgressLine& progress,
+                 const std::string& no_frames_error) {
     // decoded -> converted -> filtered -> prepared
     std::array<Queue, 4> queues{Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems)};
     Queue& decoded = queues[0];
@@ -60,12 +118,42 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
         }
     };
 
+    // The filter stage: each flight takes the next item, filters it if it is
+    // a picture, and hands it on in order; the last flight to run out ends
+    // the stream.
+    const int flights = std::max(1, filter.flights);
+    FlightOrder order(converted, filtered);
+    std::atomic<int> flights_running{flights};
+    std::atomic<int64_t> frames{0};
+    auto flight = [&](int number) {
+        try {
+            uint64_t item_number = 0;
+            while (std::optional<StreamItem> item = order.Take(item_number)) {
+                if (item->frame) {
+                    StageTimer timer(RunTimes().filter_ns);
+                    filter.filter(*item->frame, number);
+                }
+                const bool passed_on = order.Give(item_number, std::move(*item), [&] {
+                    ++frames;
+                    ++RunTimes().frames;
+                    progress.FrameDone();
+                });
+                if (!passed_on) return;
+            }
+            if (--flights_running == 0) filtered.Finish();
+        } catch (...) {
+            error.Record(std::current_exception());
+            abort_all();
+        }
+    };
+
     std::vector<std::thread> threads;
     auto join_all = [&] {
         for (std::thread& thread : threads) thread.join();
     };
-    const char* const names[] = {"reading", "conversion", "encoder conversion", "writing"};
+    std::string starting;
     try {
+        starting = "reading";
         threads.emplace_back([&] {
             try {
                 while (true) {
@@ -82,12 +170,19 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
                 abort_all();
             }
         });
-        threads.emplace_back(stage, std::ref(decoded), &converted, [&](StreamItem& item) {
-            if (item.frame) source.Convert(*item.frame);
+        starting = "conversion";
+        threads.emplace_back(stage, std::ref(decoded), &converted, [&, first = true](StreamItem& item) mutable {
+            if (!item.frame) return;
+            source.Convert(*item.frame);
+            // No flight has a picture yet: the first one is still here.
+            if (first && filter.before_first) filter.before_first(*item.frame);
+            first = false;
         });
+        starting = "encoder conversion";
         threads.emplace_back(stage, std::ref(filtered), &prepared, [&](StreamItem& item) {
             if (item.frame) sink.Prepare(*item.frame);
         });
+        starting = "writing";
         threads.emplace_back(stage, std::ref(prepared), nullptr, [&](StreamItem& item) {
             StageTimer timer(RunTimes().write_ns);
             if (item.frame)
@@ -95,24 +190,15 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(
             else
                 sink.WritePacket(*item.packet);
         });
+        starting = "filter";
+        for (int number = 1; number < flights; ++number) threads.emplace_back(flight, number);
     } catch (const std::system_error& failure) {
         abort_all();
         join_all();
-        throw std::runtime_error(std::string("cannot start the ") + names[threads.size()] +
-                                 " thread: " + failure.code().message());
+        throw std::runtime_error("cannot start the " + starting + " thread: " + failure.code().message());
     }
 
-    int64_t frames = 0;
-    stage(converted, &filtered, [&](StreamItem& item) {
-        if (!item.frame) return;
-        {
-            StageTimer timer(RunTimes().filter_ns);
-            filter(*item.frame);
-        }
-        ++frames;
-        ++RunTimes().frames;
-        progress.FrameDone();
-    });
+    flight(0);
     join_all();
     error.RethrowIfAny();
     if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);

@@ -1,9 +1,11 @@
 // Streams frames from a source through the filter to a sink with bounded
 // memory, in five stages that overlap, each on a thread of its own: read
-// and decode, convert to the working image, filter (the calling thread),
-// convert for the encoder, encode and write. A queue of a few items joins
-// each pair of stages. Copied packets travel the same queues to keep their
-// order relative to the pictures.
+// and decode, convert to the working image, filter, convert for the
+// encoder, encode and write. A queue of a few items joins each pair of
+// stages. Copied packets travel the same queues to keep their order
+// relative to the pictures. The filter stage may run several pictures at
+// once ("flights", each with a filter instance of its own); they leave it
+// in the order they came.
 #pragma once
 
 #include <functional>
@@ -18,12 +20,24 @@ namespace yc {
 // most a dozen or so pictures are in memory however long the video.
 constexpr size_t kQueuedItems = 2;
 
+struct FilterStage {
+    // Filters one picture in place; `flight` (0..flights-1) names the
+    // thread, which alone calls it with that number. Flight 0 runs on the
+    // thread that called RunPipeline.
+    std::function<void(VideoFrame&, int flight)> filter;
+    int flights = 1;
+    // If set, runs once on the first picture, after its conversion and
+    // before any flight filters a picture, so it may change every flight's
+    // settings.
+    std::function<void(const VideoFrame&)> before_first;
+};
+
 // Runs the whole stream and finishes the sink. The first error of any
 // stage stops all of them and is rethrown here; the sink is then left
 // unfinished (so its temporary output is discarded), as it is when no
 // picture arrives at all (std::runtime_error with `no_frames_error`, unless
 // that is empty: a stream of raw frames may hold none).
-void RunPipeline(FrameSource& source, FrameSink& sink, const std::function<void(VideoFrame&)>& filter,
-                 ProgressLine& progress, const std::string& no_frames_error);
+void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter, ProgressLine& progress,
+                 const std::string& no_frames_error);
 
 }  // namespace yc

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "tools/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/filter_flights.h"
 #include "tools/media/stage_times.h"
 
 #include "tools/media/frame_pipeline.h"
@@ -53,7 +55,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         source = std::make_unique<MediaSource>(job.input, range, requested_pitch, job.keep_partial);
     }
     const StreamInfo& info = source->info();
-    if (job.choose_threads) host.SetThreadCount(DefaultFilterThreads(info.width, info.height));
+    const int threads = job.choose_threads ? DefaultFilterThreads(info.width, info.height) : job.threads;
     if (job.pitch && *job.pitch < info.width)
         throw std::runtime_error("--pitch " + std::to_string(*job.pitch) + " is smaller than the width " +
                                  std::to_string(info.width) + " of " + job.input);
@@ -80,15 +82,22 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
             break;
     }
 
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    FilterFlights flights(host, job.plugin,
+                          job.flights > 0 ? job.flights : DefaultFlights(info.width, info.height, threads, cores),
+                          threads);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked above), or else the width rounded up to 32.
-    auto filter = [&](VideoFrame& frame) {
+    FilterStage stage;
+    stage.flights = flights.count();
+    stage.filter = [&](VideoFrame& frame, int flight) {
+        FilterHost& flight_host = flights.host(flight);
         if (!job.compare) {
-            host.ProcessFrame(frame.image);
+            flight_host.ProcessFrame(frame.image);
             return;
         }
         const YcImage before = frame.image;
-        host.ProcessFrame(frame.image);
+        flight_host.ProcessFrame(frame.image);
         frame.image = SideBySide(before, frame.image);
         frame.alpha.clear();  // the comparison is shown opaque
     };
@@ -96,7 +105,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const auto start = std::chrono::steady_clock::now();
     // An empty stream of raw frames filters to an empty one.
     const bool raw_to_raw = IsRawPath(job.input) && plan.kind == OutputKind::Raw;
-    RunPipeline(*source, *sink, filter, progress,
+    RunPipeline(*source, *sink, stage, progress,
                 range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + job.input
                 : raw_to_raw    ? std::string()
                                 : job.input + " holds no frames");

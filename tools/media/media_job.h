@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,14 @@ struct MediaJob {
     OutputRequest output;         // drop_alpha is set for side-by-side comparisons
     bool compare = false;         // source on the left, result on the right
     bool choose_threads = false;  // set the host's thread count for the frame size
-    bool quiet = false;           // no progress line
-    bool keep_partial = false;    // publish what a damaged input gave, with a warning
-    bool stats = false;           // print each stage's busy time at the end
+    int threads = 0;              // the filter threads in all when not chosen here
+    // Pictures filtered at once, each by an instance of the plug-in at
+    // `plugin` of its own; 0: as many as pay for the frame size.
+    int flights = 0;
+    std::filesystem::path plugin;
+    bool quiet = false;         // no progress line
+    bool keep_partial = false;  // publish what a damaged input gave, with a warning
+    bool stats = false;         // print each stage's busy time at the end
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it

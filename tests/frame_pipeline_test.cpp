@@ -1,0 +1,160 @@
+// The frame pipeline with several pictures filtered at once: whatever order
+// the flights finish in, pictures and packets leave in the order they came,
+// the first picture's hook runs before any filtering, and the first error
+// stops the run without finishing the output.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/media/frame_pipeline.h"
+
+namespace yc {
+namespace {
+
+// Item i is a packet when i % 5 == 2, else a picture whose first sample
+// holds i.
+class CountingSource : public FrameSource {
+public:
+    explicit CountingSource(int items) : items_(items) {}
+    const StreamInfo& info() const override { return info_; }
+    bool Next(StreamItem& item) override {
+        if (next_ == items_) return false;
+        const int number = next_++;
+        if (number % 5 == 2) {
+            item.packet.reset(av_packet_alloc());
+            item.packet->pts = number;
+        } else {
+            item.frame = std::make_unique<VideoFrame>();
+            item.frame->pts = number;
+        }
+        return true;
+    }
+    void Convert(VideoFrame& frame) override {
+        frame.image = YcImage(4, 2, 4);
+        frame.image.row(0)[0].y = static_cast<int16_t>(frame.pts);
+    }
+
+private:
+    StreamInfo info_;
+    int items_;
+    int next_ = 0;
+};
+
+class RecordingSink : public FrameSink {
+public:
+    void WriteFrame(VideoFrame& frame) override {
+        // The filter below adds 1000 to the first sample.
+        EXPECT_EQ(frame.image.row(0)[0].y, frame.pts + 1000) << "picture " << frame.pts;
+        order.push_back(frame.pts);
+    }
+    void WritePacket(AVPacket& packet) override { order.push_back(packet.pts); }
+    void Finish() override { finished = true; }
+    std::vector<int64_t> order;
+    bool finished = false;
+};
+
+struct FlightCase {
+    int flights;
+    int items;
+};
+
+class PipelineFlights : public ::testing::TestWithParam<FlightCase> {};
+
+TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
+    const FlightCase c = GetParam();
+    CountingSource source(c.items);
+    RecordingSink sink;
+    ProgressLine progress(false, -1);
+    std::atomic<int> filtered{0};
+    std::atomic<int> hooks{0};
+    std::mutex used_mutex;
+    std::vector<int> used(static_cast<size_t>(c.flights), 0);
+    FilterStage stage;
+    stage.flights = c.flights;
+    stage.before_first = [&](const VideoFrame& frame) {
+        EXPECT_EQ(filtered.load(), 0);
+        EXPECT_EQ(frame.pts, 0);
+        EXPECT_EQ(frame.image.row(0)[0].y, 0) << "the hook sees the converted picture";
+        ++hooks;
+    };
+    stage.filter = [&](VideoFrame& frame, int flight) {
+        EXPECT_GE(flight, 0);
+        EXPECT_LT(flight, c.flights);
+        EXPECT_EQ(hooks.load(), 1);
+        {
+            std::lock_guard lock(used_mutex);
+            ++used[static_cast<size_t>(flight)];
+        }
+        // Uneven work, so that later pictures often finish first.
+        std::this_thread::sleep_for(std::chrono::microseconds((frame.pts * 7919) % 13 * 150));
+        frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
+        ++filtered;
+    };
+    RunPipeline(source, sink, stage, progress, "no frames");
+    EXPECT_TRUE(sink.finished);
+    ASSERT_EQ(sink.order.size(), static_cast<size_t>(c.items));
+    for (int i = 0; i < c.items; ++i) EXPECT_EQ(sink.order[static_cast<size_t>(i)], i);
+    EXPECT_EQ(hooks.load(), 1);
+    int pictures = 0;
+    for (int i = 0; i < c.items; ++i) pictures += i % 5 == 2 ? 0 : 1;
+    EXPECT_EQ(filtered.load(), pictures);
+    if (c.flights > 1 && pictures >= 40) {
+        int busy = 0;
+        for (int count : used) busy += count > 0 ? 1 : 0;
+        EXPECT_GT(busy, 1) << "only one flight filtered";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PipelineFlights,
+                         ::testing::Values(FlightCase{1, 60}, FlightCase{2, 60}, FlightCase{3, 61}, FlightCase{5, 80},
+                                           FlightCase{4, 1}, FlightCase{4, 3}));
+
+TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfinished) {
+    for (int flights : {1, 3}) {
+        CountingSource source(200);
+        RecordingSink sink;
+        ProgressLine progress(false, -1);
+        FilterStage stage;
+        stage.flights = flights;
+        stage.filter = [](VideoFrame& frame, int) {
+            if (frame.pts == 41) throw std::runtime_error("picture 41 failed");
+            frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
+        };
+        try {
+            RunPipeline(source, sink, stage, progress, "no frames");
+            FAIL() << "no error with " << flights << " flights";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "picture 41 failed");
+        }
+        EXPECT_FALSE(sink.finished);
+        // Whatever reached the sink came in order and stopped before 41.
+        for (size_t i = 0; i < sink.order.size(); ++i) EXPECT_EQ(sink.order[i], static_cast<int64_t>(i));
+        EXPECT_LE(sink.order.size(), 41u);
+    }
+}
+
+TEST(PipelineFlightsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
+    for (int flights : {1, 4}) {
+        FilterStage stage;
+        stage.flights = flights;
+        stage.filter = [](VideoFrame&, int) { FAIL() << "nothing to filter"; };
+        CountingSource empty(0);
+        RecordingSink sink;
+        ProgressLine progress(false, -1);
+        EXPECT_THROW(RunPipeline(empty, sink, stage, progress, "holds no frames"), std::runtime_error);
+        EXPECT_FALSE(sink.finished);
+        CountingSource empty_raw(0);
+        RunPipeline(empty_raw, sink, stage, progress, "");
+        EXPECT_TRUE(sink.finished);
+    }
+}
+
+}  // namespace
+}  // namespace yc
