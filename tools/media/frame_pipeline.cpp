@@ -122,6 +122,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
     // a picture, and hands it on in order; the last flight to run out ends
     // the stream.
     const int flights = std::max(1, filter.flights);
+    RunTimes().flights = flights;
     FlightOrder order(converted, filtered);
     std::atomic<int> flights_running{flights};
     std::atomic<int64_t> frames{0};
