@@ -106,6 +106,12 @@ bool HasYcExtension(const std::string& path) {
     return path == "-" || (path.size() > 3 && path.compare(path.size() - 3, 3, ".yc") == 0);
 }
 
+bool IsLogLevelName(const std::string& name) {
+    for (const char* level : {"quiet", "error", "warning", "info", "verbose", "debug"})
+        if (name == level) return true;
+    return false;
+}
+
 void ParseFrames(const std::string& text, CliOptions& options) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || text == ":")
@@ -120,6 +126,19 @@ void ParseFrames(const std::string& text, CliOptions& options) {
 
 }  // namespace
 
+bool IsRawInput(const CliOptions& options) {
+#if defined(YC_WITH_MEDIA)
+    // - is media for FFmpeg to probe unless --size says it is raw frames.
+    if (options.input == "-") return options.width != 0;
+#endif
+    return HasYcExtension(options.input);
+}
+
+bool IsRawOutput(const CliOptions& options) {
+    if (options.output == "-") return options.format.empty();
+    return HasYcExtension(options.output);
+}
+
 CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     CliOptions options;
     std::vector<std::string> positional;
@@ -133,6 +152,18 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--format") {
+            options.format = value();
+            if (options.format.empty()) throw std::runtime_error("--format needs a name (ffmpeg -muxers lists them)");
+            encoded_only = encoded_only.empty() ? arg : encoded_only;
+        } else if (arg == "--loglevel") {
+            options.loglevel = value();
+            if (!IsLogLevelName(options.loglevel))
+                throw std::runtime_error("--loglevel '" + options.loglevel +
+                                         "' is not quiet, error, warning, info, verbose or debug");
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--set") {
@@ -183,7 +214,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             positional.push_back(arg);
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (positional.empty()) throw std::runtime_error("no FILTER given");
     options.filter = positional[0];
     if (options.filter.empty()) throw std::runtime_error("FILTER is empty: give velmar, tessolve or a plug-in path");
@@ -196,10 +227,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                                                        : "unexpected argument " + positional[3]);
     options.input = positional[1];
     options.output = positional[2];
-    const bool raw_input = HasYcExtension(options.input);
+    const bool raw_input = IsRawInput(options);
 #if defined(YC_WITH_MEDIA)
     (void)pipeline_only;  // raw frames, pictures and video all take the frame pipeline
-    if (HasYcExtension(options.output) && !encoded_only.empty())
+    if (IsRawOutput(options) && !encoded_only.empty())
         throw std::runtime_error(encoded_only + " needs a picture or video as OUTPUT");
     if (!raw_input && options.width != 0)
         throw std::runtime_error("--size is for raw .yc input: the size of " + options.input + " is read from it");

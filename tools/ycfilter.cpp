@@ -232,8 +232,8 @@ int Run(const std::vector<std::string>& args) {
     job.raw_height = options.height;
     job.pitch = options.pitch;
     job.range = FrameRange{options.first_frame, options.end_frame};
-    job.output =
-        OutputRequest{options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare};
+    job.output = OutputRequest{options.output,    options.codec,   options.crf,   options.depth,
+                               options.overwrite, options.compare, options.format};
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
     job.quiet = options.quiet;

@@ -1,9 +1,11 @@
 // Reads a picture or a video with FFmpeg: demuxes, decodes the best video
 // stream and converts its pictures to the host's working image; passes the
 // packets of sound and subtitle streams through unchanged. Frames outside
-// the requested range are decoded and dropped, copied packets outside its
-// time span too, and timestamps are shifted so that a range starting later
-// than frame 0 starts at time 0.
+// the requested range are dropped, copied packets outside its time span
+// too, and timestamps are shifted so that a range starting later than frame
+// 0 starts at time 0. A range that starts later is reached by seeking to the
+// keyframe before it when the input's timing allows (see seek_plan.h), and
+// otherwise by decoding from the start. "-" reads standard input.
 #pragma once
 
 #include <deque>
@@ -15,6 +17,8 @@
 #include "tools/media/stream_types.h"
 
 namespace yc {
+
+struct SeekPlan;
 
 class MediaSource : public FrameSource {
 public:
@@ -35,8 +39,12 @@ public:
     std::string warning() const override { return warning_; }
 
 private:
-    void Open();
+    enum class Seek { NotTried, Landed, Failed };
+    void Open(bool allow_seek);
     void Close();
+    void ResetState();
+    Seek SeekToFirstFrame();
+    Seek TrySeek(const SeekPlan& plan, int64_t first_pts, int64_t seek_to);
     bool DecodeNextFrame();
     void RouteCopiedPacket();
     void HandleFrame();
@@ -51,7 +59,8 @@ private:
     int64_t PacketTime(const AVPacket& packet) const;
     [[noreturn]] void Fail(const std::string& what, int error) const;
 
-    std::string path_;
+    std::string path_;  // as messages name it: "standard input" for -
+    std::string url_;   // as FFmpeg opens it
     FrameRange range_;
     int32_t pitch_;
     AVFormatContext* format_ = nullptr;
@@ -90,6 +99,18 @@ private:
     bool keep_partial_;
     int64_t errors_before_ = 0;
     std::string warning_;
+    // While seeking: the time of the first packet of each copied stream
+    // read since the seek (INT64_MAX: none yet).
+    bool seeking_ = false;
+    std::vector<int64_t> first_copied_time_;
+
+public:
+    // How the last range start was reached, for tests and --stats: true when
+    // decoding began at a keyframe found by seeking.
+    bool seeked() const { return seeked_; }
+
+private:
+    bool seeked_ = false;
 };
 
 }  // namespace yc
