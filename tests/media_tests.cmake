@@ -37,3 +37,9 @@ target_compile_definitions(media_formats_tests PRIVATE
   SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
 add_dependencies(media_formats_tests ycfilter)
+
+# --frames A:B by seeking, against decoding from the start.
+yc_add_test(media_seek_tests SOURCES media_seek_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_seek_tests PRIVATE
+  FFMPEG_PATH="${YC_FFMPEG}"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")

@@ -41,7 +41,7 @@ void MediaSource::Fail(const std::string& what, int error) const {
     throw std::runtime_error(what + " " + path_ + ": " + AvErrorText(error));
 }
 
-MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial)
+MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial, bool seek)
     : path_(path == "-" ? "standard input" : path),
       url_(path == "-" ? "pipe:0" : path),
       range_(range),
@@ -49,7 +49,7 @@ MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitc
       keep_partial_(keep_partial) {
     CaptureFfmpegLog();
     try {
-        Open(true);
+        Open(seek);
     } catch (...) {
         Close();  // the destructor does not run for a constructor that throws
         throw;
@@ -253,8 +253,11 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
             decoded = false;  // decoding from the start says what is wrong, or finds nothing wrong
         }
         if (!decoded) {
+            // No keyframe after the landing point (a seek into the last
+            // group of pictures may find none): seek earlier. Once landed,
+            // the end came before the target.
             seeking_ = false;
-            return Seek::Failed;
+            return check.landed() ? Seek::Failed : Seek::NotTried;
         }
 #if defined(AV_FRAME_FLAG_KEY)
         const bool keyframe = (frame_->flags & AV_FRAME_FLAG_KEY) != 0;

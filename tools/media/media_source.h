@@ -27,7 +27,9 @@ public:
     // delivered with the given row pitch (0: the width rounded up to 32).
     // With `keep_partial`, a damaged or cut-off input ends the stream where
     // reading failed and warning() says so; otherwise Next() throws.
-    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false);
+    // `seek` false always decodes from the start (the reference the seeking
+    // is tested against).
+    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false, bool seek = true);
     ~MediaSource() override;
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;

@@ -38,6 +38,8 @@ public:
     };
     LandingCheck(const SeekPlan& plan, int64_t first_pts) : plan_(plan), first_pts_(first_pts) {}
     Verdict Picture(int64_t pts, bool keyframe);
+    // Whether a keyframe on the grid has been found.
+    bool landed() const { return landed_; }
 
 private:
     SeekPlan plan_;
