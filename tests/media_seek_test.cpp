@@ -51,15 +51,15 @@ void MakeClip(const Recipe& recipe) {
         std::ofstream out(chapters);
         out << ";FFMETADATA1\n";
         for (int i = 0; i < 4; ++i)
-            out << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << i * 1000 << "\nEND=" << (i + 1) * 1000
-                << "\ntitle=part " << i << "\n";
+            out << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << i * 1000 << "\nEND=" << (i + 1) * 1000 << "\ntitle=part "
+                << i << "\n";
     }
     const std::string command = std::string(FFMPEG_PATH) +
                                 " -v error -y -f lavfi -i testsrc2=size=96x64:rate=25:duration=4 -f lavfi -i "
                                 "sine=frequency=440:sample_rate=48000:duration=4.5 -i " +
                                 chapters.string() + " -map 0:v -map 1:a -map_chapters 2 -g " + std::to_string(kGop) +
-                                " -pix_fmt yuv420p " +
-                                recipe.codecs + " " + path.string() + ".part." + recipe.extension;
+                                " -pix_fmt yuv420p " + recipe.codecs + " " + path.string() + ".part." +
+                                recipe.extension;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     fs::rename(path.string() + ".part." + recipe.extension, path);
 }
@@ -84,8 +84,8 @@ Delivered Drain(const fs::path& path, FrameRange range, bool seek) {
     while (source.Next(item)) {
         if (item.frame) {
             const AVFrame& frame = *item.frame->decoded;
-            const int size = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width,
-                                                      frame.height, 1);
+            const int size =
+                av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width, frame.height, 1);
             std::vector<uint8_t> bytes(static_cast<size_t>(size));
             av_image_copy_to_buffer(bytes.data(), size, frame.data, frame.linesize,
                                     static_cast<AVPixelFormat>(frame.format), frame.width, frame.height, 1);
@@ -110,11 +110,11 @@ struct SeekCase {
 };
 
 const SeekCase kCases[] = {
-    {0, 10, false},             // from the start: nothing to seek
-    {3 * kGop, 3 * kGop + 6, true},   // at a keyframe
+    {0, 10, false},                      // from the start: nothing to seek
+    {3 * kGop, 3 * kGop + 6, true},      // at a keyframe
     {3 * kGop + 1, 3 * kGop + 9, true},  // just after a keyframe
     {5 * kGop - 1, 5 * kGop + 2, true},  // the last picture before a keyframe
-    {kFrames - 3, 0, true},     // near the end, to the end
+    {kFrames - 3, 0, true},              // near the end, to the end
 };
 
 class SeekingMatchesDecodingFromTheStart : public ::testing::TestWithParam<std::tuple<Recipe, SeekCase>> {};

@@ -34,9 +34,9 @@ struct CliOptions {
     bool quiet = false;         // --quiet: no progress line
 
     // Pipes and messages (builds with media support, apart from --version).
-    bool version = false;              // --version: versions of ycfilter, its plug-ins and FFmpeg
-    std::string format;                // --format: FFmpeg muxer for OUTPUT (needed for media on standard output)
-    std::string loglevel = "warning";  // --loglevel: how much of FFmpeg's own log reaches standard error
+    bool version = false;  // --version: versions of ycfilter, its plug-ins and FFmpeg
+    std::string format;    // --format: FFmpeg muxer for OUTPUT (needed for media on standard output)
+    std::string loglevel;  // --loglevel: how much of FFmpeg's own log reaches standard error ("": default)
 };
 
 // True when INPUT (resp. OUTPUT) means raw PixelYC frames: a .yc file, or -

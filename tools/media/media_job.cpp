@@ -43,6 +43,7 @@ std::string RangeText(const FrameRange& range) {
 
 void FilterMedia(FilterHost& host, const MediaJob& job) {
     CaptureFfmpegLog();  // our own one-line errors say what went wrong, with FFmpeg's reason
+    PassFfmpegLog(job.loglevel);
     const FrameRange& range = job.range;
     const int32_t requested_pitch = job.pitch.value_or(0);
     std::unique_ptr<FrameSource> source;

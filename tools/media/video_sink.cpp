@@ -43,7 +43,9 @@ bool HoldsPicturesOnly(const AVOutputFormat* container) {
 }
 // Options that let a muxer which would go back to patch its header write
 // front to back instead: MP4 and QuickTime as fragments, the index first
-// and empty.
+// and empty. Without an edit list, video with B-frames starts as late as
+// its reordering delay, as it does from `ffmpeg -movflags
+// frag_keyframe+empty_moov`.
 AVDictionary* StreamingOptions(const AVOutputFormat* container) {
     AVDictionary* options = nullptr;
     for (const char* name : {"mp4", "mov", "3gp", "3g2", "ipod", "psp", "f4v", "ismv"})
