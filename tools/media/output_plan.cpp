@@ -73,7 +73,8 @@ bool EndsWith(const std::string& text, const char* suffix) {
 
 const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& path, bool picture) {
     const std::string name = container->name;
-    if (name == "matroska") return avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    // NUT is what pipes between ffmpeg commands carry: lossless, as .mkv.
+    if (name == "matroska" || name == "nut") return avcodec_find_encoder(AV_CODEC_ID_FFV1);
     // 3GP's own default, H.263, codes five picture sizes only.
     if (name == "mp4" || name == "mov" || name == "3gp" || name == "3g2") {
         if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
