@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -36,6 +35,22 @@ std::atomic<bool> default_level{false};
 std::mutex terminal;
 bool progress_shown = false;  // under `terminal`
 int line_start = 1;           // FFmpeg's own state: the next message starts a line (under `terminal`)
+bool holding = false;         // under `terminal`: lines go to `held` instead of standard error
+std::string held;
+
+// Writes under `terminal`.
+void Write(const std::string& text) {
+    if (holding) {
+        held += text;
+        return;
+    }
+    if (progress_shown) {
+        std::fputs("\r\x1b[K", stderr);
+        progress_shown = false;
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
 
 void Pass(void* context, int level, const char* format, va_list arguments) {
     std::lock_guard lock(terminal);
@@ -43,19 +58,14 @@ void Pass(void* context, int level, const char* format, va_list arguments) {
     char text[1024];
     av_log_format_line2(context, level, format, arguments, text, sizeof text, &line_start);
     if (text[0] == '\0') return;
-    if (progress_shown) {
-        std::fputs("\r\x1b[K", stderr);
-        progress_shown = false;
-    }
-    if (at_start && text[0] != '[') std::fputs("ffmpeg: ", stderr);
-    std::fputs(text, stderr);
+    std::string line = at_start && text[0] != '[' ? std::string("ffmpeg: ") + text : std::string(text);
     // A message FFmpeg would continue with the next one ends here: our own
     // lines never start in the middle of one of FFmpeg's.
-    if (text[std::strlen(text) - 1] != '\n') {
-        std::fputc('\n', stderr);
+    if (line.back() != '\n') {
+        line += '\n';
         line_start = 1;
     }
-    std::fflush(stderr);
+    Write(line);
 }
 
 // Without --loglevel: the warnings of demuxers and decoders, which tell of
@@ -120,6 +130,25 @@ void PassFfmpegLog(const std::string& level) {
         return;
     }
     throw std::runtime_error("--loglevel '" + level + "' is not quiet, error, warning, info, verbose or debug");
+}
+
+HeldFfmpegLog::HeldFfmpegLog() {
+    std::lock_guard lock(terminal);
+    holding = default_level.load();
+    held.clear();
+}
+
+HeldFfmpegLog::~HeldFfmpegLog() {
+    std::lock_guard lock(terminal);
+    holding = false;
+    held.clear();
+}
+
+void HeldFfmpegLog::Release() {
+    std::lock_guard lock(terminal);
+    holding = false;
+    if (!held.empty()) Write(held);
+    held.clear();
 }
 
 std::mutex& TerminalLock() { return terminal; }

@@ -23,6 +23,19 @@ void CaptureFfmpegLog();
 // unknown level.
 void PassFfmpegLog(const std::string& level);
 
+// Without --loglevel, FFmpeg's lines while an input is opened and probed
+// are held back: an input that is refused then gets ycfilter's one line
+// alone, and one that opens gets them printed by Release(). With a
+// --loglevel they pass at once.
+class HeldFfmpegLog {
+public:
+    HeldFfmpegLog();
+    ~HeldFfmpegLog();  // drops what Release() did not print
+    HeldFfmpegLog(const HeldFfmpegLog&) = delete;
+    HeldFfmpegLog& operator=(const HeldFfmpegLog&) = delete;
+    void Release();
+};
+
 // Standard error is shared by FFmpeg's lines and the progress line: each
 // writes under this lock, and an FFmpeg line first clears a progress line
 // that is on screen (it is redrawn below with the next frame).

@@ -48,12 +48,14 @@ MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitc
       pitch_(pitch),
       keep_partial_(keep_partial) {
     CaptureFfmpegLog();
+    HeldFfmpegLog log;  // a refused input gets our one line alone
     try {
         Open(seek);
     } catch (...) {
         Close();  // the destructor does not run for a constructor that throws
         throw;
     }
+    log.Release();
 }
 
 void MediaSource::Open(bool allow_seek) {
