@@ -34,10 +34,10 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         // Two seconds of moving pictures with sound, lossless, keyframes every 10.
-        const CommandResult r = Run(
-            kFfmpeg +
-            " -f lavfi -i testsrc2=size=64x48:rate=25:duration=2 -f lavfi -i "
-            "sine=frequency=440:sample_rate=48000:duration=2 -pix_fmt yuv420p -c:v ffv1 -g 10 -c:a flac src.mkv");
+        const CommandResult r =
+            Run(kFfmpeg +
+                " -f lavfi -i testsrc2=size=64x48:rate=25:duration=2 -f lavfi -i "
+                "sine=frequency=440:sample_rate=48000:duration=2 -pix_fmt yuv420p -c:v ffv1 -g 10 -c:a flac src.mkv");
         ASSERT_EQ(r.exit_code, 0) << r.err;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -69,7 +69,9 @@ protected:
         }
         return sums;
     }
-    static size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+    static size_t Lines(const std::string& text) {
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
 
     static inline fs::path dir_;
 };
@@ -105,10 +107,10 @@ TEST_F(Pipes, FramesOfStandardInputAsOfTheFile) {
 
 struct PipeFormat {
     const char* name;
-    const char* format;         // --format
-    const char* read_options;   // what ffmpeg needs to read it back
-    const char* file;           // the same output written to a file
-    bool same_times = true;     // false: compare the pictures only
+    const char* format;        // --format
+    const char* read_options;  // what ffmpeg needs to read it back
+    const char* file;          // the same output written to a file
+    bool same_times = true;    // false: compare the pictures only
 };
 
 class PipeOutputs : public Pipes, public ::testing::WithParamInterface<PipeFormat> {};
@@ -135,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PipeFormat{"y4m", "y4m", "", "file.y4m"},
                       PipeFormat{"yuv4mpegpipe", "yuv4mpegpipe", "", "file2.y4m"},
                       PipeFormat{"rawvideo", "rawvideo", "-f rawvideo -pix_fmt yuv420p -s 64x48", "file.raw"},
-                      PipeFormat{"matroska", "matroska", "", "file.mkv"},
-                      PipeFormat{"nut", "nut", "", "file.nut"},
+                      PipeFormat{"matroska", "matroska", "", "file.mkv"}, PipeFormat{"nut", "nut", "", "file.nut"},
                       PipeFormat{"mpegts", "mpegts", "", "file.ts"},
                       // MP4 on a pipe is written as fragments, without the edit
                       // list that starts H.264 with B-frames at time 0 in a file.
@@ -172,8 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"own_files", "src.mkv --format hls -", "writes files of its own"},
         Refusal{"unknown_muxer", "src.mkv --format nosuch -", "'nosuch' is not an FFmpeg muxer"},
         Refusal{"format_for_raw_output", "src.mkv --format nut out.yc", "--format needs a picture or video"},
-        Refusal{"empty_standard_input", "--loglevel quiet - out.mkv </dev/null",
-                "cannot read standard input"}),
+        Refusal{"empty_standard_input", "--loglevel quiet - out.mkv </dev/null", "cannot read standard input"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // FFmpeg's own log. Without --loglevel, the reading side's warnings reach
