@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "support/command.h"
+#include "tools/cli_options.h"
 #include "tools/media/ffmpeg.h"
 
 namespace yc {
@@ -217,12 +218,16 @@ TEST_F(Pipes, FfmpegsErrorsPassAtErrorLevelBeforeOurOwnLine) {
     EXPECT_NE(plain.exit_code, 0);
     EXPECT_EQ(plain.err.rfind("ycfilter: cannot read damaged.mkv to its end (", 0), 0u) << plain.err;
     EXPECT_EQ(Lines(plain.err), 1u) << plain.err;
+    // Which of the demuxer's and the decoder's complaints comes first
+    // depends on the decoder's threads; both are FFmpeg's lines, and ours
+    // is the last.
     r = Run(run + " --loglevel error");
     EXPECT_NE(r.exit_code, 0);
-    EXPECT_EQ(r.err.rfind("[matroska,webm @ 0x", 0), 0u) << r.err;
-    ASSERT_GE(r.err.size(), plain.err.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - plain.err.size()), plain.err) << r.err;
-    EXPECT_GT(Lines(r.err), 1u);
+    EXPECT_EQ(r.err.rfind('[', 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("[matroska,webm @ 0x"), std::string::npos) << r.err;
+    const size_t last = r.err.rfind("\nycfilter: cannot read damaged.mkv to its end (");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err.substr(last + 1)), 1u) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "refused.mkv"));
 }
 
@@ -238,6 +243,39 @@ TEST_F(Pipes, LogLevelInfoShowsTheEncoder) {
     r = Run(kYcfilter + " velmar src.mkv clean.mp4 --overwrite --loglevel loud");
     EXPECT_NE(r.exit_code, 0);
     EXPECT_EQ(r.err, "ycfilter: --loglevel 'loud' is not quiet, error, warning, info, verbose or debug\n");
+}
+
+struct RawOrMedia {
+    std::vector<std::string> args;
+    bool raw_input;
+    bool raw_output;
+};
+
+// - is raw frames on input only with --size, and on output only without
+// --format; .yc files always are.
+TEST(PipeOptions, DashIsRawFramesOnlyWithSizeOrWithoutFormat) {
+    const RawOrMedia cases[] = {
+        {{"velmar", "-", "out.mkv"}, false, false},
+        {{"velmar", "--size", "8x6", "-", "out.mkv"}, true, false},
+        {{"velmar", "in.mkv", "-"}, false, true},
+        {{"velmar", "in.mkv", "--format", "nut", "-"}, false, false},
+        {{"velmar", "-", "--format", "y4m", "-"}, false, false},
+        {{"velmar", "--size", "8x6", "in.yc", "--format", "matroska", "out.video"}, true, false},
+    };
+    for (const RawOrMedia& c : cases) {
+        const CliOptions options = ParseCommandLine(c.args);
+        EXPECT_EQ(IsRawInput(options), c.raw_input) << options.input;
+        EXPECT_EQ(IsRawOutput(options), c.raw_output) << options.output;
+    }
+    EXPECT_EQ(ParseCommandLine({"velmar", "in.mkv", "--format", "nut", "--codec", "ffv1", "-"}).format, "nut");
+    EXPECT_EQ(ParseCommandLine({"velmar", "in.mkv", "out.mkv", "--loglevel", "debug"}).loglevel, "debug");
+    EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"velmar", "in.mkv", "--codec", "ffv1", "-"},
+          std::vector<std::string>{"velmar", "in.mkv", "--format", "nut", "out.yc"},
+          std::vector<std::string>{"velmar", "in.mkv", "out.mkv", "--loglevel", "loud"},
+          std::vector<std::string>{"velmar", "in.mkv", "--format"}})
+        EXPECT_THROW(ParseCommandLine(refused), std::runtime_error) << refused.back();
 }
 
 TEST_F(Pipes, VersionNamesToolPluginsAndFfmpegLibraries) {
