@@ -1,9 +1,10 @@
 // --frames A:B by seeking against decoding from the start: the same
-// pictures, timestamps, copied sound packets and chapters, for the common
-// codecs and containers and for A at 0, at a keyframe, just after one and
-// near the end.
+// pictures, timestamps, copied sound and subtitle packets and chapters, for
+// the common codecs and containers and for A at 0, at a keyframe, just
+// after one, just before one and near the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,17 +25,18 @@ constexpr int kGop = 12;      // keyframes at 0, 12, 24, ...
 struct Recipe {
     const char* name;
     const char* extension;
-    const char* codecs;  // ffmpeg's options for the video and sound codecs
+    const char* codecs;      // ffmpeg's options for the video and sound codecs
+    bool subtitles = false;  // a subtitle every half second too
 };
 
 const Recipe kRecipes[] = {
     {"h264_mp4", "mp4", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac"},
-    {"h264_mkv", "mkv", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac"},
+    {"h264_mkv", "mkv", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac -c:s srt", true},
     {"h264_ts", "ts", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac"},
     {"mpeg4_avi", "avi", "-c:v mpeg4 -q:v 4 -c:a pcm_s16le"},
     {"vp9_webm", "webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus"},
     {"prores_mov", "mov", "-c:v prores_ks -c:a pcm_s16le"},
-    {"ffv1_mkv", "mkv", "-c:v ffv1 -c:a flac"},
+    {"ffv1_mkv", "mkv", "-c:v ffv1 -c:a flac -c:s ass", true},
 };
 
 fs::path Scratch() { return fs::path(TEST_SCRATCH_DIR) / "seek"; }
@@ -54,10 +56,18 @@ void MakeClip(const Recipe& recipe) {
             out << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << i * 1000 << "\nEND=" << (i + 1) * 1000 << "\ntitle=part "
                 << i << "\n";
     }
+    const fs::path subtitles = Scratch() / "subtitles.srt";
+    {
+        std::ofstream out(subtitles);
+        for (int i = 0; i < 8; ++i)
+            out << i + 1 << "\n00:00:0" << i / 2 << "," << (i % 2) * 500 << " --> 00:00:0" << i / 2 << ","
+                << (i % 2) * 500 + 400 << "\nline " << i << "\n\n";
+    }
     const std::string command = std::string(FFMPEG_PATH) +
                                 " -v error -y -f lavfi -i testsrc2=size=96x64:rate=25:duration=4 -f lavfi -i "
                                 "sine=frequency=440:sample_rate=48000:duration=4.5 -i " +
-                                chapters.string() + " -map 0:v -map 1:a -map_chapters 2 -g " + std::to_string(kGop) +
+                                chapters.string() + " -i " + subtitles.string() + " -map 0:v -map 1:a " +
+                                (recipe.subtitles ? "-map 3:s " : "") + "-map_chapters 2 -g " + std::to_string(kGop) +
                                 " -pix_fmt yuv420p " + recipe.codecs + " " + path.string() + ".part." +
                                 recipe.extension;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -133,6 +143,9 @@ TEST_P(SeekingMatchesDecodingFromTheStart, SamePicturesPacketsAndChapters) {
     EXPECT_EQ(seeking.frame_pts, reference.frame_pts);
     EXPECT_TRUE(seeking.pictures == reference.pictures) << "the decoded pictures differ";
     EXPECT_FALSE(reference.packets.empty()) << "the sound was not kept";
+    // Frames 36 to 41 (1.44 s to 1.68 s) hold the subtitle shown at 1.5 s.
+    if (recipe.subtitles && c.first == 3 * kGop)
+        EXPECT_NE(std::count(reference.order.begin(), reference.order.end(), 1), 0) << "the subtitle was not kept";
     EXPECT_EQ(seeking.packets, reference.packets);
     EXPECT_TRUE(seeking.packet_bytes == reference.packet_bytes) << "the copied packets' bytes differ";
     EXPECT_EQ(seeking.order, reference.order);
