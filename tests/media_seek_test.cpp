@@ -144,8 +144,9 @@ TEST_P(SeekingMatchesDecodingFromTheStart, SamePicturesPacketsAndChapters) {
     EXPECT_TRUE(seeking.pictures == reference.pictures) << "the decoded pictures differ";
     EXPECT_FALSE(reference.packets.empty()) << "the sound was not kept";
     // Frames 36 to 41 (1.44 s to 1.68 s) hold the subtitle shown at 1.5 s.
-    if (recipe.subtitles && c.first == 3 * kGop)
+    if (recipe.subtitles && c.first == 3 * kGop) {
         EXPECT_NE(std::count(reference.order.begin(), reference.order.end(), 1), 0) << "the subtitle was not kept";
+    }
     EXPECT_EQ(seeking.packets, reference.packets);
     EXPECT_TRUE(seeking.packet_bytes == reference.packet_bytes) << "the copied packets' bytes differ";
     EXPECT_EQ(seeking.order, reference.order);
