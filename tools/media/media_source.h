@@ -39,6 +39,9 @@ public:
     void Convert(VideoFrame& frame) override;
     // Why the input could not be read to its end, once the stream ended.
     std::string warning() const override { return warning_; }
+    // True when decoding began at a keyframe found by seeking rather than at
+    // the start (for tests).
+    bool seeked() const { return seeked_; }
 
 private:
     enum class Seek { NotTried, Landed, Failed };
@@ -105,13 +108,6 @@ private:
     // read since the seek (INT64_MAX: none yet).
     bool seeking_ = false;
     std::vector<int64_t> first_copied_time_;
-
-public:
-    // How the last range start was reached, for tests and --stats: true when
-    // decoding began at a keyframe found by seeking.
-    bool seeked() const { return seeked_; }
-
-private:
     bool seeked_ = false;
 };
 
