@@ -44,3 +44,19 @@ target_compile_definitions(media_formats_tests PRIVATE
   SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
 add_dependencies(media_formats_tests ycfilter)
+
+# --frames A:B by seeking, against decoding from the start.
+yc_add_test(media_seek_tests SOURCES media_seek_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_seek_tests PRIVATE
+  FFMPEG_PATH="${YC_FFMPEG}"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+
+# ycfilter between ffmpeg commands: pipes, --format, --loglevel, --version.
+yc_add_test(media_pipes_tests SOURCES media_pipes_test.cpp LIBS ycfilter_media)
+target_compile_definitions(media_pipes_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  FFMPEG_PATH="${YC_FFMPEG}"
+  FFPROBE_PATH="${YC_FFPROBE}"
+  PROJECT_VERSION="${PROJECT_VERSION}"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+add_dependencies(media_pipes_tests ycfilter)

@@ -276,9 +276,30 @@ TEST_F(Ycfilter, ListShowsEveryRowOfTheControlTable) {
     }
 }
 
+// A refused value names the control the way the command line named it:
+// by its label, its alias or its index.
+TEST_F(Ycfilter, ARefusedValueNamesTheControlAsItWasGiven) {
+    const fs::path in = Write("in.yc", testing::RandomFrame(8, 6, 4));
+    const std::string files = " --size 8x6 " + in.string() + " " + (dir_ / "out.yc").string();
+    const std::pair<const char*, const char*> cases[] = {
+        {"範囲=6", "ycfilter: value 6 for \"範囲\" is outside its range 1..5\n"},
+        {"radius=6", "ycfilter: value 6 for \"radius\" is outside its range 1..5\n"},
+        {"track:3=6", "ycfilter: value 6 for \"track:3\" is outside its range 1..5\n"},
+        {"修正PMD=2", "ycfilter: value 2 for \"修正PMD\" must be 0 or 1\n"},
+        {"modified=2", "ycfilter: value 2 for \"modified\" must be 0 or 1\n"},
+        {"check:1=2", "ycfilter: value 2 for \"check:1\" must be 0 or 1\n"},
+    };
+    for (const auto& [setting, message] : cases) {
+        const auto r = Ycf(std::string("velmar --set ") + setting + files);
+        EXPECT_NE(r.exit_code, 0) << setting;
+        EXPECT_EQ(r.err, message) << setting;
+        EXPECT_EQ(Files(), std::vector<std::string>{"in.yc"}) << setting;
+    }
+}
+
 // --set ALIAS=VALUE reaches the row's own control: a value inside its range
-// is taken, and one past it is refused in one line naming the control's
-// label and range.
+// is taken, and one past it is refused in one line naming the control by
+// its alias, as it was given, and its range.
 TEST_F(Ycfilter, EveryAliasSetsItsOwnControl) {
     const fs::path in = Write("in.yc", testing::RandomFrame(16, 8, 3));
     const std::string files = " --size 16x8 " + in.string() + " " + (dir_ / "out.yc").string() + " --overwrite";
@@ -291,7 +312,7 @@ TEST_F(Ycfilter, EveryAliasSetsItsOwnControl) {
             EXPECT_EQ(r.exit_code, 0) << what << ": " << r.err;
             r = Ycf(std::string(table.filter) + " --set " + row.alias + "=" + std::to_string(row.maximum + 1) + files);
             const std::string value =
-                "ycfilter: value " + std::to_string(row.maximum + 1) + " for \"" + ShiftJisToUtf8(row.label) + "\" ";
+                "ycfilter: value " + std::to_string(row.maximum + 1) + " for \"" + row.alias + "\" ";
             EXPECT_NE(r.exit_code, 0) << what;
             EXPECT_EQ(r.err, value +
                                  (track ? "is outside its range " + std::to_string(row.minimum) + ".." +

@@ -19,15 +19,18 @@ const char kUsage[] =
     "  ycfilter velmar --set iterations=3 --compare photo.png check.png\n"
     "                                                  source and result side by side\n"
     "  ycfilter velmar --list                          the filter's controls\n"
+    "  ffmpeg -i in.mov -f nut - | ycfilter tessolve - --format nut - |\n"
+    "    ffmpeg -i - out.mp4                           between two ffmpeg commands\n"
     "\n"
     "  FILTER          velmar (Ostrel, edge-preserving smoother), tessolve (Quadrix,\n"
     "                  block-transform denoiser) or a path to a plug-in library\n"
     "  INPUT           a picture or video FFmpeg can read (PNG, JPEG, TIFF, Y4M, MP4,\n"
-    "                  MKV, ...), or raw frames (.yc, or - for standard input)\n"
+    "                  MKV, ...; - reads it from standard input), or raw frames\n"
+    "                  (.yc, or - with --size)\n"
     "  OUTPUT          the kind follows the extension: .png (8-bit, or 16-bit with\n"
     "                  --depth 16), .mkv (lossless FFV1), .mp4 (H.264), other\n"
     "                  FFmpeg formats with their default codec, or raw frames (.yc,\n"
-    "                  or - for standard output). Sound and subtitles are copied;\n"
+    "                  or - without --format). Sound and subtitles are copied;\n"
     "                  an existing OUTPUT is kept unless --overwrite is given.\n"
     "\n"
     "  --set KEY=VALUE set a control before the first frame; KEY is the control's\n"
@@ -35,7 +38,16 @@ const char kUsage[] =
     "  --list          print the filter's controls: index, label, alias, default,\n"
     "                  range and, for velmar and tessolve, what each one does\n"
     "  --frames A:B    filter only frames A to B-1, counted from 0 (A: or :B for an\n"
-    "                  open end); the output starts at time 0\n"
+    "                  open end); the output starts at time 0. A file is sought to\n"
+    "                  the keyframe before A when its frame rate is constant\n"
+    "                  (checked), exact to the frame; else decoded from the start\n"
+    "  --format NAME   FFmpeg muxer for OUTPUT (see ffmpeg -muxers): needed for media\n"
+    "                  on standard output (- --format nut, y4m, matroska, mpegts,\n"
+    "                  rawvideo, mp4 as fragments, ...) and for unusual extensions\n"
+    "  --loglevel L    pass FFmpeg's own messages of level L and worse to standard\n"
+    "                  error: quiet, error, warning, info, verbose or debug (default:\n"
+    "                  the warnings of demuxers and decoders; errors are in ours)\n"
+    "  --version       print the versions of ycfilter, its plug-ins and FFmpeg\n"
     "  --compare       write the source on the left and the result on the right\n"
     "  --codec NAME    encoder for OUTPUT (e.g. libx264, ffv1, png; see ffmpeg -encoders)\n"
     "  --crf N         quality of lossy video: lower is better (default 18 for H.264)\n"
@@ -54,7 +66,7 @@ const char kUsage[] =
     "                  pay for the frame size)\n"
     "  --pitch P       row pitch of the host's images in pixels (default: the width\n"
     "                  rounded up to a multiple of 32)\n"
-    "  --size WxH      frame size of raw .yc input\n"
+    "  --size WxH      frame size of raw input (.yc, or - as raw frames)\n"
     "\n"
     "Raw frames are little-endian int16 Y, Cb, Cr per pixel (Y 0..4096, Cb and Cr\n"
     "-2048..2048), rows packed, frames one after another.\n";
@@ -76,6 +88,7 @@ const char kUsage[] =
     "  --size WxH      frame size in pixels\n"
     "  --list          print the filter's controls: index, label, alias, default,\n"
     "                  range and, for velmar and tessolve, what each one does\n"
+    "  --version       print the versions of ycfilter and its plug-ins\n"
     "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
     "  --keep-partial  when INPUT ends inside a frame, write the complete frames\n"
     "                  before it to OUTPUT with a warning (exit status 0)\n"
@@ -109,6 +122,12 @@ bool HasYcExtension(const std::string& path) {
     return path == "-" || (path.size() > 3 && path.compare(path.size() - 3, 3, ".yc") == 0);
 }
 
+bool IsLogLevelName(const std::string& name) {
+    for (const char* level : {"quiet", "error", "warning", "info", "verbose", "debug"})
+        if (name == level) return true;
+    return false;
+}
+
 void ParseFrames(const std::string& text, CliOptions& options) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || text == ":")
@@ -123,6 +142,19 @@ void ParseFrames(const std::string& text, CliOptions& options) {
 
 }  // namespace
 
+bool IsRawInput(const CliOptions& options) {
+#if defined(YC_WITH_MEDIA)
+    // - is media for FFmpeg to probe unless --size says it is raw frames.
+    if (options.input == "-") return options.width != 0;
+#endif
+    return HasYcExtension(options.input);
+}
+
+bool IsRawOutput(const CliOptions& options) {
+    if (options.output == "-") return options.format.empty();
+    return HasYcExtension(options.output);
+}
+
 CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     CliOptions options;
     std::vector<std::string> positional;
@@ -136,6 +168,18 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--format") {
+            options.format = value();
+            if (options.format.empty()) throw std::runtime_error("--format needs a name (ffmpeg -muxers lists them)");
+            encoded_only = encoded_only.empty() ? arg : encoded_only;
+        } else if (arg == "--loglevel") {
+            options.loglevel = value();
+            if (!IsLogLevelName(options.loglevel))
+                throw std::runtime_error("--loglevel '" + options.loglevel +
+                                         "' is not quiet, error, warning, info, verbose or debug");
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--set") {
@@ -192,7 +236,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             positional.push_back(arg);
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (positional.empty()) throw std::runtime_error("no FILTER given");
     options.filter = positional[0];
     if (options.filter.empty()) throw std::runtime_error("FILTER is empty: give velmar, tessolve or a plug-in path");
@@ -205,10 +249,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                                                        : "unexpected argument " + positional[3]);
     options.input = positional[1];
     options.output = positional[2];
-    const bool raw_input = HasYcExtension(options.input);
+    const bool raw_input = IsRawInput(options);
 #if defined(YC_WITH_MEDIA)
     (void)pipeline_only;  // raw frames, pictures and video all take the frame pipeline
-    if (HasYcExtension(options.output) && !encoded_only.empty())
+    if (IsRawOutput(options) && !encoded_only.empty())
         throw std::runtime_error(encoded_only + " needs a picture or video as OUTPUT");
     if (!raw_input && options.width != 0)
         throw std::runtime_error("--size is for raw .yc input: the size of " + options.input + " is read from it");

@@ -33,7 +33,18 @@ struct CliOptions {
     bool keep_partial = false;  // --keep-partial: publish the frames read before damaged input
     bool stats = false;         // --stats: busy time of each pipeline stage
     bool quiet = false;         // --quiet: no progress line
+
+    // Pipes and messages (builds with media support, apart from --version).
+    bool version = false;  // --version: versions of ycfilter, its plug-ins and FFmpeg
+    std::string format;    // --format: FFmpeg muxer for OUTPUT (needed for media on standard output)
+    std::string loglevel;  // --loglevel: how much of FFmpeg's own log reaches standard error ("": default)
 };
+
+// True when INPUT (resp. OUTPUT) means raw PixelYC frames: a .yc file, or -
+// with --size (input) or without --format (output). Without media support
+// - always means raw frames.
+bool IsRawInput(const CliOptions& options);
+bool IsRawOutput(const CliOptions& options);
 
 // Throws std::runtime_error with a message naming the offending argument.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);

@@ -20,6 +20,7 @@
 #include "tools/filter_threads.h"
 #include "tools/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
+#include "tools/media/ffmpeg_versions.h"
 #include "tools/media/media_job.h"
 #endif
 
@@ -108,6 +109,14 @@ void ApplySettings(FilterHost& host, const CliOptions& options) {
     for (const auto& [key, text] : options.settings) {
         const ControlInfo& control = FindControl(host, key);
         const int32_t value = ParseInteger(text, "value for " + key);
+        // Refusals name the control as the user wrote it: its label, its
+        // alias or track:N.
+        const std::string name = "value " + std::to_string(value) + " for \"" + key + "\" ";
+        if (control.kind == ControlInfo::Kind::Track && (value < control.minimum || value > control.maximum))
+            throw std::runtime_error(name + "is outside its range " + std::to_string(control.minimum) + ".." +
+                                     std::to_string(control.maximum));
+        if (control.kind == ControlInfo::Kind::Check && value != 0 && value != 1)
+            throw std::runtime_error(name + "must be 0 or 1");
         if (control.kind == ControlInfo::Kind::Track)
             host.SetTrack(control.index, value);
         else
@@ -207,10 +216,36 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
 }
 #endif
 
+// ycfilter's version, each built-in plug-in's listed name (as the library
+// beside the tool gives it), and FFmpeg's libraries.
+void PrintVersion() {
+    std::printf("ycfilter %s\n", YC_VERSION);
+    for (const BuiltInFilter& filter : BuiltInFilters()) {
+        std::string listed;
+        try {
+            PluginLibrary library(LocatePlugin(filter.name, ToolDirectory()));
+            listed = library.descriptor()->name ? library.descriptor()->name : "?";
+        } catch (const std::exception& error) {
+            listed = std::string("not available: ") + error.what();
+        }
+        std::printf("%.*s %s (%s)\n", static_cast<int>(filter.name.size()), filter.name.data(), YC_VERSION,
+                    listed.c_str());
+    }
+#if defined(YC_WITH_MEDIA)
+    std::fputs(FfmpegVersions().c_str(), stdout);
+#else
+    std::fputs("built without FFmpeg: raw frames only\n", stdout);
+#endif
+}
+
 int Run(const std::vector<std::string>& args) {
     const CliOptions options = ParseCommandLine(args);
     if (options.help) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        PrintVersion();
         return 0;
     }
     const std::filesystem::path plugin = LocatePlugin(options.filter, ToolDirectory());
@@ -233,8 +268,8 @@ int Run(const std::vector<std::string>& args) {
     job.raw_height = options.height;
     job.pitch = options.pitch;
     job.range = FrameRange{options.first_frame, options.end_frame};
-    job.output =
-        OutputRequest{options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare};
+    job.output = OutputRequest{options.output,    options.codec,   options.crf,   options.depth,
+                               options.overwrite, options.compare, options.format};
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
     job.threads = options.threads;
@@ -243,6 +278,7 @@ int Run(const std::vector<std::string>& args) {
     job.quiet = options.quiet;
     job.keep_partial = options.keep_partial;
     job.stats = options.stats;
+    job.loglevel = options.loglevel;
     FilterMedia(host, job);
 #else
     FilterRawFrames(host, options);

@@ -1,8 +1,10 @@
 #include "tools/media/ffmpeg_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
 #include "tools/media/ffmpeg.h"
 
@@ -28,7 +30,60 @@ bool IsInputSide(void* context) {
            category == AV_CLASS_CATEGORY_INPUT;
 }
 
+std::atomic<int> passed_level{AV_LOG_QUIET};
+std::atomic<bool> default_level{false};
+std::mutex terminal;
+bool progress_shown = false;  // under `terminal`
+int line_start = 1;           // FFmpeg's own state: the next message starts a line (under `terminal`)
+bool holding = false;         // under `terminal`: lines go to `held` instead of standard error
+std::string held;
+
+// Writes under `terminal`.
+void Write(const std::string& text) {
+    if (holding) {
+        held += text;
+        return;
+    }
+    if (progress_shown) {
+        std::fputs("\r\x1b[K", stderr);
+        progress_shown = false;
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void Pass(void* context, int level, const char* format, va_list arguments) {
+    std::lock_guard lock(terminal);
+    const bool at_start = line_start != 0;
+    char text[1024];
+    av_log_format_line2(context, level, format, arguments, text, sizeof text, &line_start);
+    if (text[0] == '\0') return;
+    std::string line = at_start && text[0] != '[' ? std::string("ffmpeg: ") + text : std::string(text);
+    // A message FFmpeg would continue with the next one ends here: our own
+    // lines never start in the middle of one of FFmpeg's.
+    if (line.back() != '\n') {
+        line += '\n';
+        line_start = 1;
+    }
+    Write(line);
+}
+
+// Without --loglevel: the warnings of demuxers and decoders, which tell of
+// damaged input, and nothing else. Errors are quoted in ycfilter's own
+// one-line message; the writing side's warnings are about settings
+// ycfilter chose.
+bool Passed(void* context, int level) {
+    if (!default_level.load()) return level <= passed_level.load();
+    return level > AV_LOG_ERROR && level <= AV_LOG_WARNING && IsInputSide(context);
+}
+
 void Keep(void* context, int level, const char* format, va_list arguments) {
+    if (Passed(context, level)) {
+        va_list copy;
+        va_copy(copy, arguments);
+        Pass(context, level, format, copy);
+        va_end(copy);
+    }
     if (level > AV_LOG_ERROR) return;
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
@@ -54,6 +109,51 @@ void CaptureFfmpegLog() {
         av_log_set_callback(Keep);
     });
 }
+
+void PassFfmpegLog(const std::string& level) {
+    if (level.empty()) {
+        CaptureFfmpegLog();
+        default_level = true;
+        av_log_set_level(AV_LOG_WARNING);
+        return;
+    }
+    default_level = false;
+    static const std::pair<const char*, int> kLevels[] = {{"quiet", AV_LOG_QUIET},     {"error", AV_LOG_ERROR},
+                                                          {"warning", AV_LOG_WARNING}, {"info", AV_LOG_INFO},
+                                                          {"verbose", AV_LOG_VERBOSE}, {"debug", AV_LOG_DEBUG}};
+    for (const auto& [name, value] : kLevels) {
+        if (level != name) continue;
+        CaptureFfmpegLog();
+        passed_level = value;
+        // The callback hears errors in any case: our own messages quote them.
+        av_log_set_level(value > AV_LOG_ERROR ? value : AV_LOG_ERROR);
+        return;
+    }
+    throw std::runtime_error("--loglevel '" + level + "' is not quiet, error, warning, info, verbose or debug");
+}
+
+HeldFfmpegLog::HeldFfmpegLog() {
+    std::lock_guard lock(terminal);
+    holding = default_level.load();
+    held.clear();
+}
+
+HeldFfmpegLog::~HeldFfmpegLog() {
+    std::lock_guard lock(terminal);
+    holding = false;
+    held.clear();
+}
+
+void HeldFfmpegLog::Release() {
+    std::lock_guard lock(terminal);
+    holding = false;
+    if (!held.empty()) Write(held);
+    held.clear();
+}
+
+std::mutex& TerminalLock() { return terminal; }
+
+void SetProgressLineShown(bool shown) { progress_shown = shown; }
 
 std::string TakeFfmpegError() {
     std::string message;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace yc {
@@ -11,6 +12,35 @@ namespace yc {
 // Installs the log callback (once per process). Messages at error level
 // and above are kept; nothing is printed.
 void CaptureFfmpegLog();
+
+// Passes FFmpeg's own messages of `level` (quiet, error, warning, info,
+// verbose, debug) and more severe through to standard error, as FFmpeg
+// writes them ("[h264 @ 0x55d0...] ..."), or with "ffmpeg: " in front when
+// FFmpeg names no component. An empty `level` is the default: warnings of
+// the reading side (demuxers, decoders) only, which tell of damaged input;
+// errors are quoted in ycfilter's own one-line message instead. Errors are
+// kept for our own messages in any case. Throws std::runtime_error for an
+// unknown level.
+void PassFfmpegLog(const std::string& level);
+
+// Without --loglevel, FFmpeg's lines while an input is opened and probed
+// are held back: an input that is refused then gets ycfilter's one line
+// alone, and one that opens gets them printed by Release(). With a
+// --loglevel they pass at once.
+class HeldFfmpegLog {
+public:
+    HeldFfmpegLog();
+    ~HeldFfmpegLog();  // drops what Release() did not print
+    HeldFfmpegLog(const HeldFfmpegLog&) = delete;
+    HeldFfmpegLog& operator=(const HeldFfmpegLog&) = delete;
+    void Release();
+};
+
+// Standard error is shared by FFmpeg's lines and the progress line: each
+// writes under this lock, and an FFmpeg line first clears a progress line
+// that is on screen (it is redrawn below with the next frame).
+std::mutex& TerminalLock();
+void SetProgressLineShown(bool shown);  // call under TerminalLock()
 
 // Why the last encoder, muxer or call on this thread failed, then forgets
 // it: the first error an encoder or muxer logged on any thread since the

@@ -45,31 +45,36 @@ std::string RangeText(const FrameRange& range) {
 
 void FilterMedia(FilterHost& host, const MediaJob& job) {
     CaptureFfmpegLog();  // our own one-line errors say what went wrong, with FFmpeg's reason
+    PassFfmpegLog(job.loglevel);
     const FrameRange& range = job.range;
     const int32_t requested_pitch = job.pitch.value_or(0);
     std::unique_ptr<FrameSource> source;
-    if (IsRawPath(job.input)) {
+    // - is raw frames when their size is given, and otherwise media for
+    // FFmpeg to probe.
+    const bool raw_input = job.input == "-" ? job.raw_width > 0 : IsRawPath(job.input);
+    if (raw_input) {
         const int32_t pitch = job.pitch ? *job.pitch : (job.raw_width + 31) / 32 * 32;
         source = std::make_unique<RawSource>(job.input, job.raw_width, job.raw_height, pitch, range, job.keep_partial);
     } else {
         source = std::make_unique<MediaSource>(job.input, range, requested_pitch, job.keep_partial);
     }
     const StreamInfo& info = source->info();
+    const std::string input_name = job.input == "-" ? "standard input" : job.input;
     const int threads = job.choose_threads ? DefaultFilterThreads(info.width, info.height) : job.threads;
     if (job.pitch && *job.pitch < info.width)
         throw std::runtime_error("--pitch " + std::to_string(*job.pitch) + " is smaller than the width " +
-                                 std::to_string(info.width) + " of " + job.input);
+                                 std::to_string(info.width) + " of " + input_name);
     // Checked here for pictures and video, whose height is known only now.
     if (job.pitch) CheckPitchedImage(*job.pitch, info.height);
     // Counts estimated from a duration are for the progress line only.
-    const bool counted = info.frame_count_exact || IsRawPath(job.input);
+    const bool counted = info.frame_count_exact || raw_input;
     if (counted && info.frame_count == 0)
-        throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + job.input);
+        throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + input_name);
 
     const int width = job.compare ? 2 * info.width : info.width;
     const OutputPlan plan = PlanOutput(job.output, info, width, info.height);
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
-        throw std::runtime_error(job.output.path + " holds a single picture but " + job.input + " has " +
+        throw std::runtime_error(job.output.path + " holds a single picture but " + input_name + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
     std::unique_ptr<FrameSink> sink;
     switch (plan.kind) {
@@ -104,11 +109,11 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     ProgressLine progress(!job.quiet && isatty(fileno(stderr)), info.frame_count);
     const auto start = std::chrono::steady_clock::now();
     // An empty stream of raw frames filters to an empty one.
-    const bool raw_to_raw = IsRawPath(job.input) && plan.kind == OutputKind::Raw;
+    const bool raw_to_raw = raw_input && plan.kind == OutputKind::Raw;
     RunPipeline(*source, *sink, stage, progress,
-                range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + job.input
+                range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
                 : raw_to_raw    ? std::string()
-                                : job.input + " holds no frames");
+                                : input_name + " holds no frames");
     if (job.stats)
         std::fprintf(stderr, "ycfilter: %s\n",
                      RunTimes()

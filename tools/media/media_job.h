@@ -31,6 +31,7 @@ struct MediaJob {
     bool quiet = false;         // no progress line
     bool keep_partial = false;  // publish what a damaged input gave, with a warning
     bool stats = false;         // print each stage's busy time at the end
+    std::string loglevel;       // how much of FFmpeg's own log reaches standard error ("": default)
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it

@@ -7,6 +7,7 @@
 #include "tools/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/seek_plan.h"
 #include "tools/media/stage_times.h"
 
 namespace yc {
@@ -40,20 +41,26 @@ void MediaSource::Fail(const std::string& what, int error) const {
     throw std::runtime_error(what + " " + path_ + ": " + AvErrorText(error));
 }
 
-MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial)
-    : path_(path), range_(range), pitch_(pitch), keep_partial_(keep_partial) {
+MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial, bool seek)
+    : path_(path == "-" ? "standard input" : path),
+      url_(path == "-" ? "pipe:0" : path),
+      range_(range),
+      pitch_(pitch),
+      keep_partial_(keep_partial) {
     CaptureFfmpegLog();
+    HeldFfmpegLog log;  // a refused input gets our one line alone
     try {
-        Open();
+        Open(seek);
     } catch (...) {
         Close();  // the destructor does not run for a constructor that throws
         throw;
     }
+    log.Release();
 }
 
-void MediaSource::Open() {
+void MediaSource::Open(bool allow_seek) {
     const std::string& path = path_;
-    int error = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+    int error = avformat_open_input(&format_, url_.c_str(), nullptr, nullptr);
     if (error < 0) Fail("cannot read", error);
     {
         // Probing decodes a first picture: its size is refused before the
@@ -155,14 +162,144 @@ void MediaSource::Open() {
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
     CopyStreamProperties(*video);
-    // Only an estimate, for the progress line: the stream decides.
-    const int64_t total = EstimateFrameCount(format_, video, info_.frame_rate);
-    info_.frame_count_exact = IsStillPictureFormat(format_->iformat) || video->nb_frames > 0;
+    // Only an estimate, for the progress line: the stream decides. A pipe
+    // is not read ahead to count its frames: the total stays unknown.
+    const bool pipe = format_->pb == nullptr || !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    const bool still = IsStillPictureFormat(format_->iformat);
+    const int64_t total = pipe && !still ? -1 : EstimateFrameCount(format_, video, info_.frame_rate);
+    info_.frame_count_exact = still || (!pipe && video->nb_frames > 0);
     if (total >= 0) {
         const int64_t end = range_.end ? std::min(*range_.end, total) : total;
         info_.frame_count = std::max<int64_t>(0, end - range_.first);
     } else if (range_.end) {
         info_.frame_count = *range_.end - range_.first;
+    }
+    if (allow_seek && SeekToFirstFrame() == Seek::Failed) {
+        // The seek could not be verified: decode from the start instead,
+        // as if it had never been tried.
+        Close();
+        ResetState();
+        Open(false);
+    }
+}
+
+void MediaSource::ResetState() {
+    video_index_ = -1;
+    copied_of_stream_.clear();
+    converter_.reset();
+    info_ = StreamInfo();
+    ready_.clear();
+    held_.clear();
+    have_frame_ = false;
+    decoder_flushed_ = false;
+    demux_ended_ = false;
+    video_done_ = false;
+    frames_seen_ = 0;
+    last_pts_ = AV_NOPTS_VALUE;
+    frame_step_ = 1;
+    start_time_ = INT64_MIN;
+    end_time_ = INT64_MAX;
+    offset_ = 0;
+    started_ = false;
+    past_end_.clear();
+    join_offset_ = 0;
+    next_dts_.clear();
+    errors_before_ = 0;
+    warning_.clear();
+    seeking_ = false;
+    first_copied_time_.clear();
+    seeked_ = false;
+}
+
+MediaSource::Seek MediaSource::SeekToFirstFrame() {
+    if (range_.first <= 0 || !have_frame_) return Seek::NotTried;
+    const AVStream& video = *format_->streams[video_index_];
+    const int64_t first_pts = frame_->best_effort_timestamp;
+    const std::optional<SeekPlan> plan = PlanSeek(*format_, video, first_pts, range_.first);
+    if (!plan) return Seek::NotTried;
+    // Seek to the keyframe at or before the target; when the picture found
+    // there comes after it (a keyframe whose decoding time is earlier than
+    // its presentation), or sound packets may lie before it, seek further
+    // back: a frame's worth, then a second, then doubling.
+    const int64_t second = std::max<int64_t>(plan->step, av_rescale_q(1, AVRational{1, 1}, video.time_base));
+    int64_t margin = 0;
+    while (true) {
+        const int64_t seek_to = plan->target - margin;
+        if (seek_to <= first_pts) return Seek::Failed;  // that is decoding from the start
+        const Seek result = TrySeek(*plan, first_pts, seek_to);
+        if (result != Seek::NotTried) return result;
+        margin = margin == 0 ? plan->step : margin < second ? second : 2 * margin;
+    }
+}
+
+// One attempt: NotTried means "landed too late, seek earlier".
+MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, int64_t seek_to) {
+    av_frame_unref(frame_);
+    have_frame_ = false;
+    if (av_seek_frame(format_, video_index_, seek_to, AVSEEK_FLAG_BACKWARD) < 0) return Seek::Failed;
+    avcodec_flush_buffers(decoder_);
+    held_.clear();
+    demux_ended_ = false;
+    decoder_flushed_ = false;
+    join_offset_ = 0;
+    next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
+    first_copied_time_.assign(info_.copied.size(), INT64_MAX);
+    seeking_ = true;
+    LandingCheck check(plan, first_pts);
+    int64_t previous_pts = AV_NOPTS_VALUE;
+    while (true) {
+        bool decoded = false;
+        try {
+            decoded = DecodeNextFrame();
+        } catch (const std::runtime_error&) {
+            decoded = false;  // decoding from the start says what is wrong, or finds nothing wrong
+        }
+        if (!decoded) {
+            // No keyframe after the landing point (a seek into the last
+            // group of pictures may find none): seek earlier. Once landed,
+            // the end came before the target.
+            seeking_ = false;
+            return check.landed() ? Seek::Failed : Seek::NotTried;
+        }
+#if defined(AV_FRAME_FLAG_KEY)
+        const bool keyframe = (frame_->flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+        const bool keyframe = frame_->key_frame != 0;
+#endif
+        const int64_t pts = frame_->best_effort_timestamp;
+        const LandingCheck::Verdict verdict = check.Picture(pts, keyframe);
+        if (verdict == LandingCheck::Verdict::TooLate) {
+            seeking_ = false;
+            return Seek::NotTried;
+        }
+        if (verdict == LandingCheck::Verdict::Broken) {
+            seeking_ = false;
+            return Seek::Failed;
+        }
+        const int64_t time = av_rescale_q(pts, format_->streams[video_index_]->time_base, kMicroseconds);
+        if (verdict == LandingCheck::Verdict::Before) {
+            // As HandleFrame does for pictures before the range.
+            DropHeldBefore(time);
+            previous_pts = pts;
+            av_frame_unref(frame_);
+            continue;
+        }
+        seeking_ = false;
+        // Sound must be there from before the target on: a stream whose
+        // first packet since the seek is later may have lost packets that
+        // lie before the landing point in the file.
+        for (size_t i = 0; i < info_.copied.size(); ++i) {
+            if (info_.copied[i].parameters->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+            if (first_copied_time_[i] != INT64_MAX && first_copied_time_[i] >= time) return Seek::NotTried;
+        }
+        frames_seen_ = range_.first;
+        last_pts_ = previous_pts;
+        have_frame_ = true;
+        seeked_ = true;
+        // Decoders may complain about the pictures just after a seek; what
+        // matters is what they say from here on.
+        errors_before_ = InputErrorsLogged().count;
+        return Seek::Landed;
     }
 }
 
@@ -338,6 +475,10 @@ void MediaSource::RouteCopiedPacket() {
     PacketPtr packet(av_packet_alloc());
     if (!packet) throw std::runtime_error("out of memory reading " + path_);
     av_packet_move_ref(packet.get(), packet_);
+    if (seeking_ && first_copied_time_[static_cast<size_t>(copied)] == INT64_MAX) {
+        const int64_t time = PacketTime(*packet);
+        first_copied_time_[static_cast<size_t>(copied)] = time == AV_NOPTS_VALUE ? INT64_MIN : time;
+    }
     if (video_done_) {
         const int64_t time = PacketTime(*packet);
         if (time != AV_NOPTS_VALUE && time >= end_time_) {

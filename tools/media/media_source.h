@@ -1,9 +1,11 @@
 // Reads a picture or a video with FFmpeg: demuxes, decodes the best video
 // stream and converts its pictures to the host's working image; passes the
 // packets of sound and subtitle streams through unchanged. Frames outside
-// the requested range are decoded and dropped, copied packets outside its
-// time span too, and timestamps are shifted so that a range starting later
-// than frame 0 starts at time 0.
+// the requested range are dropped, copied packets outside its time span
+// too, and timestamps are shifted so that a range starting later than frame
+// 0 starts at time 0. A range that starts later is reached by seeking to the
+// keyframe before it when the input's timing allows (see seek_plan.h), and
+// otherwise by decoding from the start. "-" reads standard input.
 #pragma once
 
 #include <deque>
@@ -16,6 +18,8 @@
 
 namespace yc {
 
+struct SeekPlan;
+
 class MediaSource : public FrameSource {
 public:
     // Opens the file and decodes its first picture. Throws
@@ -23,7 +27,9 @@ public:
     // delivered with the given row pitch (0: the width rounded up to 32).
     // With `keep_partial`, a damaged or cut-off input ends the stream where
     // reading failed and warning() says so; otherwise Next() throws.
-    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false);
+    // `seek` false always decodes from the start (the reference the seeking
+    // is tested against).
+    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false, bool seek = true);
     ~MediaSource() override;
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
@@ -33,10 +39,17 @@ public:
     void Convert(VideoFrame& frame) override;
     // Why the input could not be read to its end, once the stream ended.
     std::string warning() const override { return warning_; }
+    // True when decoding began at a keyframe found by seeking rather than at
+    // the start (for tests).
+    bool seeked() const { return seeked_; }
 
 private:
-    void Open();
+    enum class Seek { NotTried, Landed, Failed };
+    void Open(bool allow_seek);
     void Close();
+    void ResetState();
+    Seek SeekToFirstFrame();
+    Seek TrySeek(const SeekPlan& plan, int64_t first_pts, int64_t seek_to);
     bool DecodeNextFrame();
     void RouteCopiedPacket();
     void HandleFrame();
@@ -51,7 +64,8 @@ private:
     int64_t PacketTime(const AVPacket& packet) const;
     [[noreturn]] void Fail(const std::string& what, int error) const;
 
-    std::string path_;
+    std::string path_;  // as messages name it: "standard input" for -
+    std::string url_;   // as FFmpeg opens it
     FrameRange range_;
     int32_t pitch_;
     AVFormatContext* format_ = nullptr;
@@ -90,6 +104,11 @@ private:
     bool keep_partial_;
     int64_t errors_before_ = 0;
     std::string warning_;
+    // While seeking: the time of the first packet of each copied stream
+    // read since the seek (INT64_MAX: none yet).
+    bool seeking_ = false;
+    std::vector<int64_t> first_copied_time_;
+    bool seeked_ = false;
 };
 
 }  // namespace yc

@@ -73,7 +73,8 @@ bool EndsWith(const std::string& text, const char* suffix) {
 
 const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& path, bool picture) {
     const std::string name = container->name;
-    if (name == "matroska") return avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    // NUT is what pipes between ffmpeg commands carry: lossless, as .mkv.
+    if (name == "matroska" || name == "nut") return avcodec_find_encoder(AV_CODEC_ID_FFV1);
     // 3GP's own default, H.263, codes five picture sizes only.
     if (name == "mp4" || name == "mov" || name == "3gp" || name == "3g2") {
         if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
@@ -128,6 +129,23 @@ std::vector<AVPixelFormat> RankFormats(std::vector<AVPixelFormat> candidates, AV
 
 bool IsRawPath(const std::string& path) { return path == "-" || EndsWith(path, ".yc"); }
 
+bool IsRawOutput(const OutputRequest& request) {
+    return request.path == "-" ? request.format.empty() : EndsWith(request.path, ".yc");
+}
+
+const AVOutputFormat* ContainerNamed(const std::string& name, const std::string& path) {
+    const std::string muxer = name == "y4m" ? "yuv4mpegpipe" : name;
+    const AVOutputFormat* container = av_guess_format(muxer.c_str(), nullptr, nullptr);
+    if (container == nullptr || std::strcmp(container->name, muxer.c_str()) != 0)
+        throw std::runtime_error("--format '" + name + "' is not an FFmpeg muxer (ffmpeg -muxers lists them)");
+    if (container->video_codec == AV_CODEC_ID_NONE) throw std::runtime_error("--format " + name + " holds no video");
+    const bool picture_files = std::strcmp(container->name, "image2") == 0;
+    if ((container->flags & AVFMT_NOFILE) && !(picture_files && path != "-"))
+        throw std::runtime_error("--format " + name + " writes files of its own, not one stream" +
+                                 (path == "-" ? ": it cannot write to standard output" : ""));
+    return container;
+}
+
 bool ContainerTakes(const AVOutputFormat* container, AVCodecID codec) {
     return avformat_query_codec(container, codec, FF_COMPLIANCE_EXPERIMENTAL) != 0;
 }
@@ -137,11 +155,15 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     (void)height;
     OutputPlan plan;
     plan.overwrite = request.overwrite;
-    if (IsRawPath(request.path)) return plan;
-    plan.container = av_guess_format(nullptr, request.path.c_str(), nullptr);
-    if (plan.container == nullptr || plan.container->video_codec == AV_CODEC_ID_NONE)
-        throw std::runtime_error("cannot tell the format of " + request.path +
-                                 " from its name: use .png, .mkv, .mp4 or .yc");
+    if (IsRawOutput(request)) return plan;
+    if (!request.format.empty()) {
+        plan.container = ContainerNamed(request.format, request.path);
+    } else {
+        plan.container = av_guess_format(nullptr, request.path.c_str(), nullptr);
+        if (plan.container == nullptr || plan.container->video_codec == AV_CODEC_ID_NONE)
+            throw std::runtime_error("cannot tell the format of " + request.path +
+                                     " from its name: use .png, .mkv, .mp4 or .yc, or name it with --format");
+    }
     const bool picture = std::strcmp(plan.container->name, "image2") == 0;
     plan.kind = picture ? OutputKind::Picture : OutputKind::Video;
 
@@ -157,8 +179,10 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
             throw std::runtime_error("no encoder for " + request.path + " is available: choose one with --codec");
     }
     if (!picture && !ContainerTakes(plan.container, plan.codec->id))
-        throw std::runtime_error(std::string("a .") + request.path.substr(request.path.rfind('.') + 1) +
-                                 " file cannot hold " + plan.codec->name + " video");
+        throw std::runtime_error((request.format.empty()
+                                      ? std::string("a .") + request.path.substr(request.path.rfind('.') + 1) + " file"
+                                      : "--format " + request.format) +
+                                 " cannot hold " + plan.codec->name + " video");
 
     // Formats the encoder takes, that we write sample by sample, of the
     // requested depth, with alpha only where the source has it.

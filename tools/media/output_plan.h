@@ -20,6 +20,7 @@ struct OutputRequest {
     std::optional<int> depth;  // bits per sample; pictures default to 8
     bool overwrite = false;    // replace an existing file
     bool drop_alpha = false;   // the source's alpha may be lost (a side-by-side comparison)
+    std::string format;        // --format: an FFmpeg muxer name; needed for media on standard output (-)
 };
 
 struct OutputPlan {
@@ -36,6 +37,16 @@ struct OutputPlan {
 
 // True for names that mean raw PixelYC frames: *.yc, or - for a pipe.
 bool IsRawPath(const std::string& path);
+
+// True when the request writes raw PixelYC frames: *.yc, or - without a
+// --format.
+bool IsRawOutput(const OutputRequest& request);
+
+// The muxer --format names: FFmpeg's short names, and y4m for
+// yuv4mpegpipe. Throws std::runtime_error for an unknown name, and for
+// muxers that write files of their own (segments, playlists, picture
+// sequences on a pipe).
+const AVOutputFormat* ContainerNamed(const std::string& name, const std::string& path);
 
 // Throws std::runtime_error naming the problem: an unknown extension or
 // codec, a codec the container cannot hold, no usable pixel format.

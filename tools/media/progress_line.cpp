@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "tools/media/ffmpeg_log.h"
+
 namespace yc {
 
 namespace {
@@ -39,9 +41,12 @@ std::string ProgressLine::Format(int64_t done, int64_t total, double seconds) {
 
 void ProgressLine::Draw() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    // \r and clear to the end of the line: redraw in place.
+    // \r and clear to the end of the line: redraw in place. FFmpeg's lines
+    // go to the same terminal: one at a time.
+    std::lock_guard lock(TerminalLock());
     std::fprintf(stream_, "\r%s\x1b[K", Format(done_, total_, seconds).c_str());
     std::fflush(stream_);
+    SetProgressLineShown(true);
     drawn_ = true;
 }
 
@@ -57,7 +62,9 @@ void ProgressLine::FrameDone() {
 void ProgressLine::Finish() {
     if (!enabled_) return;
     Draw();
+    std::lock_guard lock(TerminalLock());
     std::fputc('\n', stream_);
+    SetProgressLineShown(false);
 }
 
 }  // namespace yc

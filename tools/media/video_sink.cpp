@@ -1,6 +1,8 @@
 #include "tools/media/video_sink.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -39,6 +41,17 @@ AVDictionary* CopyTags(const AVDictionary* from) {
 bool HoldsPicturesOnly(const AVOutputFormat* container) {
     return container->audio_codec == AV_CODEC_ID_NONE && container->subtitle_codec == AV_CODEC_ID_NONE;
 }
+// Options that let a muxer which would go back to patch its header write
+// front to back instead: MP4 and QuickTime as fragments, the index first
+// and empty. Without an edit list, video with B-frames starts as late as
+// its reordering delay, as it does from `ffmpeg -movflags
+// frag_keyframe+empty_moov`.
+AVDictionary* StreamingOptions(const AVOutputFormat* container) {
+    AVDictionary* options = nullptr;
+    for (const char* name : {"mp4", "mov", "3gp", "3g2", "ipod", "psp", "f4v", "ismv"})
+        if (std::strcmp(container->name, name) == 0) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
+    return options;
+}
 }  // namespace
 
 void VideoSink::Fail(int error) const {
@@ -51,7 +64,11 @@ void VideoSink::Fail(int error) const {
 int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) {
     auto* sink = static_cast<VideoSink*>(opaque);
     try {
-        sink->output_.Write(data, static_cast<size_t>(size));
+        if (sink->output_) {
+            sink->output_->Write(data, static_cast<size_t>(size));
+        } else if (std::fwrite(data, 1, static_cast<size_t>(size), stdout) != static_cast<size_t>(size)) {
+            throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
+        }
         return size;
     } catch (const std::exception& error) {
         if (sink->write_error_.empty()) sink->write_error_ = error.what();
@@ -62,17 +79,18 @@ int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) {
 int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) {
     auto* sink = static_cast<VideoSink*>(opaque);
     if (whence & AVSEEK_SIZE) {
-        const int64_t here = sink->output_.Seek(0, SEEK_CUR);
-        const int64_t size = sink->output_.Seek(0, SEEK_END);
-        sink->output_.Seek(here, SEEK_SET);
+        const int64_t here = sink->output_->Seek(0, SEEK_CUR);
+        const int64_t size = sink->output_->Seek(0, SEEK_END);
+        sink->output_->Seek(here, SEEK_SET);
         return size;
     }
-    const int64_t position = sink->output_.Seek(offset, whence & ~AVSEEK_FORCE);
+    const int64_t position = sink->output_->Seek(offset, whence & ~AVSEEK_FORCE);
     return position < 0 ? AVERROR(EIO) : position;
 }
 
 VideoSink::VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height)
-    : path_(path), output_(path, plan.overwrite) {
+    : path_(path == "-" ? "standard output" : path) {
+    if (path != "-") output_ = std::make_unique<AtomicOutput>(path, plan.overwrite);
     try {
         Open(plan, source, width, height);
     } catch (...) {
@@ -85,11 +103,15 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     const std::string& path = path_;
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
     if (!buffer) throw std::runtime_error("out of memory opening " + path);
-    io_ = avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, WriteCallback, SeekCallback);
+    // Standard output is written front to back: muxers that would go back
+    // and patch a header see an output they cannot seek.
+    const bool pipe = output_ == nullptr;
+    io_ = avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, WriteCallback, pipe ? nullptr : SeekCallback);
     if (!io_) {
         av_free(buffer);
         throw std::runtime_error("out of memory opening " + path);
     }
+    if (pipe) io_->seekable = 0;
     int error = avformat_alloc_output_context2(&muxer_, plan.container, nullptr, path.c_str());
     if (error < 0) Fail(error);
     muxer_->pb = io_;
@@ -132,7 +154,9 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
 
     // Sound and subtitles are dropped only by containers that hold
     // pictures alone; elsewhere what cannot be kept is refused.
-    const std::string extension = path.substr(path.rfind('.') + 1);
+    const std::string holder = pipe || path.rfind('.') == std::string::npos
+                                   ? std::string("--format ") + plan.container->name + " output"
+                                   : "a ." + path.substr(path.rfind('.') + 1) + " file";
     const bool pictures_only = HoldsPicturesOnly(plan.container);
     const bool matroska = std::strcmp(plan.container->name, "matroska") == 0;
     for (const CopiedStream& copied : source.copied) {
@@ -145,7 +169,7 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
         }
         const bool fits = type == AVMEDIA_TYPE_ATTACHMENT ? matroska : ContainerTakes(plan.container, id);
         if (!fits)
-            throw std::runtime_error("cannot write " + path + ": a ." + extension + " file cannot hold the input's " +
+            throw std::runtime_error("cannot write " + path + ": " + holder + " cannot hold the input's " +
                                      TypeName(type) + " stream #" + std::to_string(copied.source_index) + " (" +
                                      avcodec_get_name(id) + ") unchanged; write .mkv instead");
         AVStream* stream = avformat_new_stream(muxer_, nullptr);
@@ -158,7 +182,9 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
         output_index_.push_back(stream->index);
     }
     TakeFfmpegError();
-    error = avformat_write_header(muxer_, nullptr);
+    AVDictionary* options = pipe ? StreamingOptions(plan.container) : nullptr;
+    error = avformat_write_header(muxer_, &options);
+    av_dict_free(&options);
     if (error < 0) Fail(error);
 }
 
@@ -218,7 +244,11 @@ void VideoSink::Finish() {
     avio_flush(io_);
     if (io_->error < 0) Fail(io_->error);
     if (!write_error_.empty()) throw std::runtime_error(write_error_);
-    output_.Commit();
+    if (output_) {
+        output_->Commit();
+    } else if (std::fflush(stdout) != 0) {
+        throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
+    }
 }
 
 }  // namespace yc

@@ -32,9 +32,9 @@ private:
     void Mux(AVPacket& packet);
     [[noreturn]] void Fail(int error) const;
 
-    std::string path_;
-    AtomicOutput output_;
-    std::string write_error_;  // set by WriteCallback
+    std::string path_;                      // "standard output" for -
+    std::unique_ptr<AtomicOutput> output_;  // none for standard output
+    std::string write_error_;               // set by WriteCallback
     AVIOContext* io_ = nullptr;
     AVFormatContext* muxer_ = nullptr;
     std::unique_ptr<PictureEncoder> encoder_;

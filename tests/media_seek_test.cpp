@@ -1,0 +1,221 @@
+// --frames A:B by seeking against decoding from the start: the same
+// pictures, timestamps, copied sound and subtitle packets and chapters, for
+// the common codecs and containers and for A at 0, at a keyframe, just
+// after one, just before one and near the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/media/media_source.h"
+#include "tools/media/seek_plan.h"
+
+namespace yc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 100;  // 4 s at 25 frames per second
+constexpr int kGop = 12;      // keyframes at 0, 12, 24, ...
+
+struct Recipe {
+    const char* name;
+    const char* extension;
+    const char* codecs;      // ffmpeg's options for the video and sound codecs
+    bool subtitles = false;  // a subtitle every half second too
+};
+
+const Recipe kRecipes[] = {
+    {"h264_mp4", "mp4", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac"},
+    {"h264_mkv", "mkv", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac -c:s srt", true},
+    {"h264_ts", "ts", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac"},
+    {"mpeg4_avi", "avi", "-c:v mpeg4 -q:v 4 -c:a pcm_s16le"},
+    {"vp9_webm", "webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus"},
+    {"prores_mov", "mov", "-c:v prores_ks -c:a pcm_s16le"},
+    {"ffv1_mkv", "mkv", "-c:v ffv1 -c:a flac -c:s ass", true},
+};
+
+fs::path Scratch() { return fs::path(TEST_SCRATCH_DIR) / "seek"; }
+
+fs::path Clip(const Recipe& recipe) { return Scratch() / (std::string(recipe.name) + "." + recipe.extension); }
+
+// Made once: a moving test picture, a tone, and chapters every second.
+void MakeClip(const Recipe& recipe) {
+    const fs::path path = Clip(recipe);
+    if (fs::exists(path)) return;
+    fs::create_directories(Scratch());
+    const fs::path chapters = Scratch() / "chapters.txt";
+    {
+        std::ofstream out(chapters);
+        out << ";FFMETADATA1\n";
+        for (int i = 0; i < 4; ++i)
+            out << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << i * 1000 << "\nEND=" << (i + 1) * 1000 << "\ntitle=part "
+                << i << "\n";
+    }
+    const fs::path subtitles = Scratch() / "subtitles.srt";
+    {
+        std::ofstream out(subtitles);
+        for (int i = 0; i < 8; ++i)
+            out << i + 1 << "\n00:00:0" << i / 2 << "," << (i % 2) * 500 << " --> 00:00:0" << i / 2 << ","
+                << (i % 2) * 500 + 400 << "\nline " << i << "\n\n";
+    }
+    const std::string command = std::string(FFMPEG_PATH) +
+                                " -v error -y -f lavfi -i testsrc2=size=96x64:rate=25:duration=4 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000:duration=4.5 -i " +
+                                chapters.string() + " -i " + subtitles.string() + " -map 0:v -map 1:a " +
+                                (recipe.subtitles ? "-map 3:s " : "") + "-map_chapters 2 -g " + std::to_string(kGop) +
+                                " -pix_fmt yuv420p " + recipe.codecs + " " + path.string() + ".part." +
+                                recipe.extension;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    fs::rename(path.string() + ".part." + recipe.extension, path);
+}
+
+// Everything a source delivers, in order, as comparable values.
+struct Delivered {
+    std::vector<int64_t> frame_pts;
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<std::vector<int64_t>> packets;  // stream, pts, dts, duration, size
+    std::vector<std::vector<uint8_t>> packet_bytes;
+    std::vector<std::vector<int64_t>> chapters;  // start, end
+    std::vector<int> order;                      // per item: -1 for a picture, else the packet's stream
+    bool seeked = false;
+};
+
+Delivered Drain(const fs::path& path, FrameRange range, bool seek) {
+    MediaSource source(path.string(), range, 0, false, seek);
+    Delivered out;
+    out.seeked = source.seeked();
+    for (const Chapter& chapter : source.info().chapters) out.chapters.push_back({chapter.start, chapter.end});
+    StreamItem item;
+    while (source.Next(item)) {
+        if (item.frame) {
+            const AVFrame& frame = *item.frame->decoded;
+            const int size =
+                av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width, frame.height, 1);
+            std::vector<uint8_t> bytes(static_cast<size_t>(size));
+            av_image_copy_to_buffer(bytes.data(), size, frame.data, frame.linesize,
+                                    static_cast<AVPixelFormat>(frame.format), frame.width, frame.height, 1);
+            out.frame_pts.push_back(item.frame->pts);
+            out.pictures.push_back(std::move(bytes));
+            out.order.push_back(-1);
+        } else {
+            const AVPacket& packet = *item.packet;
+            out.packets.push_back({packet.stream_index, packet.pts, packet.dts, packet.duration, packet.size});
+            out.packet_bytes.emplace_back(packet.data, packet.data + packet.size);
+            out.order.push_back(packet.stream_index);
+        }
+        item = StreamItem();
+    }
+    return out;
+}
+
+struct SeekCase {
+    int first;
+    int end;  // 0: to the end
+    bool expect_seek;
+};
+
+const SeekCase kCases[] = {
+    {0, 10, false},                      // from the start: nothing to seek
+    {3 * kGop, 3 * kGop + 6, true},      // at a keyframe
+    {3 * kGop + 1, 3 * kGop + 9, true},  // just after a keyframe
+    {5 * kGop - 1, 5 * kGop + 2, true},  // the last picture before a keyframe
+    {kFrames - 3, 0, true},              // near the end, to the end
+};
+
+class SeekingMatchesDecodingFromTheStart : public ::testing::TestWithParam<std::tuple<Recipe, SeekCase>> {};
+
+TEST_P(SeekingMatchesDecodingFromTheStart, SamePicturesPacketsAndChapters) {
+    const auto& [recipe, c] = GetParam();
+    MakeClip(recipe);
+    if (::testing::Test::HasFatalFailure()) return;
+    FrameRange range{c.first, c.end > 0 ? std::optional<int64_t>(c.end) : std::nullopt};
+    const Delivered reference = Drain(Clip(recipe), range, false);
+    const Delivered seeking = Drain(Clip(recipe), range, true);
+    const size_t expected_frames = static_cast<size_t>((c.end > 0 ? c.end : kFrames) - c.first);
+    ASSERT_EQ(reference.frame_pts.size(), expected_frames);
+    EXPECT_FALSE(reference.seeked);
+    EXPECT_EQ(seeking.seeked, c.expect_seek) << "seeking was expected to be " << (c.expect_seek ? "used" : "skipped");
+    EXPECT_EQ(seeking.frame_pts, reference.frame_pts);
+    EXPECT_TRUE(seeking.pictures == reference.pictures) << "the decoded pictures differ";
+    EXPECT_FALSE(reference.packets.empty()) << "the sound was not kept";
+    // Frames 36 to 41 (1.44 s to 1.68 s) hold the subtitle shown at 1.5 s.
+    if (recipe.subtitles && c.first == 3 * kGop) {
+        EXPECT_NE(std::count(reference.order.begin(), reference.order.end(), 1), 0) << "the subtitle was not kept";
+    }
+    EXPECT_EQ(seeking.packets, reference.packets);
+    EXPECT_TRUE(seeking.packet_bytes == reference.packet_bytes) << "the copied packets' bytes differ";
+    EXPECT_EQ(seeking.order, reference.order);
+    EXPECT_EQ(seeking.chapters, reference.chapters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SeekingMatchesDecodingFromTheStart,
+                         ::testing::Combine(::testing::ValuesIn(kRecipes), ::testing::ValuesIn(kCases)),
+                         [](const auto& param_info) {
+                             const Recipe& recipe = std::get<0>(param_info.param);
+                             const SeekCase& c = std::get<1>(param_info.param);
+                             return std::string(recipe.name) + "_from_" + std::to_string(c.first);
+                         });
+
+// The plan itself: what it refuses and the target it computes.
+TEST(SeekPlan, TargetIsFirstTimestampPlusWholeFrames) {
+    AVFormatContext* format = nullptr;
+    MakeClip(kRecipes[0]);
+    ASSERT_EQ(avformat_open_input(&format, Clip(kRecipes[0]).string().c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ASSERT_GE(video, 0);
+    const AVStream& stream = *format->streams[video];
+    const std::optional<SeekPlan> plan = PlanSeek(*format, stream, 1024, 10);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->step, av_rescale_q(1, AVRational{1, 25}, stream.time_base));
+    EXPECT_EQ(plan->target, 1024 + 10 * plan->step);
+    std::string why;
+    EXPECT_FALSE(PlanSeek(*format, stream, 1024, 0, &why).has_value());
+    EXPECT_FALSE(PlanSeek(*format, stream, AV_NOPTS_VALUE, 10, &why).has_value());
+    EXPECT_EQ(why, "the first picture has no timestamp");
+    avformat_close_input(&format);
+}
+
+struct LandingCase {
+    const char* name;
+    std::vector<std::pair<int64_t, bool>> pictures;  // pts, keyframe
+    LandingCheck::Verdict last;
+};
+
+// Step 10, first picture at 5, target picture 4 at 45.
+const LandingCase kLandings[] = {
+    {"keyframe_then_grid", {{25, true}, {35, false}, {45, false}}, LandingCheck::Verdict::Reached},
+    {"landing_on_target", {{45, true}}, LandingCheck::Verdict::Reached},
+    {"landing_after_target", {{55, true}}, LandingCheck::Verdict::TooLate},
+    {"no_keyframe_first", {{25, false}}, LandingCheck::Verdict::TooLate},
+    {"off_the_grid", {{26, true}}, LandingCheck::Verdict::Broken},
+    {"gap", {{25, true}, {45, false}}, LandingCheck::Verdict::Broken},
+    {"before_the_first", {{-5, true}}, LandingCheck::Verdict::Broken},
+    {"no_timestamp", {{AV_NOPTS_VALUE, true}}, LandingCheck::Verdict::Broken},
+};
+
+class LandingChecks : public ::testing::TestWithParam<LandingCase> {};
+
+TEST_P(LandingChecks, Verdict) {
+    LandingCheck check(SeekPlan{10, 45}, 5);
+    const LandingCase& c = GetParam();
+    LandingCheck::Verdict verdict = LandingCheck::Verdict::Before;
+    for (size_t i = 0; i < c.pictures.size(); ++i) {
+        verdict = check.Picture(c.pictures[i].first, c.pictures[i].second);
+        if (i + 1 < c.pictures.size()) {
+            ASSERT_EQ(verdict, LandingCheck::Verdict::Before) << i;
+        }
+    }
+    EXPECT_EQ(verdict, c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LandingChecks, ::testing::ValuesIn(kLandings),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace yc
