@@ -55,7 +55,8 @@ TEST_P(FlightControls, EveryFlightStartsWithTheFirstOnesValues) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FlightControls,
     ::testing::Values(CopyCase{VELMAR_PLUGIN_PATH, {}},
-                      CopyCase{VELMAR_PLUGIN_PATH, {{true, 0, 3}, {true, 1, 77}, {true, 3, 5}, {false, 0, 0}, {false, 1, 1}}},
+                      CopyCase{VELMAR_PLUGIN_PATH,
+                               {{true, 0, 3}, {true, 1, 77}, {true, 3, 5}, {false, 0, 0}, {false, 1, 1}}},
                       // The radio pair, both ways: the copy must not fall back to the default box.
                       CopyCase{TESSOLVE_PLUGIN_PATH, {{false, 0, 0}}},
                       CopyCase{TESSOLVE_PLUGIN_PATH, {{false, 1, 0}, {true, 0, 64}, {true, 1, 900}}}),
