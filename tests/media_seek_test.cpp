@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/media/media_source.h"
 #include "tools/media/seek_plan.h"
 
@@ -39,7 +41,15 @@ const Recipe kRecipes[] = {
     {"ffv1_mkv", "mkv", "-c:v ffv1 -c:a flac -c:s ass", true},
 };
 
-fs::path Scratch() { return fs::path(TEST_SCRATCH_DIR) / "seek"; }
+// One directory per test process: ctest runs the cases as processes side by
+// side, and each must read the very clip it made.
+fs::path Scratch() { return fs::path(TEST_SCRATCH_DIR) / ("seek-" + std::to_string(getpid())); }
+
+class ScratchCleanup : public ::testing::Environment {
+public:
+    void TearDown() override { fs::remove_all(Scratch()); }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 fs::path Clip(const Recipe& recipe) { return Scratch() / (std::string(recipe.name) + "." + recipe.extension); }
 
