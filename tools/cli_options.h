@@ -32,6 +32,18 @@ struct CliOptions {
     bool keep_partial = false;  // --keep-partial: publish the frames read before damaged input
     bool stats = false;         // --stats: busy time of each pipeline stage
     bool quiet = false;         // --quiet: no progress line
+
+    // Filter presets and contact sheets (tools/filter_presets.h, tools/media/contact_sheet_job.h).
+    std::string preset;  // --preset NAME or auto; empty: none
+    struct Sweep {
+        std::string key;
+        std::vector<int32_t> values;
+    };
+    std::vector<Sweep> sweeps;  // --sweep KEY=V1,V2,...
+    struct Crop {
+        int32_t width = 0, height = 0, x = 0, y = 0;
+    };
+    std::optional<Crop> crop;  // --crop WxH+X+Y of a contact sheet
 };
 
 // Throws std::runtime_error with a message naming the offending argument.

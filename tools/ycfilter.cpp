@@ -17,9 +17,11 @@
 #include "tools/atomic_output.h"
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
+#include "tools/filter_presets.h"
 #include "tools/filter_threads.h"
 #include "tools/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
+#include "tools/media/contact_sheet_job.h"
 #include "tools/media/media_job.h"
 #endif
 
@@ -134,7 +136,7 @@ auto Allocating(const std::string& what, Allocate allocate) {
     }
 }
 
-void FilterRawFrames(FilterHost& host, const CliOptions& options) {
+void FilterRawFrames(FilterHost& host, const CliOptions& options, bool auto_preset) {
     const std::string input_name = options.input == "-" ? "standard input" : options.input;
     const size_t frame_bytes = RawFrameReader::FrameBytes(options.width, options.height);
     std::FILE* input = stdin;
@@ -171,6 +173,8 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
             if (image.width() == 0)
                 image = Allocating(frame_text, [&] { return YcImage(options.width, options.height, pitch); });
             image.LoadPacked(packed.data());
+            if (auto_preset && reader.frames_read() == 1)
+                ApplyAutoPreset(host, image, [&] { ApplySettings(host, options); });
             try {
                 host.ProcessFrame(image);
             } catch (const std::bad_alloc&) {
@@ -222,10 +226,22 @@ int Run(const std::vector<std::string>& args) {
     FilterHost host(*library.descriptor(), threads);
     if (options.list) {
         PrintControls(host, options.filter);
+        std::fputs(PresetListing(host).c_str(), stdout);
         return 0;
     }
+    // A named preset first, then every --set; auto waits for the first frame.
+    const bool auto_preset = options.preset == "auto";
+    if (!options.preset.empty()) CheckOrApplyPreset(host, options.preset);
     ApplySettings(host, options);
 #if defined(YC_WITH_MEDIA)
+    if (!options.sweeps.empty()) {
+        WriteContactSheet(host, ContactSheetJob{options.input, options.width, options.height, options.first_frame,
+                                                OutputRequest{options.output, options.codec, options.crf, options.depth,
+                                                              options.overwrite, true},
+                                                options.sweeps, options.crop, options.threads == 0, auto_preset,
+                                                [&] { ApplySettings(host, options); }});
+        return 0;
+    }
     MediaJob job;
     job.input = options.input;
     job.raw_width = options.width;
@@ -239,9 +255,11 @@ int Run(const std::vector<std::string>& args) {
     job.quiet = options.quiet;
     job.keep_partial = options.keep_partial;
     job.stats = options.stats;
+    job.auto_preset = auto_preset;
+    job.apply_settings = [&] { ApplySettings(host, options); };
     FilterMedia(host, job);
 #else
-    FilterRawFrames(host, options);
+    FilterRawFrames(host, options, auto_preset);
 #endif
     return 0;
 }

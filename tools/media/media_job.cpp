@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <chrono>
 #include <cstdio>
 
 #include <unistd.h>
 
+#include "tools/filter_presets.h"
 #include "tools/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
@@ -82,7 +84,10 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
 
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked above), or else the width rounded up to 32.
+    bool first_frame = true;
     auto filter = [&](VideoFrame& frame) {
+        if (std::exchange(first_frame, false) && job.auto_preset)
+            ApplyAutoPreset(host, frame.image, job.apply_settings);
         if (!job.compare) {
             host.ProcessFrame(frame.image);
             return;
