@@ -37,3 +37,12 @@ target_compile_definitions(media_formats_tests PRIVATE
   SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
 add_dependencies(media_formats_tests ycfilter)
+
+# ycfilter --sweep: contact sheets against separate runs on the crop.
+yc_add_test(media_contact_sheet_tests SOURCES media_contact_sheet_test.cpp LIBS ycfilter_lib)
+target_compile_definitions(media_contact_sheet_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  FFMPEG_PATH="${YC_FFMPEG}"
+  FFPROBE_PATH="${YC_FFPROBE}"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+add_dependencies(media_contact_sheet_tests ycfilter)
