@@ -73,10 +73,9 @@ protected:
     CommandResult Ycf(const std::string& args) { return RunCommand(std::string(YCFILTER_PATH) + " " + args, dir_); }
     // A picture file's samples as rgb24, through ffprobe and ffmpeg.
     Rgb Decode(const fs::path& path) {
-        const CommandResult size = RunCommand(std::string(FFPROBE_PATH) +
-                                                  " -v error -show_entries stream=width,height -of csv=p=0 " +
-                                                  path.string(),
-                                              dir_);
+        const CommandResult size = RunCommand(
+            std::string(FFPROBE_PATH) + " -v error -show_entries stream=width,height -of csv=p=0 " + path.string(),
+            dir_);
         Rgb picture;
         EXPECT_EQ(std::sscanf(size.out.c_str(), "%d,%d", &picture.width, &picture.height), 2) << size.out;
         const fs::path raw = dir_ / "decoded.rgb";
@@ -110,8 +109,8 @@ TEST_F(ContactSheet, EachCellIsTheFilterOutputForItsSettingsUnderItsLabel) {
     const fs::path in = WritePpm("in.ppm", picture);
     const fs::path crop = WritePpm("crop.ppm", Crop(picture, 50, 30, 72, 64));
     const CommandResult r =
-        Ycf("velmar --set iterations=2 --sweep strength=0,60,100 --sweep radius=1,4 --crop 72x64+50+30 " +
-            in.string() + " " + (dir_ / "sheet.png").string());
+        Ycf("velmar --set iterations=2 --sweep strength=0,60,100 --sweep radius=1,4 --crop 72x64+50+30 " + in.string() +
+            " " + (dir_ / "sheet.png").string());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const Rgb sheet = Decode(dir_ / "sheet.png");
 
@@ -125,14 +124,9 @@ TEST_F(ContactSheet, EachCellIsTheFilterOutputForItsSettingsUnderItsLabel) {
     ASSERT_EQ(sheet.height, layout.height);
 
     const Rgb source = Decode(crop);
-    const std::vector<std::string> settings = {"",
-                                               "--set strength=0 --set radius=1",
-                                               "--set strength=60 --set radius=1",
-                                               "--set strength=100 --set radius=1",
-                                               "",
-                                               "--set strength=0 --set radius=4",
-                                               "--set strength=60 --set radius=4",
-                                               "--set strength=100 --set radius=4"};
+    const std::vector<std::string> settings = {
+        "", "--set strength=0 --set radius=1", "--set strength=60 --set radius=1", "--set strength=100 --set radius=1",
+        "", "--set strength=0 --set radius=4", "--set strength=60 --set radius=4", "--set strength=100 --set radius=4"};
     std::vector<Rgb> labels;
     for (size_t i = 0; i < layout.cells.size(); ++i) {
         const SheetCell& cell = layout.cells[i];
@@ -176,10 +170,10 @@ TEST_F(ContactSheet, WithoutACropTakesTheMostDetailedWindowOfTheFirstFrame) {
     Rgb picture{400, 300, std::vector<uint8_t>(400 * 300 * 3, 128)};
     std::mt19937 rng(3);
     for (int y = 220; y < 270; ++y)
-        for (int x = 300; x < 360; ++x) std::fill_n(&picture.samples[(static_cast<size_t>(y) * 400 + x) * 3], 3, rng() % 256);
+        for (int x = 300; x < 360; ++x)
+            std::fill_n(&picture.samples[(static_cast<size_t>(y) * 400 + x) * 3], 3, rng() % 256);
     const fs::path in = WritePpm("in.ppm", picture);
-    const CommandResult r =
-        Ycf("tessolve --sweep strength=0,300 " + in.string() + " " + (dir_ / "sheet.png").string());
+    const CommandResult r = Ycf("tessolve --sweep strength=0,300 " + in.string() + " " + (dir_ / "sheet.png").string());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const Rgb sheet = Decode(dir_ / "sheet.png");
     EXPECT_EQ(sheet.width, 6 + 3 * (256 + 6));
@@ -216,22 +210,22 @@ TEST_P(SheetRefusal, NamesTheProblemInOneLineAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadSweeps, SheetRefusal,
-    ::testing::Values(
-        Refusal{"--sweep nosuch=1,2", "s.png", "unknown control 'nosuch'"},
-        Refusal{"--sweep radius=1,9", "s.png", "--sweep radius: 9 is outside the control's range 1..5"},
-        Refusal{"--sweep radius=1,x", "s.png", "--sweep value for radius 'x' is not a whole number"},
-        Refusal{"--sweep radius", "s.png", "--sweep 'radius' is not KEY=V1,V2,..."},
-        Refusal{"--sweep radius=1,2 --sweep radius=3", "s.png", "--sweep radius is given twice"},
-        Refusal{"--sweep radius=1,2 --sweep 範囲=3", "s.png", "names the same control"},
-        Refusal{"--sweep strength=1,2,3,4,5,6,7,8,9 --sweep threshold=1,2,3,4,5,6,7,8", "s.png",
-                "more than 64 combinations"},
-        Refusal{"--sweep radius=1,2 --crop 100x50+30+0", "s.png", "--crop 100x50+30+0 reaches outside the 120x90"},
-        Refusal{"--sweep radius=1,2 --crop 10x10", "s.png", "--crop '10x10' is not WxH+X+Y"},
-        Refusal{"--sweep radius=1,2 --crop 0x10+0+0", "s.png", "at least 1x1"},
-        Refusal{"--crop 10x10+0+0", "s.png", "--crop is for contact sheets"},
-        Refusal{"--sweep radius=1,2", "s.mp4", "--sweep writes one picture: "},
-        Refusal{"--sweep radius=1,2", "s.yc", "--sweep writes one picture: "},
-        Refusal{"--sweep radius=1,2 --compare", "s.png", "--compare and --sweep cannot be combined"}));
+    ::testing::Values(Refusal{"--sweep nosuch=1,2", "s.png", "unknown control 'nosuch'"},
+                      Refusal{"--sweep radius=1,9", "s.png", "--sweep radius: 9 is outside the control's range 1..5"},
+                      Refusal{"--sweep radius=1,x", "s.png", "--sweep value for radius 'x' is not a whole number"},
+                      Refusal{"--sweep radius", "s.png", "--sweep 'radius' is not KEY=V1,V2,..."},
+                      Refusal{"--sweep radius=1,2 --sweep radius=3", "s.png", "--sweep radius is given twice"},
+                      Refusal{"--sweep radius=1,2 --sweep 範囲=3", "s.png", "names the same control"},
+                      Refusal{"--sweep strength=1,2,3,4,5,6,7,8,9 --sweep threshold=1,2,3,4,5,6,7,8", "s.png",
+                              "more than 64 combinations"},
+                      Refusal{"--sweep radius=1,2 --crop 100x50+30+0", "s.png",
+                              "--crop 100x50+30+0 reaches outside the 120x90"},
+                      Refusal{"--sweep radius=1,2 --crop 10x10", "s.png", "--crop '10x10' is not WxH+X+Y"},
+                      Refusal{"--sweep radius=1,2 --crop 0x10+0+0", "s.png", "at least 1x1"},
+                      Refusal{"--crop 10x10+0+0", "s.png", "--crop is for contact sheets"},
+                      Refusal{"--sweep radius=1,2", "s.mp4", "--sweep writes one picture: "},
+                      Refusal{"--sweep radius=1,2", "s.yc", "--sweep writes one picture: "},
+                      Refusal{"--sweep radius=1,2 --compare", "s.png", "--compare and --sweep cannot be combined"}));
 
 TEST_F(ContactSheet, KeepsAnExistingOutputUnlessOverwriteIsGiven) {
     const fs::path in = WritePpm("in.ppm", TestPicture(64, 48));

@@ -31,9 +31,9 @@ YcImage SmoothPicture(int32_t width, int32_t height) {
         for (int32_t x = 0; x < width; ++x) {
             double luma = 2048 + 300 * std::sin(x / 23.0) + 250 * std::cos(y / 31.0);
             if ((x / 64 + y / 48) % 3 == 0) luma += 200;
-            image.row(y)[x] = PixelYC{static_cast<int16_t>(std::lround(luma)),
-                                      static_cast<int16_t>(std::lround(-300 + 2.0 * x)),
-                                      static_cast<int16_t>(std::lround(250 - 1.5 * y))};
+            image.row(y)[x] =
+                PixelYC{static_cast<int16_t>(std::lround(luma)), static_cast<int16_t>(std::lround(-300 + 2.0 * x)),
+                        static_cast<int16_t>(std::lround(250 - 1.5 * y))};
         }
     return image;
 }
@@ -249,7 +249,8 @@ protected:
     // Runs FILTER over `input` with `args` into OUT; returns the frames written.
     std::string Filter(const std::string& filter, const std::string& args, const fs::path& input,
                        const std::string& out, std::string* err = nullptr) {
-        const auto r = Ycf(filter + " --overwrite " + args + " --size 96x64 " + input.string() + " " + (dir_ / out).string());
+        const auto r =
+            Ycf(filter + " --overwrite " + args + " --size 96x64 " + input.string() + " " + (dir_ / out).string());
         EXPECT_EQ(r.exit_code, 0) << r.err;
         if (err) *err = r.err;
         return testing::Slurp(dir_ / out);
@@ -309,7 +310,8 @@ class PresetRefusal : public PresetCli, public ::testing::WithParamInterface<Ref
 
 TEST_P(PresetRefusal, NamesTheProblemInOneLineAndWritesNothing) {
     const fs::path in = WriteFrame("in.yc", SmoothPicture(96, 64));
-    const auto r = Ycf(std::string(GetParam().args) + " --size 96x64 " + in.string() + " " + (dir_ / "out.yc").string());
+    const auto r =
+        Ycf(std::string(GetParam().args) + " --size 96x64 " + in.string() + " " + (dir_ / "out.yc").string());
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err.rfind("ycfilter: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -42,13 +42,12 @@ std::vector<SweepAxis> ResolveSweeps(const FilterHost& host, const std::vector<C
         const ControlInfo& control = FindControl(host, sweep.key);
         for (const SweepAxis& axis : axes)
             if (axis.control.kind == control.kind && axis.control.index == control.index)
-                throw std::runtime_error("--sweep " + sweep.key + " names the same control as --sweep " +
-                                         axis.name);
+                throw std::runtime_error("--sweep " + sweep.key + " names the same control as --sweep " + axis.name);
         for (const int32_t value : sweep.values)
             if (value < control.minimum || value > control.maximum)
                 throw std::runtime_error("--sweep " + sweep.key + ": " + std::to_string(value) +
-                                         " is outside the control's range " + std::to_string(control.minimum) +
-                                         ".." + std::to_string(control.maximum));
+                                         " is outside the control's range " + std::to_string(control.minimum) + ".." +
+                                         std::to_string(control.maximum));
         std::string name = ControlAlias(host.name(), control);
         if (name.empty())
             name = (control.kind == ControlInfo::Kind::Track ? "track:" : "check:") + std::to_string(control.index);
@@ -104,8 +103,7 @@ CropRect DetailedCrop(const YcImage& picture) {
 
 YcImage CopyCrop(const YcImage& picture, const CropRect& crop) {
     YcImage copy(crop.width, crop.height, (crop.width + 31) / 32 * 32);
-    for (int32_t y = 0; y < crop.height; ++y)
-        std::copy_n(picture.row(crop.y + y) + crop.x, crop.width, copy.row(y));
+    for (int32_t y = 0; y < crop.height; ++y) std::copy_n(picture.row(crop.y + y) + crop.x, crop.width, copy.row(y));
     return copy;
 }
 

@@ -41,10 +41,10 @@ CropRect DetailedCrop(const YcImage& picture);
 YcImage CopyCrop(const YcImage& picture, const CropRect& crop);
 
 struct SheetCell {
-    int32_t x = 0;        // the cell's top left corner: its label strip
+    int32_t x = 0;  // the cell's top left corner: its label strip
     int32_t y = 0;
-    int32_t picture_y = 0;  // where its picture starts (x is the same)
-    bool source = false;    // the unfiltered crop
+    int32_t picture_y = 0;        // where its picture starts (x is the same)
+    bool source = false;          // the unfiltered crop
     std::vector<int32_t> values;  // per axis, for filtered cells
     std::vector<std::string> label_lines;
 };
@@ -71,7 +71,6 @@ int32_t LabelLineY(const SheetLayout& layout, const SheetCell& cell, size_t line
 // Filters `crop` once per filtered cell (setting the swept controls; the
 // others keep the host's values) and draws the sheet: black background,
 // white labels.
-YcImage DrawSheet(FilterHost& host, const std::vector<SweepAxis>& axes, const SheetLayout& layout,
-                  const YcImage& crop);
+YcImage DrawSheet(FilterHost& host, const std::vector<SweepAxis>& axes, const SheetLayout& layout, const YcImage& crop);
 
 }  // namespace yc

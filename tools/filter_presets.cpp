@@ -127,15 +127,15 @@ const FilterPreset& ApplyAutoPreset(FilterHost& host, const YcImage& first, cons
 std::string PresetListing(const FilterHost& host) {
     const std::vector<const FilterPreset*> presets = PresetsFor(host);
     if (presets.empty()) return {};
-    std::string text = "\npresets (--preset NAME, then --set overrides; --preset auto picks by the noise of the "
-                       "first frame):\n";
+    std::string text =
+        "\npresets (--preset NAME, then --set overrides; --preset auto picks by the noise of the "
+        "first frame):\n";
     char line[512];
     std::snprintf(line, sizeof line, "%-16s %6s %10s %10s  %s\n", "name", "sigma", "PSNR dB", "ms/frame", "settings");
     text += line;
     for (const FilterPreset* preset : presets) {
         std::string settings;
-        for (const PresetSetting& setting : preset->settings)
-        {
+        for (const PresetSetting& setting : preset->settings) {
             if (!settings.empty()) settings += ' ';
             settings.append(setting.alias).append("=").append(std::to_string(setting.value));
         }

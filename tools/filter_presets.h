@@ -27,9 +27,9 @@ struct FilterPreset {
     double sigma;    // 8-bit levels of the noise it was tuned for
     bool automatic;  // one of those --preset auto chooses from (one per sigma)
     std::vector<PresetSetting> settings;
-    double psnr;         // dB, mean over the benchmark's pictures at `sigma`
-    double noisy_psnr;   // dB, the same pictures unfiltered
-    double ms_per_frame; // one 1920x1080 frame, eight threads
+    double psnr;          // dB, mean over the benchmark's pictures at `sigma`
+    double noisy_psnr;    // dB, the same pictures unfiltered
+    double ms_per_frame;  // one 1920x1080 frame, eight threads
     std::string_view note;
 };
 
