@@ -257,8 +257,12 @@ def main():
             return (sigma, setting, name, psnr(result, clean), ssim(result, clean))
 
         print(f"quality_bench: {len(jobs)} runs on {options.jobs} workers", file=sys.stderr)
+        measured = []
         with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-            measured = list(pool.map(measure, enumerate(jobs)))
+            for result in pool.map(measure, enumerate(jobs)):
+                measured.append(result)
+                if len(measured) % 200 == 0:
+                    print(f"quality_bench: {len(measured)} of {len(jobs)} runs", file=sys.stderr)
         print(f"quality_bench: quality measured in {time.perf_counter() - started:.0f} s", file=sys.stderr)
 
         # Time per frame, once per timing key.
