@@ -267,7 +267,7 @@ protected:
 TEST_F(PresetCli, AppliesThePresetThenEverySetOverridesIt) {
     const fs::path in = WriteFrame("in.yc", WithNoise(SmoothPicture(96, 64), 160, 1));
     for (std::string_view filter : {"velmar", "tessolve"}) {
-        const FilterPreset& preset = *AutomaticPresets(filter)[1];
+        const FilterPreset& preset = *AutomaticPresets(filter)[2];  // not the defaults
         const std::string f(filter);
         const std::string named = Filter(f, "--preset " + std::string(preset.name), in, f + "_named.yc");
         EXPECT_EQ(named, Filter(f, Sets(preset), in, f + "_set.yc")) << filter;
