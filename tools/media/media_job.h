@@ -20,14 +20,16 @@ struct MediaJob {
     int32_t raw_height = 0;
     std::optional<int32_t> pitch;  // the host's row pitch; default: the width rounded up to 32
     FrameRange range;
-    OutputRequest output;                  // drop_alpha is set for side-by-side comparisons
-    bool compare = false;                  // source on the left, result on the right
-    bool choose_threads = false;           // set the host's thread count for the frame size
-    bool quiet = false;                    // no progress line
-    bool keep_partial = false;             // publish what a damaged input gave, with a warning
-    bool stats = false;                    // print each stage's busy time at the end
-    bool auto_preset = false;              // --preset auto: chosen by the noise of the first frame
-    std::function<void()> apply_settings;  // the --set options, applied again after that preset
+    OutputRequest output;         // drop_alpha is set for side-by-side comparisons
+    bool compare = false;         // source on the left, result on the right
+    bool choose_threads = false;  // set the host's thread count for the frame size
+    bool quiet = false;           // no progress line
+    bool keep_partial = false;    // publish what a damaged input gave, with a warning
+    bool stats = false;           // print each stage's busy time at the end
+    // --preset auto: the preset is chosen by the noise of the first frame,
+    // and apply_settings (the --set options) runs again after it.
+    bool auto_preset = false;
+    std::function<void()> apply_settings;
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it
