@@ -23,3 +23,9 @@ picture velmar_default velmar
 picture velmar_strong velmar --set iterations=4 --set threshold=160 --set radius=5
 picture tessolve_default tessolve
 picture tessolve_strong tessolve --set n-shift=64 --set threshold=1200 --set strength=1200
+
+# A contact sheet: the same crop through tessolve (DCT) at three strengths
+# across and three numbers of shifted grids down, the source first in each row.
+"$ycfilter" tessolve --set fht=0 --set dct=1 --sweep strength=100,400,1500 --sweep n-shift=1,4,16 \
+    --crop 200x150+150+100 --overwrite "$root/samples/coffee_noisy.png" "$root/docs/contact_sheet_tessolve.png"
+echo "docs/contact_sheet_tessolve.png: tessolve --sweep strength=100,400,1500 --sweep n-shift=1,4,16"

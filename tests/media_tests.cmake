@@ -60,3 +60,11 @@ target_compile_definitions(media_pipes_tests PRIVATE
   PROJECT_VERSION="${PROJECT_VERSION}"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
 add_dependencies(media_pipes_tests ycfilter)
+# ycfilter --sweep: contact sheets against separate runs on the crop.
+yc_add_test(media_contact_sheet_tests SOURCES media_contact_sheet_test.cpp LIBS ycfilter_lib)
+target_compile_definitions(media_contact_sheet_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  FFMPEG_PATH="${YC_FFMPEG}"
+  FFPROBE_PATH="${YC_FFPROBE}"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+add_dependencies(media_contact_sheet_tests ycfilter)

@@ -258,7 +258,9 @@ TEST_F(Ycfilter, ListShowsEveryRowOfTheControlTable) {
     for (const BuiltInTable& table : kBuiltInTables) {
         const auto r = Ycf(std::string(table.filter) + " --list");
         ASSERT_EQ(r.exit_code, 0) << r.err;
-        const std::vector<std::string> lines = Lines(r.out);
+        // The controls end at the blank line before the presets.
+        const std::vector<std::string> all = Lines(r.out);
+        const std::vector<std::string> lines(all.begin(), std::find(all.begin(), all.end(), std::string()));
         ASSERT_EQ(lines.size(), table.rows.size() + 2) << r.out;
         const size_t meaning_column =
             ColumnOfRest(lines[1], {"index", "label", "alias", "default", "range"}, "meaning");

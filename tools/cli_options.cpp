@@ -57,6 +57,12 @@ const char kUsage[] =
     "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
     "  --keep-partial  when INPUT ends inside a frame or is damaged, write the frames\n"
     "                  read before that to OUTPUT with a warning (exit status 0)\n"
+    "  --preset NAME   set the controls to a measured preset before the --set\n"
+    "                  options (see --list); auto picks one by the noise of frame 1\n"
+    "  --sweep KEY=V1,V2,...\n"
+    "                  write a contact sheet to OUTPUT (a picture): a crop of the\n"
+    "                  first frame filtered once per value (repeat for more keys)\n"
+    "  --crop WxH+X+Y  the crop of a contact sheet (default: the most detailed)\n"
     "  --stats         at the end, print each stage's busy time per frame\n"
     "  --quiet         no progress line (it only appears on a terminal anyway)\n"
     "  --threads N     worker threads of the filter (default: one per core, fewer for\n"
@@ -89,6 +95,8 @@ const char kUsage[] =
     "  --list          print the filter's controls: index, label, alias, default,\n"
     "                  range and, for velmar and tessolve, what each one does\n"
     "  --version       print the versions of ycfilter and its plug-ins\n"
+    "  --preset NAME   set the controls to a measured preset before the --set\n"
+    "                  options (see --list); auto picks one by the noise of frame 1\n"
     "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
     "  --keep-partial  when INPUT ends inside a frame, write the complete frames\n"
     "                  before it to OUTPUT with a warning (exit status 0)\n"
@@ -140,6 +148,38 @@ void ParseFrames(const std::string& text, CliOptions& options) {
         throw std::runtime_error("--frames " + text + " selects no frames: A:B needs 0 <= A < B");
 }
 
+void ParseSweep(const std::string& text, CliOptions& options) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+        throw std::runtime_error("--sweep '" + text + "' is not KEY=V1,V2,...");
+    CliOptions::Sweep sweep{text.substr(0, equals), {}};
+    for (size_t start = equals + 1;;) {
+        const size_t comma = text.find(',', start);
+        sweep.values.push_back(ParseInteger(text.substr(start, comma - start), "--sweep value for " + sweep.key));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    for (const CliOptions::Sweep& other : options.sweeps)
+        if (other.key == sweep.key) throw std::runtime_error("--sweep " + sweep.key + " is given twice");
+    options.sweeps.push_back(std::move(sweep));
+}
+
+void ParseCrop(const std::string& text, CliOptions& options) {
+    const size_t x = text.find('x');
+    const size_t plus = text.find('+');
+    const size_t plus2 = plus == std::string::npos ? plus : text.find('+', plus + 1);
+    if (x == std::string::npos || plus2 == std::string::npos || !(x < plus))
+        throw std::runtime_error("--crop '" + text + "' is not WxH+X+Y");
+    CliOptions::Crop crop;
+    crop.width = ParseInteger(text.substr(0, x), "--crop width");
+    crop.height = ParseInteger(text.substr(x + 1, plus - x - 1), "--crop height");
+    crop.x = ParseInteger(text.substr(plus + 1, plus2 - plus - 1), "--crop x");
+    crop.y = ParseInteger(text.substr(plus2 + 1), "--crop y");
+    if (crop.width < 1 || crop.height < 1 || crop.x < 0 || crop.y < 0)
+        throw std::runtime_error("--crop " + text + " needs a size of at least 1x1 at X, Y >= 0");
+    options.crop = crop;
+}
+
 }  // namespace
 
 bool IsRawInput(const CliOptions& options) {
@@ -188,6 +228,15 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             if (equals == std::string::npos || equals == 0)
                 throw std::runtime_error("--set '" + setting + "' is not KEY=VALUE");
             options.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+        } else if (arg == "--preset") {
+            options.preset = value();
+            if (options.preset.empty()) throw std::runtime_error("--preset needs a name (see --list)");
+        } else if (arg == "--sweep") {
+            ParseSweep(value(), options);
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
+        } else if (arg == "--crop") {
+            ParseCrop(value(), options);
+            pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
         } else if (arg == "--threads") {
             options.threads = ParseInteger(value(), "--threads");
             if (options.threads < 1 || options.threads > 256)
@@ -264,6 +313,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         if (!HasYcExtension(*path))
             throw std::runtime_error("cannot tell the format of " + *path + ": raw frames end in .yc (or use -)");
 #endif
+    if (options.crop && options.sweeps.empty())
+        throw std::runtime_error("--crop is for contact sheets: give --sweep KEY=V1,V2,... too");
+    if (!options.sweeps.empty() && options.compare)
+        throw std::runtime_error("--compare and --sweep cannot be combined: a contact sheet shows the source crop");
     if (raw_input && options.width == 0) throw std::runtime_error("--size WxH is required for raw frames");
     if (options.pitch && *options.pitch < options.width)
         throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +

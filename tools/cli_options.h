@@ -38,6 +38,17 @@ struct CliOptions {
     bool version = false;  // --version: versions of ycfilter, its plug-ins and FFmpeg
     std::string format;    // --format: FFmpeg muxer for OUTPUT (needed for media on standard output)
     std::string loglevel;  // --loglevel: how much of FFmpeg's own log reaches standard error ("": default)
+    // Filter presets and contact sheets (tools/filter_presets.h, tools/media/contact_sheet_job.h).
+    std::string preset;  // --preset NAME or auto; empty: none
+    struct Sweep {
+        std::string key;
+        std::vector<int32_t> values;
+    };
+    std::vector<Sweep> sweeps;  // --sweep KEY=V1,V2,...
+    struct Crop {
+        int32_t width = 0, height = 0, x = 0, y = 0;
+    };
+    std::optional<Crop> crop;  // --crop WxH+X+Y of a contact sheet
 };
 
 // True when INPUT (resp. OUTPUT) means raw PixelYC frames: a .yc file, or -

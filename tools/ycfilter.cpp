@@ -17,9 +17,11 @@
 #include "tools/atomic_output.h"
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
+#include "tools/filter_presets.h"
 #include "tools/filter_threads.h"
 #include "tools/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
+#include "tools/media/contact_sheet_job.h"
 #include "tools/media/ffmpeg_versions.h"
 #include "tools/media/media_job.h"
 #endif
@@ -143,7 +145,7 @@ auto Allocating(const std::string& what, Allocate allocate) {
     }
 }
 
-void FilterRawFrames(FilterHost& host, const CliOptions& options) {
+void FilterRawFrames(FilterHost& host, const CliOptions& options, bool auto_preset) {
     const std::string input_name = options.input == "-" ? "standard input" : options.input;
     const size_t frame_bytes = RawFrameReader::FrameBytes(options.width, options.height);
     std::FILE* input = stdin;
@@ -180,6 +182,8 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
             if (image.width() == 0)
                 image = Allocating(frame_text, [&] { return YcImage(options.width, options.height, pitch); });
             image.LoadPacked(packed.data());
+            if (auto_preset && reader.frames_read() == 1)
+                ApplyAutoPreset(host, image, [&] { ApplySettings(host, options); });
             try {
                 host.ProcessFrame(image);
             } catch (const std::bad_alloc&) {
@@ -238,6 +242,22 @@ void PrintVersion() {
 #endif
 }
 
+#if defined(YC_WITH_MEDIA)
+// What the command line asks of OUTPUT; `drop_alpha` for pictures shown
+// side by side, which are opaque.
+OutputRequest OutputRequestOf(const CliOptions& options, bool drop_alpha) {
+    OutputRequest request;
+    request.path = options.output;
+    request.codec = options.codec;
+    request.crf = options.crf;
+    request.depth = options.depth;
+    request.overwrite = options.overwrite;
+    request.drop_alpha = drop_alpha;
+    request.format = options.format;
+    return request;
+}
+#endif
+
 int Run(const std::vector<std::string>& args) {
     const CliOptions options = ParseCommandLine(args);
     if (options.help) {
@@ -258,18 +278,28 @@ int Run(const std::vector<std::string>& args) {
     FilterHost host(*library.descriptor(), threads);
     if (options.list) {
         PrintControls(host, options.filter);
+        std::fputs(PresetListing(host).c_str(), stdout);
         return 0;
     }
+    // A named preset first, then every --set; auto waits for the first frame.
+    const bool auto_preset = options.preset == "auto";
+    if (!options.preset.empty()) CheckOrApplyPreset(host, options.preset);
     ApplySettings(host, options);
 #if defined(YC_WITH_MEDIA)
+    if (!options.sweeps.empty()) {
+        WriteContactSheet(
+            host, ContactSheetJob{options.input, options.width, options.height, options.first_frame,
+                                  OutputRequestOf(options, true), options.sweeps, options.crop, options.threads == 0,
+                                  auto_preset, [&] { ApplySettings(host, options); }});
+        return 0;
+    }
     MediaJob job;
     job.input = options.input;
     job.raw_width = options.width;
     job.raw_height = options.height;
     job.pitch = options.pitch;
     job.range = FrameRange{options.first_frame, options.end_frame};
-    job.output = OutputRequest{options.output,    options.codec,   options.crf,   options.depth,
-                               options.overwrite, options.compare, options.format};
+    job.output = OutputRequestOf(options, options.compare);
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
     job.threads = options.threads;
@@ -279,9 +309,11 @@ int Run(const std::vector<std::string>& args) {
     job.keep_partial = options.keep_partial;
     job.stats = options.stats;
     job.loglevel = options.loglevel;
+    job.auto_preset = auto_preset;
+    job.apply_settings = [&] { ApplySettings(host, options); };
     FilterMedia(host, job);
 #else
-    FilterRawFrames(host, options);
+    FilterRawFrames(host, options, auto_preset);
 #endif
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "tools/filter_presets.h"
 #include "tools/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
@@ -95,6 +96,13 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     // least the width, checked above), or else the width rounded up to 32.
     FilterStage stage;
     stage.flights = flights.count();
+    if (job.auto_preset) {
+        // Before any flight filters: every one of them gets the preset.
+        stage.before_first = [&](const VideoFrame& frame) {
+            ApplyAutoPreset(host, frame.image, job.apply_settings);
+            flights.CopyControlsFromPrimary();
+        };
+    }
     stage.filter = [&](VideoFrame& frame, int flight) {
         FilterHost& flight_host = flights.host(flight);
         if (!job.compare) {

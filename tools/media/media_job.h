@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,10 @@ struct MediaJob {
     bool keep_partial = false;  // publish what a damaged input gave, with a warning
     bool stats = false;         // print each stage's busy time at the end
     std::string loglevel;       // how much of FFmpeg's own log reaches standard error ("": default)
+    // --preset auto: the preset is chosen by the noise of the first frame,
+    // and apply_settings (the --set options) runs again after it.
+    bool auto_preset = false;
+    std::function<void()> apply_settings;
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it

@@ -1,0 +1,354 @@
+// Filter presets, the noise estimate that --preset auto rests on, and the
+// pure parts of contact sheets: the bitmap font, the layout and the default
+// crop. The command-line cases run ycfilter over raw frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/command.h"
+#include "tools/bitmap_font.h"
+#include "tools/contact_sheet.h"
+#include "tools/filter_presets.h"
+#include "tools/noise_estimate.h"
+
+namespace yc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Smooth content well inside the sample range: slow waves in Y, ramps in Cb
+// and Cr, and a few flat rectangles with sharp edges.
+YcImage SmoothPicture(int32_t width, int32_t height) {
+    YcImage image(width, height, (width + 31) / 32 * 32);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            double luma = 2048 + 300 * std::sin(x / 23.0) + 250 * std::cos(y / 31.0);
+            if ((x / 64 + y / 48) % 3 == 0) luma += 200;
+            image.row(y)[x] =
+                PixelYC{static_cast<int16_t>(std::lround(luma)), static_cast<int16_t>(std::lround(-300 + 2.0 * x)),
+                        static_cast<int16_t>(std::lround(250 - 1.5 * y))};
+        }
+    return image;
+}
+
+// Adds independent Gaussian noise of `sigma` working units to every sample.
+YcImage WithNoise(YcImage image, double sigma, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    auto add = [&](int16_t& sample, int lo, int hi) {
+        sample = static_cast<int16_t>(std::clamp<long>(std::lround(sample + noise(rng)), lo, hi));
+    };
+    for (int32_t y = 0; y < image.height(); ++y)
+        for (int32_t x = 0; x < image.width(); ++x) {
+            PixelYC& pixel = image.row(y)[x];
+            add(pixel.y, 0, 4096);
+            add(pixel.cb, -2048, 2048);
+            add(pixel.cr, -2048, 2048);
+        }
+    return image;
+}
+
+// Within 6 %: the median of 128 * 128 coefficients varies by about 1.2 %,
+// and the edges of the rectangles add a little.
+constexpr double kRelativeTolerance = 0.06;
+
+class NoiseEstimate : public ::testing::TestWithParam<double> {};
+
+TEST_P(NoiseEstimate, FindsTheDeviationOfAddedGaussianNoiseInEveryPlane) {
+    const double sigma = GetParam() * kWorkingPerLevel;
+    const YcImage noisy = WithNoise(SmoothPicture(256, 256), sigma, static_cast<uint32_t>(GetParam() * 10));
+    const PlaneNoise estimate = EstimateNoise(noisy);
+    EXPECT_NEAR(estimate.y, sigma, kRelativeTolerance * sigma);
+    EXPECT_NEAR(estimate.cb, sigma, kRelativeTolerance * sigma);
+    EXPECT_NEAR(estimate.cr, sigma, kRelativeTolerance * sigma);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsFrom2_5To30, NoiseEstimate, ::testing::Values(2.5, 5.0, 10.0, 20.0, 30.0));
+
+TEST(NoiseEstimateOfCleanPictures, IsNearZero) {
+    const PlaneNoise smooth = EstimateNoise(SmoothPicture(256, 256));
+    for (double plane : {smooth.y, smooth.cb, smooth.cr}) EXPECT_LT(plane, 0.1 * kWorkingPerLevel);
+    YcImage flat(64, 64, 64);
+    flat.FillPadding(PixelYC{});
+    for (int32_t y = 0; y < 64; ++y) std::fill_n(flat.row(y), 64, PixelYC{1000, 5, -5});
+    EXPECT_EQ(EstimatePlaneNoise(flat, Plane::Y), 0.0);
+    EXPECT_EQ(EstimatePlaneNoise(YcImage(1, 50, 1), Plane::Y), 0.0);  // no 2x2 block at all
+}
+
+TEST(NoiseEstimateOfCleanPictures, IgnoresNoiseOutsideThePlaneMeasured) {
+    YcImage image = SmoothPicture(128, 128);
+    const double clean_y = EstimatePlaneNoise(image, Plane::Y);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    for (int32_t y = 0; y < 128; ++y)
+        for (int32_t x = 0; x < 128; ++x) image.row(y)[x].cr = static_cast<int16_t>(std::lround(noise(rng)));
+    EXPECT_EQ(EstimatePlaneNoise(image, Plane::Y), clean_y);
+    EXPECT_NEAR(EstimatePlaneNoise(image, Plane::Cr), 300.0, 300.0 * kRelativeTolerance);
+}
+
+// The automatic presets of a filter, lightest first.
+std::vector<const FilterPreset*> AutomaticPresets(std::string_view filter) {
+    std::vector<const FilterPreset*> presets;
+    for (const FilterPreset& preset : AllPresets())
+        if (preset.filter == filter && preset.automatic) presets.push_back(&preset);
+    return presets;
+}
+
+class PresetChoice : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(PresetChoice, SwitchesAtTheGeometricMeanOfNeighbouringSigmas) {
+    const std::vector<const FilterPreset*> presets = AutomaticPresets(GetParam());
+    ASSERT_GE(presets.size(), 2u);
+    for (size_t i = 0; i + 1 < presets.size(); ++i) {
+        ASSERT_LT(presets[i]->sigma, presets[i + 1]->sigma) << "automatic presets must be lightest first";
+        const double boundary = std::sqrt(presets[i]->sigma * presets[i + 1]->sigma);
+        EXPECT_EQ(&ChoosePreset(GetParam(), boundary * 0.99), presets[i]) << boundary;
+        EXPECT_EQ(&ChoosePreset(GetParam(), boundary * 1.01), presets[i + 1]) << boundary;
+        EXPECT_EQ(&ChoosePreset(GetParam(), presets[i]->sigma), presets[i]);
+    }
+    EXPECT_EQ(&ChoosePreset(GetParam(), 0.0), presets.front());  // a clean picture: the lightest
+    EXPECT_EQ(&ChoosePreset(GetParam(), 1000.0), presets.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltIn, PresetChoice, ::testing::Values("velmar", "tessolve"));
+
+TEST(PresetTable, NamesAreUniquePerFilterAndNoneIsAnEncoderPreset) {
+    for (const FilterPreset& a : AllPresets()) {
+        for (const FilterPreset& b : AllPresets()) {
+            if (&a == &b) continue;
+            EXPECT_FALSE(a.filter == b.filter && a.name == b.name) << a.name;
+        }
+        for (std::string_view encoder : {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow",
+                                         "slower", "veryslow", "placebo", "auto"})
+            EXPECT_NE(a.name, encoder);
+        EXPECT_GT(a.psnr, a.noisy_psnr) << a.filter << " " << a.name << " must improve on the noisy pictures";
+        EXPECT_GT(a.ms_per_frame, 0.0) << a.filter << " " << a.name;
+    }
+}
+
+TEST(BitmapFont, DrawsEachPrintableCharacterDistinctly) {
+    std::vector<std::string> seen;
+    for (char c = 0x20; c <= 0x7E; ++c) {
+        std::string bits;
+        for (int y = 0; y < kGlyphHeight; ++y)
+            for (int x = 0; x < kGlyphWidth; ++x) bits += GlyphInk(c, x, y) ? '#' : '.';
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), bits), 0) << "'" << c << "' looks like another glyph";
+        EXPECT_EQ(bits.find('#') == std::string::npos, c == ' ') << "'" << c << "'";
+        seen.push_back(bits);
+    }
+    // Outside ASCII: the question mark.
+    for (int y = 0; y < kGlyphHeight; ++y)
+        for (int x = 0; x < kGlyphWidth; ++x) EXPECT_EQ(GlyphInk('\x80', x, y), GlyphInk('?', x, y));
+}
+
+TEST(BitmapFont, RendersTextGlyphByGlyphAtScale) {
+    const TextMask mask = RenderText("a=1", 2);
+    ASSERT_EQ(mask.width, (3 * kGlyphAdvance - 1) * 2);
+    ASSERT_EQ(mask.height, kGlyphHeight * 2);
+    const std::string text = "a=1";
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) {
+            const int glyph = x / (2 * kGlyphAdvance);
+            const int gx = x / 2 % kGlyphAdvance;
+            const bool ink = gx < kGlyphWidth && GlyphInk(text[static_cast<size_t>(glyph)], gx, y / 2);
+            EXPECT_EQ(mask.at(x, y), ink) << x << "," << y;
+        }
+    EXPECT_EQ(RenderText("", 1).width, 0);
+}
+
+SweepAxis Axis(const char* name, int index, std::vector<int32_t> values) {
+    return SweepAxis{ControlInfo{ControlInfo::Kind::Track, index, name, 0, 0, 1000}, name, std::move(values)};
+}
+
+TEST(ContactSheetLayout, PutsTheSourceFirstInEachRowAndTheFirstControlAcross) {
+    const SheetLayout layout = PlanSheet({Axis("strength", 0, {0, 50, 100}), Axis("radius", 3, {1, 3})}, 40, 30);
+    // "strength=50 radius=1" is wider than 40 pixels: one setting a line.
+    EXPECT_EQ(layout.label_height, 2 + 9 * 2);
+    EXPECT_EQ(layout.columns, 4);
+    EXPECT_EQ(layout.rows, 2);
+    EXPECT_EQ(layout.width, 6 + 4 * (40 + 6));
+    EXPECT_EQ(layout.height, 6 + 2 * (20 + 30 + 6));
+    ASSERT_EQ(layout.cells.size(), 8u);
+    const std::vector<std::vector<int32_t>> values = {{}, {0, 1}, {50, 1}, {100, 1}, {}, {0, 3}, {50, 3}, {100, 3}};
+    for (size_t i = 0; i < 8; ++i) {
+        const SheetCell& cell = layout.cells[i];
+        EXPECT_EQ(cell.source, i % 4 == 0) << i;
+        EXPECT_EQ(cell.values, values[i]) << i;
+        EXPECT_EQ(cell.x, 6 + static_cast<int32_t>(i % 4) * 46) << i;
+        EXPECT_EQ(cell.y, 6 + static_cast<int32_t>(i / 4) * 56) << i;
+        EXPECT_EQ(cell.picture_y, cell.y + 20) << i;
+    }
+    EXPECT_EQ(layout.cells[6].label_lines, (std::vector<std::string>{"strength=50", "radius=3"}));
+    EXPECT_EQ(layout.cells[4].label_lines, (std::vector<std::string>{"source"}));
+    // Wide enough: one line.
+    EXPECT_EQ(PlanSheet({Axis("strength", 0, {50}), Axis("radius", 3, {1})}, 200, 30).cells[1].label_lines,
+              (std::vector<std::string>{"strength=50 radius=1"}));
+}
+
+TEST(ContactSheetLayout, ListsFurtherControlsDownInReadingOrder) {
+    const SheetLayout layout =
+        PlanSheet({Axis("a", 0, {1, 2}), Axis("b", 1, {3, 4}), Axis("c", 2, {5, 6, 7})}, 100, 10);
+    EXPECT_EQ(layout.columns, 3);
+    EXPECT_EQ(layout.rows, 6);
+    std::vector<std::vector<int32_t>> down;
+    for (int row = 0; row < 6; ++row) {
+        const SheetCell& first = layout.cells[static_cast<size_t>(row * 3 + 1)];
+        down.push_back({first.values[1], first.values[2]});
+        EXPECT_EQ(first.values[0], 1);
+        EXPECT_EQ(layout.cells[static_cast<size_t>(row * 3 + 2)].values[0], 2);
+    }
+    EXPECT_EQ(down, (std::vector<std::vector<int32_t>>{{3, 5}, {4, 5}, {3, 6}, {4, 6}, {3, 7}, {4, 7}}));
+}
+
+TEST(ContactSheetCrop, DefaultsToTheMostDetailedWindow) {
+    YcImage picture(600, 400, 608);
+    for (int32_t y = 0; y < 400; ++y) std::fill_n(picture.row(y), 600, PixelYC{2048, 0, 0});
+    // A checkerboard patch of 100x80 at (400, 290): the only detail.
+    for (int32_t y = 290; y < 370; ++y)
+        for (int32_t x = 400; x < 500; ++x) picture.row(y)[x].y = ((x + y) % 2) ? 3000 : 1000;
+    const CropRect crop = DetailedCrop(picture);
+    EXPECT_EQ(crop.width, 256);
+    EXPECT_EQ(crop.height, 256);
+    EXPECT_LE(crop.x, 400);
+    EXPECT_GE(crop.x + crop.width, 500);
+    EXPECT_LE(crop.y, 290);
+    EXPECT_GE(crop.y + crop.height, 370);
+    // Smaller pictures are taken whole.
+    const CropRect whole = DetailedCrop(YcImage(100, 50, 128));
+    EXPECT_EQ((std::vector<int32_t>{whole.x, whole.y, whole.width, whole.height}),
+              (std::vector<int32_t>{0, 0, 100, 50}));
+}
+
+// ---- ycfilter --preset over raw frames
+
+class PresetCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(TEST_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    fs::path WriteFrame(const std::string& name, const YcImage& image) {
+        std::vector<PixelYC> packed(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+        image.StorePacked(packed.data());
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size() * 6));
+        return path;
+    }
+    testing::CommandResult Ycf(const std::string& args) {
+        return testing::RunCommand(std::string(YCFILTER_PATH) + " " + args, dir_);
+    }
+    // Runs FILTER over `input` with `args` into OUT; returns the frames written.
+    std::string Filter(const std::string& filter, const std::string& args, const fs::path& input,
+                       const std::string& out, std::string* err = nullptr) {
+        const auto r =
+            Ycf(filter + " --overwrite " + args + " --size 96x64 " + input.string() + " " + (dir_ / out).string());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        if (err) *err = r.err;
+        return testing::Slurp(dir_ / out);
+    }
+    static std::string Sets(const FilterPreset& preset) {
+        std::string args;
+        for (const PresetSetting& setting : preset.settings)
+            args += " --set " + std::string(setting.alias) + "=" + std::to_string(setting.value);
+        return args;
+    }
+    fs::path dir_;
+};
+
+TEST_F(PresetCli, AppliesThePresetThenEverySetOverridesIt) {
+    const fs::path in = WriteFrame("in.yc", WithNoise(SmoothPicture(96, 64), 160, 1));
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const FilterPreset& preset = *AutomaticPresets(filter)[2];  // not the defaults
+        const std::string f(filter);
+        const std::string named = Filter(f, "--preset " + std::string(preset.name), in, f + "_named.yc");
+        EXPECT_EQ(named, Filter(f, Sets(preset), in, f + "_set.yc")) << filter;
+        EXPECT_NE(named, Filter(f, "", in, f + "_defaults.yc")) << filter;
+        // The strength control exists in both; 0 leaves (nearly) everything as it was.
+        const std::string overridden =
+            Filter(f, "--set strength=0 --preset " + std::string(preset.name), in, f + "_over.yc");
+        EXPECT_EQ(overridden, Filter(f, Sets(preset) + " --set strength=0", in, f + "_over_set.yc")) << filter;
+        EXPECT_NE(overridden, named) << filter;
+    }
+}
+
+TEST_F(PresetCli, AutoPicksThePresetForTheMeasuredNoise) {
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        for (const FilterPreset* preset : AutomaticPresets(filter)) {
+            // Luma noise of an RGB deviation `sigma`, as RgbLevelsFromLuma reads it.
+            const double luma_sigma = preset->sigma * kWorkingPerLevel * (0.66826 + 0.74962) / 2;
+            const fs::path in = WriteFrame("in.yc", WithNoise(SmoothPicture(96, 64), luma_sigma, 3));
+            const std::string f(filter);
+            std::string err;
+            const std::string automatic = Filter(f, "--preset auto", in, "auto.yc", &err);
+            EXPECT_NE(err.find("preset " + std::string(preset->name) + " "), std::string::npos) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_EQ(automatic, Filter(f, "--preset " + std::string(preset->name), in, "named.yc"))
+                << filter << " " << preset->name;
+            // --set still wins over the preset chosen at the first frame.
+            EXPECT_EQ(Filter(f, "--preset auto --set strength=1", in, "auto_set.yc"),
+                      Filter(f, Sets(*preset) + " --set strength=1", in, "named_set.yc"))
+                << filter << " " << preset->name;
+        }
+    }
+}
+
+struct Refusal {
+    const char* args;
+    const char* message;
+};
+
+class PresetRefusal : public PresetCli, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(PresetRefusal, NamesTheProblemInOneLineAndWritesNothing) {
+    const fs::path in = WriteFrame("in.yc", SmoothPicture(96, 64));
+    const auto r =
+        Ycf(std::string(GetParam().args) + " --size 96x64 " + in.string() + " " + (dir_ / "out.yc").string());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("ycfilter: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.yc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PresetRefusal,
+    ::testing::Values(Refusal{"velmar --preset nosuch", "unknown preset 'nosuch' for Ostrel: the presets are auto, "},
+                      Refusal{"tessolve --preset medium", "encoder's preset: give it as --encoder-preset medium"},
+                      Refusal{"velmar --preset ultrafast", "--encoder-preset ultrafast"},
+                      Refusal{"tessolve --preset placebo", "--encoder-preset placebo"},
+                      Refusal{"velmar --preset light --set nosuch=1", "unknown control 'nosuch'"}));
+
+TEST_F(PresetCli, ListShowsEveryPresetWithItsSigmaPsnrAndTime) {
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const auto r = Ycf(std::string(filter) + " --list");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const size_t heading = r.out.find("presets (--preset NAME");
+        ASSERT_NE(heading, std::string::npos) << r.out;
+        for (const FilterPreset& preset : AllPresets()) {
+            if (preset.filter != filter) continue;
+            char psnr[16];
+            std::snprintf(psnr, sizeof psnr, "%.2f", preset.psnr);
+            std::string start(1, '\n');
+            start.append(preset.name).push_back(' ');
+            const size_t line = r.out.find(start, heading);
+            ASSERT_NE(line, std::string::npos) << preset.name << "\n" << r.out;
+            const std::string text = r.out.substr(line + 1, r.out.find('\n', line + 1) - line - 1);
+            EXPECT_NE(text.find(psnr), std::string::npos) << text;
+            const PresetSetting& first = preset.settings.front();
+            EXPECT_NE(text.find(std::string(first.alias) + "=" + std::to_string(first.value)), std::string::npos)
+                << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace yc

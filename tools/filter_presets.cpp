@@ -1,0 +1,161 @@
+#include "tools/filter_presets.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "tools/filter_catalog.h"
+#include "tools/noise_estimate.h"
+
+namespace yc {
+
+namespace {
+
+// Measured by `python3 bench/quality_bench.py` (docs/quality.md): the best
+// setting of each filter's grid at each sigma, PSNR on 8-bit RGB averaged
+// over five photographs, and the time of a 1920x1080 frame as ycfilter runs
+// it (decoding and conversions included) with eight threads, on a machine
+// busy with other work. The -fast variants: the same at n-shift 4.
+const std::vector<FilterPreset> kPresets = {
+    // clang-format off
+    {"velmar", "faint", 2.5, true, {{"strength", 100}, {"threshold", 40}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 0}}, 43.04, 40.20, 76.6, ""},
+    {"velmar", "light", 5, true, {{"strength", 100}, {"threshold", 100}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 0}}, 38.69, 34.25, 107.1, "the defaults"},
+    {"velmar", "moderate", 10, true, {{"strength", 100}, {"threshold", 240}, {"iterations", 1}, {"radius", 2}, {"blur", 100}, {"use-exp", 1}, {"modified", 0}}, 34.14, 28.30, 53.8, ""},
+    {"velmar", "strong", 20, true, {{"strength", 100}, {"threshold", 160}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 30.15, 22.44, 110.7, ""},
+    {"velmar", "heavy", 30, true, {{"strength", 100}, {"threshold", 240}, {"iterations", 1}, {"radius", 2}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 26.50, 19.10, 72.8, ""},
+    {"tessolve", "faint", 2.5, true, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 12}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 43.19, 40.20, 106.6, ""},
+    {"tessolve", "light", 5, true, {{"n-shift", 8}, {"threshold", 1500}, {"strength", 100}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 38.88, 34.25, 141.8, ""},
+    {"tessolve", "moderate", 10, true, {{"n-shift", 16}, {"threshold", 1500}, {"strength", 400}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.72, 28.30, 159.1, ""},
+    {"tessolve", "moderate-fast", 10, false, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 400}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.42, 28.30, 106.6, "a quarter of the block transforms"},
+    {"tessolve", "strong", 20, true, {{"n-shift", 16}, {"threshold", 0}, {"strength", 1500}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 30.39, 22.44, 159.1, ""},
+    {"tessolve", "strong-fast", 20, false, {{"n-shift", 4}, {"threshold", 0}, {"strength", 1500}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 30.04, 22.44, 106.6, "a quarter of the block transforms"},
+    {"tessolve", "heavy", 30, true, {{"n-shift", 16}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.53, 19.10, 139.1, "soft thresholding"},
+    {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.28, 19.10, 119.7, "a quarter of the block transforms"},
+    // clang-format on
+};
+
+// x264's preset names, which users of encoders may try here.
+constexpr std::array<std::string_view, 10> kEncoderPresets = {
+    "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow", "placebo"};
+
+std::string_view BuiltInName(const FilterHost& host) {
+    for (const BuiltInFilter& filter : BuiltInFilters())
+        if (filter.listed_name == host.name()) return filter.name;
+    return {};
+}
+
+std::string NameList(const std::vector<const FilterPreset*>& presets) {
+    std::string names = "auto";
+    for (const FilterPreset* preset : presets) names += ", " + std::string(preset->name);
+    return names;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+const std::vector<FilterPreset>& AllPresets() { return kPresets; }
+
+std::vector<const FilterPreset*> PresetsFor(const FilterHost& host) {
+    std::vector<const FilterPreset*> presets;
+    const std::string_view filter = BuiltInName(host);
+    for (const FilterPreset& preset : kPresets)
+        if (!filter.empty() && preset.filter == filter) presets.push_back(&preset);
+    return presets;
+}
+
+const FilterPreset& FindPreset(const FilterHost& host, std::string_view name) {
+    const std::vector<const FilterPreset*> presets = PresetsFor(host);
+    if (presets.empty()) throw std::runtime_error("--preset: " + host.name() + " has no presets");
+    for (const FilterPreset* preset : presets)
+        if (preset->name == name) return *preset;
+    std::string quoted(1, '\'');
+    quoted.append(name).push_back('\'');
+    if (std::find(kEncoderPresets.begin(), kEncoderPresets.end(), name) != kEncoderPresets.end())
+        throw std::runtime_error("--preset " + quoted + " is an encoder's preset: give it as --encoder-preset " +
+                                 std::string(name) + "; the presets of " + host.name() + " are " + NameList(presets));
+    throw std::runtime_error("unknown preset " + quoted + " for " + host.name() + ": the presets are " +
+                             NameList(presets));
+}
+
+void ApplyPreset(FilterHost& host, const FilterPreset& preset) {
+    for (const PresetSetting& setting : preset.settings) {
+        const ControlInfo& control = FindControl(host, setting.alias);
+        if (control.kind == ControlInfo::Kind::Track)
+            host.SetTrack(control.index, setting.value);
+        else
+            host.SetCheck(control.index, setting.value);
+    }
+}
+
+void CheckOrApplyPreset(FilterHost& host, std::string_view name) {
+    if (name != "auto")
+        ApplyPreset(host, FindPreset(host, name));
+    else if (PresetsFor(host).empty())
+        throw std::runtime_error("--preset auto: " + host.name() + " has no presets");
+}
+
+const FilterPreset& ChoosePreset(std::string_view filter, double sigma) {
+    const FilterPreset* best = nullptr;
+    double best_distance = 0;
+    for (const FilterPreset& preset : kPresets) {
+        if (preset.filter != filter || !preset.automatic) continue;
+        const double distance = std::abs(std::log(std::max(sigma, 1e-3) / preset.sigma));
+        if (!best || distance < best_distance) {
+            best = &preset;
+            best_distance = distance;
+        }
+    }
+    if (!best) throw std::runtime_error("--preset auto: " + std::string(filter) + " has no presets");
+    return *best;
+}
+
+const FilterPreset& ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides) {
+    const std::string_view filter = BuiltInName(host);
+    if (filter.empty()) throw std::runtime_error("--preset: " + host.name() + " has no presets");
+    const PlaneNoise noise = EstimateNoise(first);
+    const double sigma = RgbLevelsFromLuma(noise.y);
+    const FilterPreset& preset = ChoosePreset(filter, sigma);
+    std::fprintf(stderr,
+                 "ycfilter: noise of the first frame: Y %s, Cb %s, Cr %s working units (%s, %s, %s 8-bit levels), "
+                 "about sigma %s per RGB channel from Y: preset %s (tuned for sigma %s)\n",
+                 Fixed(noise.y, 1).c_str(), Fixed(noise.cb, 1).c_str(), Fixed(noise.cr, 1).c_str(),
+                 Fixed(noise.y / kWorkingPerLevel, 2).c_str(), Fixed(noise.cb / kWorkingPerLevel, 2).c_str(),
+                 Fixed(noise.cr / kWorkingPerLevel, 2).c_str(), Fixed(sigma, 1).c_str(),
+                 std::string(preset.name).c_str(), Fixed(preset.sigma, 1).c_str());
+    ApplyPreset(host, preset);
+    if (overrides) overrides();
+    return preset;
+}
+
+std::string PresetListing(const FilterHost& host) {
+    const std::vector<const FilterPreset*> presets = PresetsFor(host);
+    if (presets.empty()) return {};
+    std::string text =
+        "\npresets (--preset NAME, then --set overrides; --preset auto picks by the noise of the "
+        "first frame):\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-16s %6s %10s %10s  %s\n", "name", "sigma", "PSNR dB", "ms/frame", "settings");
+    text += line;
+    for (const FilterPreset* preset : presets) {
+        std::string settings;
+        for (const PresetSetting& setting : preset->settings) {
+            if (!settings.empty()) settings += ' ';
+            settings.append(setting.alias).append("=").append(std::to_string(setting.value));
+        }
+        std::snprintf(line, sizeof line, "%-16s %6s %10s %10s  %s%s%s\n", std::string(preset->name).c_str(),
+                      Fixed(preset->sigma, 1).c_str(), Fixed(preset->psnr, 2).c_str(),
+                      Fixed(preset->ms_per_frame, 1).c_str(), settings.c_str(), preset->note.empty() ? "" : "  ",
+                      std::string(preset->note).c_str());
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace yc

@@ -1,0 +1,67 @@
+// Named settings of the built-in filters, measured by bench/quality_bench.py:
+// each preset was tuned for pictures with Gaussian noise of a given
+// deviation added to R, G and B, and carries the quality it reached there
+// and its time per 1080p frame. `--preset NAME` applies one before the
+// --set options; `--preset auto` estimates the noise of the first frame
+// and picks the preset tuned for the nearest deviation.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/filter_host.h"
+#include "host/yc_image.h"
+
+namespace yc {
+
+struct PresetSetting {
+    std::string_view alias;  // the control's ASCII alias (see --list)
+    int32_t value;
+};
+
+struct FilterPreset {
+    std::string_view filter;  // built-in name: velmar or tessolve
+    std::string_view name;
+    double sigma;    // 8-bit levels of the noise it was tuned for
+    bool automatic;  // one of those --preset auto chooses from (one per sigma)
+    std::vector<PresetSetting> settings;
+    double psnr;          // dB, mean over the benchmark's pictures at `sigma`
+    double noisy_psnr;    // dB, the same pictures unfiltered
+    double ms_per_frame;  // one 1920x1080 frame, eight threads
+    std::string_view note;
+};
+
+// Every preset, grouped by filter, lightest first.
+const std::vector<FilterPreset>& AllPresets();
+
+// The presets of the filter the host runs (none for other plug-ins).
+std::vector<const FilterPreset*> PresetsFor(const FilterHost& host);
+
+// Throws std::runtime_error for a name the filter has no preset of, with
+// the names it has; an encoder's preset name (x264's ultrafast..placebo)
+// is pointed to --encoder-preset.
+const FilterPreset& FindPreset(const FilterHost& host, std::string_view name);
+
+// Sets the preset's controls; the others keep their values.
+void ApplyPreset(FilterHost& host, const FilterPreset& preset);
+
+// --preset NAME: applies the named preset; for "auto" only checks that the
+// filter has presets (the choice waits for the first frame).
+void CheckOrApplyPreset(FilterHost& host, std::string_view name);
+
+// The automatic preset of `filter` tuned for the deviation nearest to
+// `sigma` (8-bit levels, per RGB channel), nearness measured by ratio: the
+// boundary between presets tuned for a and b is sqrt(a * b).
+const FilterPreset& ChoosePreset(std::string_view filter, double sigma);
+
+// --preset auto: estimates the noise of `first`, prints one line about it
+// on standard error, applies the chosen preset and then `overrides` (the
+// --set options, which take precedence). Returns the preset.
+const FilterPreset& ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides);
+
+// The lines --list prints under the controls ("" for a filter without presets).
+std::string PresetListing(const FilterHost& host);
+
+}  // namespace yc
