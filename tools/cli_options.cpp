@@ -118,7 +118,66 @@ void ParseFrames(const std::string& text, CliOptions& options) {
         throw std::runtime_error("--frames " + text + " selects no frames: A:B needs 0 <= A < B");
 }
 
+// The options that choose the output's streams and the encoder's settings.
+// Returns false for any other argument.
+template <typename Value>
+bool ParseOutputOption(const std::string& arg, const Value& value, CliOptions& options) {
+    if (arg == "--video-stream") {
+        options.video_stream = ParseInteger(value(), "--video-stream");
+        if (*options.video_stream < 0)
+            throw std::runtime_error("--video-stream " + std::to_string(*options.video_stream) +
+                                     " is not a stream index (0, 1, ... as ffprobe numbers them)");
+    } else if (arg == "--audio") {
+        options.audio = value();
+        if (options.audio.empty()) throw std::runtime_error("--audio needs copy, none or an encoder such as aac");
+    } else if (arg == "--subtitles") {
+        options.subtitles = value();
+        if (options.subtitles != "copy" && options.subtitles != "none")
+            throw std::runtime_error("--subtitles '" + options.subtitles + "' is not copy or none");
+    } else if (arg == "--encoder-preset") {
+        options.encoder_preset = value();
+        if (options.encoder_preset.empty()) throw std::runtime_error("--encoder-preset needs a name, e.g. slow");
+    } else if (arg == "--bitrate") {
+        options.bit_rate = ParseBitRate(value());
+    } else if (arg == "--pix-fmt") {
+        options.pix_fmt = value();
+        if (options.pix_fmt.empty()) throw std::runtime_error("--pix-fmt needs a name, e.g. yuv420p");
+    } else if (arg == "--encoder-opt") {
+        const std::string& setting = value();
+        const size_t equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw std::runtime_error("--encoder-opt '" + setting + "' is not KEY=VALUE");
+        options.encoder_options.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+    } else if (arg == "--keep-format") {
+        options.keep_format = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+int64_t ParseBitRate(const std::string& text) {
+    double number = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, number);
+    double scale = 1.0;
+    const std::string suffix(rest, end);
+    if (suffix == "k" || suffix == "K")
+        scale = 1e3;
+    else if (suffix == "M")
+        scale = 1e6;
+    else if (suffix == "G")
+        scale = 1e9;
+    else if (!suffix.empty())
+        scale = 0.0;
+    const double bits = number * scale;
+    if (text.empty() || error != std::errc() || scale == 0.0 || !(bits >= 1000.0) || bits > 1e11)
+        throw std::runtime_error("--bitrate '" + text +
+                                 "' is not a bit rate from 1k to 100G (bits per second, e.g. 8M, 2500k, 800000)");
+    return static_cast<int64_t>(bits + 0.5);
+}
 
 CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     CliOptions options;
@@ -165,6 +224,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             if (*options.depth != 8 && *options.depth != 10 && *options.depth != 12 && *options.depth != 16)
                 throw std::runtime_error("--depth " + std::to_string(*options.depth) + " is not 8, 10, 12 or 16");
             encoded_only = encoded_only.empty() ? arg : encoded_only;
+        } else if (ParseOutputOption(arg, value, options)) {
+            encoded_only = encoded_only.empty() ? arg : encoded_only;
         } else if (arg == "--compare") {
             options.compare = true;
             pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
@@ -201,6 +262,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     (void)pipeline_only;  // raw frames, pictures and video all take the frame pipeline
     if (HasYcExtension(options.output) && !encoded_only.empty())
         throw std::runtime_error(encoded_only + " needs a picture or video as OUTPUT");
+    if (raw_input && options.video_stream)
+        throw std::runtime_error("--video-stream is for pictures and video: raw frames hold one stream");
     if (!raw_input && options.width != 0)
         throw std::runtime_error("--size is for raw .yc input: the size of " + options.input + " is read from it");
 #else

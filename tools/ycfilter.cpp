@@ -207,6 +207,28 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options) {
 }
 #endif
 
+#if defined(YC_WITH_MEDIA)
+// The streams to write and the encoder's settings, from the command line.
+void ApplyOutputOptions(const CliOptions& options, MediaJob& job) {
+    auto stream_choice = [](const std::string& text) {
+        StreamChoice choice;
+        if (text == "none")
+            choice.mode = StreamChoice::Mode::Drop;
+        else if (!text.empty() && text != "copy")
+            choice = StreamChoice{StreamChoice::Mode::Encode, text};
+        return choice;
+    };
+    job.video_stream = options.video_stream;
+    job.output.audio = stream_choice(options.audio);
+    job.output.subtitles = stream_choice(options.subtitles);
+    job.output.encoder_preset = options.encoder_preset;
+    job.output.bit_rate = options.bit_rate;
+    job.output.pix_fmt = options.pix_fmt;
+    job.output.encoder_options = options.encoder_options;
+    job.output.keep_format = options.keep_format;
+}
+#endif
+
 int Run(const std::vector<std::string>& args) {
     const CliOptions options = ParseCommandLine(args);
     if (options.help) {
@@ -232,8 +254,13 @@ int Run(const std::vector<std::string>& args) {
     job.raw_height = options.height;
     job.pitch = options.pitch;
     job.range = FrameRange{options.first_frame, options.end_frame};
-    job.output =
-        OutputRequest{options.output, options.codec, options.crf, options.depth, options.overwrite, options.compare};
+    job.output.path = options.output;
+    job.output.codec = options.codec;
+    job.output.crf = options.crf;
+    job.output.depth = options.depth;
+    job.output.overwrite = options.overwrite;
+    job.output.drop_alpha = options.compare;
+    ApplyOutputOptions(options, job);
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
     job.quiet = options.quiet;

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,10 @@ public:
     // delivered with the given row pitch (0: the width rounded up to 32).
     // With `keep_partial`, a damaged or cut-off input ends the stream where
     // reading failed and warning() says so; otherwise Next() throws.
-    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false);
+    // `video_stream` picks the input's stream to filter by its index;
+    // without it the best video stream is taken.
+    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false,
+                std::optional<int> video_stream = std::nullopt);
     ~MediaSource() override;
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
@@ -90,6 +94,7 @@ private:
     bool keep_partial_;
     int64_t errors_before_ = 0;
     std::string warning_;
+    std::optional<int> video_stream_;
 };
 
 }  // namespace yc

@@ -7,6 +7,7 @@
 
 #include "tools/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/output_choices.h"
 #include "tools/media/stage_times.h"
 
 namespace yc {
@@ -158,7 +159,9 @@ bool PictureEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, c
         if (static_cast<int64_t>(width) * height >= 1280 * 720 && cores > 4) context_->slices = 16;
     }
     if (plan.crf) av_dict_set_int(&options.dictionary, "crf", *plan.crf, 0);
-    SetQuality(*context_, *plan.codec, &options.dictionary, plan.crf.has_value());
+    SetQuality(*context_, *plan.codec, &options.dictionary, plan.crf.has_value() || plan.bit_rate.has_value());
+    if (plan.bit_rate) context_->bit_rate = *plan.bit_rate;
+    AddUserEncoderOptions(plan, &options.dictionary);
     if (avcodec_open2(context_, plan.codec, &options.dictionary) < 0) {
         avcodec_free_context(&context_);
         return false;
