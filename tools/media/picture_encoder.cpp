@@ -23,12 +23,20 @@ struct DictionaryGuard {
 // keeps every timestamp (variable frame rates included); one tick per
 // frame suits encoders that count frames, at the nearest rate the codec
 // allows when it has a fixed list.
-std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* container, const StreamInfo& source) {
+std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* container, const StreamInfo& source,
+                                  bool rate_controlled) {
     std::vector<AVRational> bases;
     // Containers without timestamps (Y4M, raw streams) take the frame rate
-    // from the time base.
-    const bool timestamps = container == nullptr || (!(container->flags & AVFMT_NOTIMESTAMPS) &&
-                                                     std::strcmp(container->name, "yuv4mpegpipe") != 0);
+    // from the time base, and so does AVI (a millisecond base makes a
+    // 1000 frames per second file, mostly empty frames). Codecs with a
+    // fixed list of rates (MPEG-1/2) and Theora write it into the stream
+    // as the frame rate (MPEG-2 would claim 240 frames per second), and
+    // rate control counts bits per tick: a bit rate is met only per frame.
+    const bool timestamps =
+        container == nullptr ||
+        (!(container->flags & AVFMT_NOTIMESTAMPS) && std::strcmp(container->name, "yuv4mpegpipe") != 0 &&
+         std::strcmp(container->name, "avi") != 0 && codec->id != AV_CODEC_ID_THEORA &&
+         codec->supported_framerates == nullptr && !rate_controlled);
     if (timestamps && source.time_base.num > 0 && source.time_base.den > 0) bases.push_back(source.time_base);
     AVRational rate = source.frame_rate;
     if (codec->supported_framerates != nullptr)
@@ -93,7 +101,7 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
     for (bool interlaced : {true, false}) {
         if (interlaced && !interlaced_source) continue;
         for (AVPixelFormat format : plan.formats)
-            for (AVRational time_base : TimeBases(plan.codec, plan.container, source))
+            for (AVRational time_base : TimeBases(plan.codec, plan.container, source, plan.bit_rate.has_value()))
                 attempts.push_back({format, time_base, interlaced});
     }
     // The encoder's reason for refusing the preferred format with the last
