@@ -234,7 +234,13 @@ ColourTraits OutputTraits(const OutputPlan& plan, const StreamInfo& source, AVPi
         traits.full_range = source_yuv ? source.colour.full_range : false;
     const AVPixFmtDescriptor* out = Describe(format);
     const AVPixFmtDescriptor* in = from != AV_PIX_FMT_NONE ? Describe(from) : nullptr;
-    if (source_yuv && in->log2_chroma_w == out->log2_chroma_w && in->log2_chroma_h == out->log2_chroma_h)
+    // Theora and MPEG-1 fix their chroma between the lines (their decoders
+    // say so whatever the encoder was told): sited elsewhere, colour
+    // edges would move by half a pixel.
+    const AVCodecID id = plan.codec->id;
+    if ((id == AV_CODEC_ID_THEORA || id == AV_CODEC_ID_MPEG1VIDEO) && out->log2_chroma_h > 0)
+        traits.siting = AVCHROMA_LOC_CENTER;
+    else if (source_yuv && in->log2_chroma_w == out->log2_chroma_w && in->log2_chroma_h == out->log2_chroma_h)
         traits.siting = source.colour.siting;
     else
         traits.siting = plan.codec->id == AV_CODEC_ID_MJPEG ? AVCHROMA_LOC_CENTER : AVCHROMA_LOC_LEFT;
