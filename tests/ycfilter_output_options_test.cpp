@@ -183,6 +183,7 @@ const StreamCase kStreamCases[] = {
     {"flac_as_aac", "--audio aac", "two_videos.mkv", "out.mp4", "video:h264 audio:aac", "", 0},
     {"flac_as_mp3", "--audio mp3", "two_videos.mkv", "out.mkv", "video:ffv1 audio:mp3", "", 0},
     {"flac_as_ac3", "--audio ac3", "two_videos.mkv", "out.mkv", "video:ffv1 audio:ac3", "", 0},
+    {"aac_as_flac", "--audio flac", "aac.mp4", "out.mkv", "video:ffv1 audio:flac", "", 0},
     {"flac_as_pcm", "--audio pcm_s16le", "two_videos.mkv", "out.mkv", "video:ffv1 audio:pcm_s16le", "", 0},
     {"encoder_the_container_cannot_hold", "--audio aac", "aac.mp4", "out.webm", "",
      "--audio aac: a .webm file cannot hold aac sound", 0},
