@@ -255,6 +255,30 @@ TEST_P(ReencodedSound, StartsAndEndsWhereTheCopiedSoundDoes) {
     EXPECT_NEAR(encoded.end, copied.end, kTolerance);
     EXPECT_NEAR(encoded.start, video.start, kTolerance);
     EXPECT_NEAR(encoded.end, video.end, kTolerance + 0.1);  // FLAC's packets are 0.1 s long
+
+    // And it is still the 440 Hz tone at FFmpeg's sine level (1/8 of full
+    // scale): a wrong sample format or layout would give noise or silence.
+    const fs::path samples = dir_ / "sound.f32";
+    r = RunCommand(std::string(FFMPEG_PATH) + " -v error -i " + Q(dir_ / c.output) +
+                       " -map 0:a:0 -ac 1 -ar 48000 -f f32le -acodec pcm_f32le " + Q(samples),
+                   dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string bytes = Slurp(samples);
+    std::vector<float> sound(bytes.size() / sizeof(float));
+    std::memcpy(sound.data(), bytes.data(), sound.size() * sizeof(float));
+    // The middle half, away from encoder start-up and the end.
+    ASSERT_GT(sound.size(), 4800u);
+    const size_t from = sound.size() / 4;
+    const size_t to = sound.size() * 3 / 4;
+    double energy = 0.0;
+    int crossings = 0;
+    for (size_t i = from; i < to; ++i) {
+        energy += static_cast<double>(sound[i]) * sound[i];
+        if (i > from && (sound[i - 1] < 0.0f) != (sound[i] < 0.0f)) ++crossings;
+    }
+    const double seconds = static_cast<double>(to - from) / 48000.0;
+    EXPECT_NEAR(std::sqrt(energy / static_cast<double>(to - from)), 0.125 / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(crossings / (2.0 * seconds), 440.0, 5.0);
 }
 
 const TimingCase kTimingCases[] = {
