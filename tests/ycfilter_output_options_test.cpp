@@ -56,6 +56,10 @@ public:
                      "-map 0 -map 1 -map 2 -c:v ffv1 -c:a flac two_videos.mkv",
                  // AAC sound, which .webm cannot hold.
                  ffmpeg + "-f lavfi -i " + clip + sine + "-c:v libx264 -crf 12 -c:a aac aac.mp4",
+                 // 8 kHz unsigned 8-bit mono without a named layout: no
+                 // AC-3 rate, and a layout to be inferred.
+                 ffmpeg + "-f lavfi -i " + clip +
+                     " -f lavfi -i sine=sample_rate=8000:duration=2 -c:v ffv1 -c:a pcm_u8 mono_8k.mkv",
                  // Subtitles (SubRip), which .mp4 cannot hold.
                  ffmpeg + "-f lavfi -i " + clip + sine +
                      "-i subs.srt -map 0 -map 1 -map 2 -c:v ffv1 -c:a flac -c:s srt subs.mkv",
@@ -184,6 +188,7 @@ const StreamCase kStreamCases[] = {
     {"flac_as_mp3", "--audio mp3", "two_videos.mkv", "out.mkv", "video:ffv1 audio:mp3", "", 0},
     {"flac_as_ac3", "--audio ac3", "two_videos.mkv", "out.mkv", "video:ffv1 audio:ac3", "", 0},
     {"aac_as_flac", "--audio flac", "aac.mp4", "out.mkv", "video:ffv1 audio:flac", "", 0},
+    {"mono_8k_as_ac3", "--audio ac3", "mono_8k.mkv", "out.mkv", "video:ffv1 audio:ac3", "", 0},
     {"flac_as_pcm", "--audio pcm_s16le", "two_videos.mkv", "out.mkv", "video:ffv1 audio:pcm_s16le", "", 0},
     {"encoder_the_container_cannot_hold", "--audio aac", "aac.mp4", "out.webm", "",
      "--audio aac: a .webm file cannot hold aac sound", 0},

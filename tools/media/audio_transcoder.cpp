@@ -179,22 +179,36 @@ void AudioTranscoder::Receive(const PacketHandler& handler) {
 
 void AudioTranscoder::Resample(const AVFrame* frame) {
     if (!resampler_) {
-        // FFmpeg 5's declaration takes the layouts as non-const; it only reads them.
+        // A layout that names no channels (order unspecified) is taken as
+        // the usual one for its channel count.
+        AVChannelLayout in{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+        else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
+            throw std::runtime_error("out of memory converting " + what_);
         const int error =
-            swr_alloc_set_opts2(&resampler_, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate,
-                                const_cast<AVChannelLayout*>(&frame->ch_layout),
+            swr_alloc_set_opts2(&resampler_, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate, &in,
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
         if (error < 0 || swr_init(resampler_) < 0) Fail("resample", error < 0 ? error : AVERROR(EINVAL));
     }
+    const int input_samples = frame ? frame->nb_samples : 0;
+    const int room = swr_get_out_samples(resampler_, input_samples);
+    if (room <= 0) return;
+    // A frame of the encoder's format as the buffer for the converted samples.
     av_frame_unref(resampled_);
     resampled_->format = encoder_->sample_fmt;
     resampled_->sample_rate = encoder_->sample_rate;
-    if (av_channel_layout_copy(&resampled_->ch_layout, &encoder_->ch_layout) < 0)
+    resampled_->nb_samples = room;
+    if (av_channel_layout_copy(&resampled_->ch_layout, &encoder_->ch_layout) < 0 ||
+        av_frame_get_buffer(resampled_, 0) < 0)
         throw std::runtime_error("out of memory converting " + what_);
-    const int error = swr_convert_frame(resampler_, resampled_, frame);
-    if (error < 0) Fail("resample", error);
-    if (resampled_->nb_samples > 0 && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(resampled_->extended_data),
-                                                          resampled_->nb_samples) < resampled_->nb_samples)
+    const int converted =
+        swr_convert(resampler_, resampled_->extended_data, room,
+                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, input_samples);
+    if (converted < 0) Fail("resample", converted);
+    if (converted > 0 &&
+        av_audio_fifo_write(fifo_, reinterpret_cast<void**>(resampled_->extended_data), converted) < converted)
         throw std::runtime_error("out of memory converting " + what_);
 }
 
