@@ -19,13 +19,15 @@ struct MediaJob {
     int32_t raw_height = 0;
     std::optional<int32_t> pitch;  // the host's row pitch; default: the width rounded up to 32
     FrameRange range;
-    OutputRequest output;             // drop_alpha is set for side-by-side comparisons
-    bool compare = false;             // source on the left, result on the right
-    bool choose_threads = false;      // set the host's thread count for the frame size
-    bool quiet = false;               // no progress line
-    bool keep_partial = false;        // publish what a damaged input gave, with a warning
-    bool stats = false;               // print each stage's busy time at the end
-    std::optional<int> video_stream;  // the input's stream to filter; default: the best
+    OutputRequest output;         // drop_alpha is set for side-by-side comparisons
+    bool compare = false;         // source on the left, result on the right
+    bool choose_threads = false;  // set the host's thread count for the frame size
+    bool quiet = false;           // no progress line
+    bool keep_partial = false;    // publish what a damaged input gave, with a warning
+    bool stats = false;           // print each stage's busy time at the end
+
+    // The input's stream to filter (--video-stream); default: the best.
+    std::optional<int> video_stream;
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it
