@@ -98,6 +98,21 @@ void FuzzOutput(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) request.crf = in.ConsumeIntegralInRange<int>(0, 63);
     if (in.ConsumeBool()) request.depth = in.ConsumeBool() ? 8 : in.ConsumeIntegralInRange<int>(8, 16);
     request.drop_alpha = in.ConsumeBool();
+    // The encoder settings of the command line, named or made up.
+    static const char* const kPixelFormats[] = {"yuv420p", "yuv422p10le", "yuv444p", "rgb24", "gray", "nv12", "pal8"};
+    static const char* const kOptionKeys[] = {"g", "preset", "tune", "x264-params", "bf", "profile", "crf", "qscale"};
+    if (in.ConsumeBool())
+        request.pix_fmt = in.ConsumeBool()
+                              ? kPixelFormats[in.ConsumeIntegralInRange<size_t>(0, std::size(kPixelFormats) - 1)]
+                              : in.ConsumeRandomLengthString(12);
+    if (in.ConsumeBool()) request.encoder_preset = in.ConsumeBool() ? "veryfast" : in.ConsumeRandomLengthString(10);
+    if (in.ConsumeBool()) request.bit_rate = in.ConsumeIntegralInRange<int64_t>(1000, 200'000'000);
+    if (in.ConsumeBool())
+        request.encoder_options.emplace_back(
+            in.ConsumeBool() ? kOptionKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kOptionKeys) - 1)]
+                             : in.ConsumeRandomLengthString(10),
+            in.ConsumeRandomLengthString(10));
+    request.keep_format = in.ConsumeBool();
     yc::StreamInfo info;
     info.width = in.ConsumeIntegralInRange<int>(1, 48);
     info.height = in.ConsumeIntegralInRange<int>(1, 48);

@@ -309,7 +309,12 @@ TEST_P(MediaFormats, WritesAReadableCloseCopyOrRefusesCleanly) {
     }
 
     ASSERT_NE(c.expect, Expect::Refusal) << "written although " << c.why;
-    EXPECT_EQ(r.err, "");
+    // Notes (an odd size coded as 4:4:4, say) are the only lines allowed.
+    std::string err = r.err;
+    for (size_t note; (note = err.find("ycfilter: note: ")) != std::string::npos;)
+        err.erase(note,
+                  err.find('\n', note) == std::string::npos ? std::string::npos : err.find('\n', note) - note + 1);
+    EXPECT_EQ(err, "");
     ASSERT_EQ(left, std::vector<std::string>{c.output}) << "the output, and only it";
 
     std::string probe_error;

@@ -96,7 +96,7 @@ struct Delivered {
 };
 
 Delivered Drain(const fs::path& path, FrameRange range, bool seek) {
-    MediaSource source(path.string(), range, 0, false, seek);
+    MediaSource source(path.string(), range, 0, false, std::nullopt, seek);
     Delivered out;
     out.seeked = source.seeked();
     for (const Chapter& chapter : source.info().chapters) out.chapters.push_back({chapter.start, chapter.end});

@@ -68,3 +68,13 @@ target_compile_definitions(media_contact_sheet_tests PRIVATE
   FFPROBE_PATH="${YC_FFPROBE}"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
 add_dependencies(media_contact_sheet_tests ycfilter)
+
+# ycfilter's output side: stream choices, encoder settings, faststart,
+# player-friendly formats, default qualities, pictures in RGB.
+yc_add_test(ycfilter_output_options_tests SOURCES ycfilter_output_options_test.cpp LIBS ycfilter_media)
+target_compile_definitions(ycfilter_output_options_tests PRIVATE
+  YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  FFMPEG_PATH="${YC_FFMPEG}"
+  FFPROBE_PATH="${YC_FFPROBE}"
+  TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/media_scratch")
+add_dependencies(ycfilter_output_options_tests ycfilter)

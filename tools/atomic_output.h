@@ -34,6 +34,9 @@ public:
     // may set them, owner and group) pass to the new file; a new file gets
     // 0666 less the umask.
     void Commit();
+    // Where the data goes until Commit(), for writers that read back what
+    // they wrote (Seek() first, which flushes).
+    const std::filesystem::path& temporary_path() const { return temporary_; }
 
 private:
     void Discard();

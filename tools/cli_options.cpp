@@ -27,11 +27,13 @@ const char kUsage[] =
     "  INPUT           a picture or video FFmpeg can read (PNG, JPEG, TIFF, Y4M, MP4,\n"
     "                  MKV, ...; - reads it from standard input), or raw frames\n"
     "                  (.yc, or - with --size)\n"
-    "  OUTPUT          the kind follows the extension: .png (8-bit, or 16-bit with\n"
-    "                  --depth 16), .mkv (lossless FFV1), .mp4 (H.264), other\n"
-    "                  FFmpeg formats with their default codec, or raw frames (.yc,\n"
-    "                  or - without --format). Sound and subtitles are copied;\n"
-    "                  an existing OUTPUT is kept unless --overwrite is given.\n"
+    "  OUTPUT          the kind follows the extension: .png (8-bit RGB, or 16-bit\n"
+    "                  with --depth 16), .mkv (lossless FFV1), .mp4 (H.264, 8-bit\n"
+    "                  4:2:0 that players decode, index in front), other FFmpeg\n"
+    "                  formats with their default codec at a quality fit for the\n"
+    "                  result, or raw frames (.yc, or - without --format). Sound\n"
+    "                  and subtitles are copied; an existing OUTPUT is kept unless\n"
+    "                  --overwrite is given.\n"
     "\n"
     "  --set KEY=VALUE set a control before the first frame; KEY is the control's\n"
     "                  label, its ASCII alias, or track:N / check:N (see --list)\n"
@@ -53,7 +55,24 @@ const char kUsage[] =
     "  --crf N         quality of lossy video: lower is better (default 18 for H.264)\n"
     "  --depth BITS    bits per sample of OUTPUT: 8 or 16 for PNG, 8/10/12/16 for\n"
     "                  video if the codec has it (default: as close to INPUT as the\n"
-    "                  codec allows; PNG: 8)\n"
+    "                  codec allows; PNG and H.264/H.265 in .mp4/.mov/.mkv: 8)\n"
+    "\n"
+    "Streams and encoder settings (ffmpeg's own option in brackets):\n"
+    "  --video-stream N  filter the input's stream N (-map 0:N); other video streams\n"
+    "                  are not written (a note says so)\n"
+    "  --audio copy|none|CODEC  keep the sound as it is (default; -c:a copy), drop it\n"
+    "                  (-an) or re-encode it (-c:a aac; also libopus, flac, mp3, ac3,\n"
+    "                  pcm_s16le, ...), for a container that cannot hold it\n"
+    "  --subtitles copy|none  keep (default) or drop (-sn) subtitles\n"
+    "  --encoder-preset NAME  the encoder's preset (-preset slow)\n"
+    "  --bitrate RATE  average bit rate instead of a quality (-b:v 8M, 2500k)\n"
+    "  --pix-fmt NAME  pixel format of OUTPUT (-pix_fmt yuv422p10le)\n"
+    "  --encoder-opt KEY=VALUE  an encoder option (-g 50, -tune grain); repeatable;\n"
+    "                  unknown keys and values are refused\n"
+    "  --keep-format   H.264/H.265 keep the source's depth and chroma (10-bit, 4:2:2)\n"
+    "                  instead of the 8-bit 4:2:0 that players decode; odd sizes are\n"
+    "                  coded as 4:4:4, with a note\n"
+    "\n"
     "  --overwrite     replace OUTPUT if it exists (it must be a regular file)\n"
     "  --keep-partial  when INPUT ends inside a frame or is damaged, write the frames\n"
     "                  read before that to OUTPUT with a warning (exit status 0)\n"
@@ -180,6 +199,44 @@ void ParseCrop(const std::string& text, CliOptions& options) {
     options.crop = crop;
 }
 
+// The options that choose the output's streams and the encoder's settings.
+// Returns false for any other argument.
+template <typename Value>
+bool ParseOutputOption(const std::string& arg, const Value& value, CliOptions& options) {
+    if (arg == "--video-stream") {
+        options.video_stream = ParseInteger(value(), "--video-stream");
+        if (*options.video_stream < 0)
+            throw std::runtime_error("--video-stream " + std::to_string(*options.video_stream) +
+                                     " is not a stream index (0, 1, ... as ffprobe numbers them)");
+    } else if (arg == "--audio") {
+        options.audio = value();
+        if (options.audio.empty()) throw std::runtime_error("--audio needs copy, none or an encoder such as aac");
+    } else if (arg == "--subtitles") {
+        options.subtitles = value();
+        if (options.subtitles != "copy" && options.subtitles != "none")
+            throw std::runtime_error("--subtitles '" + options.subtitles + "' is not copy or none");
+    } else if (arg == "--encoder-preset") {
+        options.encoder_preset = value();
+        if (options.encoder_preset.empty()) throw std::runtime_error("--encoder-preset needs a name, e.g. slow");
+    } else if (arg == "--bitrate") {
+        options.bit_rate = ParseBitRate(value());
+    } else if (arg == "--pix-fmt") {
+        options.pix_fmt = value();
+        if (options.pix_fmt.empty()) throw std::runtime_error("--pix-fmt needs a name, e.g. yuv420p");
+    } else if (arg == "--encoder-opt") {
+        const std::string& setting = value();
+        const size_t equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw std::runtime_error("--encoder-opt '" + setting + "' is not KEY=VALUE");
+        options.encoder_options.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+    } else if (arg == "--keep-format") {
+        options.keep_format = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsRawInput(const CliOptions& options) {
@@ -193,6 +250,27 @@ bool IsRawInput(const CliOptions& options) {
 bool IsRawOutput(const CliOptions& options) {
     if (options.output == "-") return options.format.empty();
     return HasYcExtension(options.output);
+}
+
+int64_t ParseBitRate(const std::string& text) {
+    double number = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, number);
+    double scale = 1.0;
+    const std::string suffix(rest, end);
+    if (suffix == "k" || suffix == "K")
+        scale = 1e3;
+    else if (suffix == "M")
+        scale = 1e6;
+    else if (suffix == "G")
+        scale = 1e9;
+    else if (!suffix.empty())
+        scale = 0.0;
+    const double bits = number * scale;
+    if (text.empty() || error != std::errc() || scale == 0.0 || !(bits >= 1000.0) || bits > 1e11)
+        throw std::runtime_error("--bitrate '" + text +
+                                 "' is not a bit rate from 1k to 100G (bits per second, e.g. 8M, 2500k, 800000)");
+    return static_cast<int64_t>(bits + 0.5);
 }
 
 CliOptions ParseCommandLine(const std::vector<std::string>& args) {
@@ -267,6 +345,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             if (*options.depth != 8 && *options.depth != 10 && *options.depth != 12 && *options.depth != 16)
                 throw std::runtime_error("--depth " + std::to_string(*options.depth) + " is not 8, 10, 12 or 16");
             encoded_only = encoded_only.empty() ? arg : encoded_only;
+        } else if (ParseOutputOption(arg, value, options)) {
+            encoded_only = encoded_only.empty() ? arg : encoded_only;
         } else if (arg == "--compare") {
             options.compare = true;
             pipeline_only = pipeline_only.empty() ? arg : pipeline_only;
@@ -303,6 +383,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     (void)pipeline_only;  // raw frames, pictures and video all take the frame pipeline
     if (IsRawOutput(options) && !encoded_only.empty())
         throw std::runtime_error(encoded_only + " needs a picture or video as OUTPUT");
+    if (raw_input && options.video_stream)
+        throw std::runtime_error("--video-stream is for pictures and video: raw frames hold one stream");
     if (!raw_input && options.width != 0)
         throw std::runtime_error("--size is for raw .yc input: the size of " + options.input + " is read from it");
 #else

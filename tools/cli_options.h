@@ -49,6 +49,15 @@ struct CliOptions {
         int32_t width = 0, height = 0, x = 0, y = 0;
     };
     std::optional<Crop> crop;  // --crop WxH+X+Y of a contact sheet
+    // Which streams are written, and the encoder's settings.
+    std::optional<int> video_stream;                                   // --video-stream N: the input's stream index
+    std::string audio;                                                 // --audio copy|none|CODEC; empty: copy what fits
+    std::string subtitles;                                             // --subtitles copy|none; empty: copy what fits
+    std::string encoder_preset;                                        // --encoder-preset NAME
+    std::optional<int64_t> bit_rate;                                   // --bitrate RATE, bits per second
+    std::string pix_fmt;                                               // --pix-fmt NAME
+    std::vector<std::pair<std::string, std::string>> encoder_options;  // --encoder-opt KEY=VALUE
+    bool keep_format = false;                                          // --keep-format: the source's depth and chroma
 };
 
 // True when INPUT (resp. OUTPUT) means raw PixelYC frames: a .yc file, or -
@@ -62,6 +71,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args);
 
 // Parses a whole decimal integer; throws std::runtime_error naming `what`.
 int32_t ParseInteger(const std::string& text, const std::string& what);
+
+// Parses a bit rate as FFmpeg writes it: 8M, 2500k, 2.5M or 800000 (bits
+// per second); throws std::runtime_error naming --bitrate.
+int64_t ParseBitRate(const std::string& text);
 
 extern const char kUsage[];
 

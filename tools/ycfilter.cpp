@@ -256,6 +256,26 @@ OutputRequest OutputRequestOf(const CliOptions& options, bool drop_alpha) {
     request.format = options.format;
     return request;
 }
+
+// The streams to write and the encoder's settings, from the command line.
+void ApplyOutputOptions(const CliOptions& options, MediaJob& job) {
+    auto stream_choice = [](const std::string& text) {
+        StreamChoice choice;
+        if (text == "none")
+            choice.mode = StreamChoice::Mode::Drop;
+        else if (!text.empty() && text != "copy")
+            choice = StreamChoice{StreamChoice::Mode::Encode, text};
+        return choice;
+    };
+    job.video_stream = options.video_stream;
+    job.output.audio = stream_choice(options.audio);
+    job.output.subtitles = stream_choice(options.subtitles);
+    job.output.encoder_preset = options.encoder_preset;
+    job.output.bit_rate = options.bit_rate;
+    job.output.pix_fmt = options.pix_fmt;
+    job.output.encoder_options = options.encoder_options;
+    job.output.keep_format = options.keep_format;
+}
 #endif
 
 int Run(const std::vector<std::string>& args) {
@@ -300,6 +320,7 @@ int Run(const std::vector<std::string>& args) {
     job.pitch = options.pitch;
     job.range = FrameRange{options.first_frame, options.end_frame};
     job.output = OutputRequestOf(options, options.compare);
+    ApplyOutputOptions(options, job);
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
     job.threads = options.threads;

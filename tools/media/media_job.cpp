@@ -42,6 +42,19 @@ std::string RangeText(const FrameRange& range) {
     return std::to_string(range.first) + ":" + (range.end ? std::to_string(*range.end) : "");
 }
 
+// Notes, not errors: what is left out or chosen for the player's sake.
+void PrintOutputNotes(const MediaJob& job, const StreamInfo& info, const OutputPlan& plan) {
+    if (!info.other_video.empty()) {
+        std::string list;
+        for (int index : info.other_video) list += (list.empty() ? "#" : ", #") + std::to_string(index);
+        std::fprintf(
+            stderr, "ycfilter: note: %s's other video stream%s (%s) %s not written: --video-stream N filters another\n",
+            job.input.c_str(), info.other_video.size() > 1 ? "s" : "", list.c_str(),
+            info.other_video.size() > 1 ? "are" : "is");
+    }
+    if (!plan.format_note.empty()) std::fprintf(stderr, "ycfilter: note: %s\n", plan.format_note.c_str());
+}
+
 }  // namespace
 
 void FilterMedia(FilterHost& host, const MediaJob& job) {
@@ -57,7 +70,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         const int32_t pitch = job.pitch ? *job.pitch : (job.raw_width + 31) / 32 * 32;
         source = std::make_unique<RawSource>(job.input, job.raw_width, job.raw_height, pitch, range, job.keep_partial);
     } else {
-        source = std::make_unique<MediaSource>(job.input, range, requested_pitch, job.keep_partial);
+        source = std::make_unique<MediaSource>(job.input, range, requested_pitch, job.keep_partial, job.video_stream);
     }
     const StreamInfo& info = source->info();
     const std::string input_name = job.input == "-" ? "standard input" : job.input;
@@ -77,6 +90,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(job.output.path + " holds a single picture but " + input_name + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
+    PrintOutputNotes(job, info, plan);
     std::unique_ptr<FrameSink> sink;
     switch (plan.kind) {
         case OutputKind::Raw: sink = std::make_unique<RawSink>(job.output.path, job.output.overwrite); break;

@@ -37,6 +37,9 @@ struct MediaJob {
     // and apply_settings (the --set options) runs again after it.
     bool auto_preset = false;
     std::function<void()> apply_settings;
+
+    // The input's stream to filter (--video-stream); default: the best.
+    std::optional<int> video_stream;
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it

@@ -35,18 +35,44 @@ int64_t EstimateFrameCount(const AVFormatContext* format, const AVStream* stream
     return static_cast<int64_t>(std::llround(seconds * av_q2d(rate)));
 }
 
+std::string VideoStreamList(const AVFormatContext& format) {
+    std::string list;
+    for (unsigned i = 0; i < format.nb_streams; ++i)
+        if (format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            list += (list.empty() ? "" : ", ") + std::to_string(i);
+    return list.empty() ? "none" : list;
+}
+
+// The stream --video-stream names, refused unless it is a video stream.
+int ChosenVideoStream(const AVFormatContext& format, int index, const std::string& path) {
+    const std::string option = "--video-stream " + std::to_string(index);
+    if (index >= static_cast<int>(format.nb_streams))
+        throw std::runtime_error(option + ": " + path + " has " + std::to_string(format.nb_streams) +
+                                 " streams (its video streams: " + VideoStreamList(format) + ")");
+    const AVMediaType type = format.streams[index]->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_VIDEO) {
+        const char* kind = av_get_media_type_string(type);
+        throw std::runtime_error(option + ": stream #" + std::to_string(index) + " of " + path + " is " +
+                                 (kind ? kind : "data") + ", not video (its video streams: " + VideoStreamList(format) +
+                                 ")");
+    }
+    return index;
+}
+
 }  // namespace
 
 void MediaSource::Fail(const std::string& what, int error) const {
     throw std::runtime_error(what + " " + path_ + ": " + AvErrorText(error));
 }
 
-MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial, bool seek)
+MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial,
+                         std::optional<int> video_stream, bool seek)
     : path_(path == "-" ? "standard input" : path),
       url_(path == "-" ? "pipe:0" : path),
       range_(range),
       pitch_(pitch),
-      keep_partial_(keep_partial) {
+      keep_partial_(keep_partial),
+      video_stream_(video_stream) {
     CaptureFfmpegLog();
     HeldFfmpegLog log;  // a refused input gets our one line alone
     try {
@@ -73,8 +99,12 @@ void MediaSource::Open(bool allow_seek) {
     if (error < 0) Fail("cannot read", error);
     errors_before_ = InputErrorsLogged().count;
     next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
-    video_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    video_index_ = video_stream_ ? ChosenVideoStream(*format_, *video_stream_, path)
+                                 : av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video_index_ < 0) throw std::runtime_error("cannot read " + path + ": it holds no picture or video stream");
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        if (format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && static_cast<int>(i) != video_index_)
+            info_.other_video.push_back(static_cast<int>(i));
     AVStream* video = format_->streams[video_index_];
     // Refused before the decoder allocates anything for a declared size.
     if (video->codecpar->width > 0 && video->codecpar->height > 0)

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ public:
     // delivered with the given row pitch (0: the width rounded up to 32).
     // With `keep_partial`, a damaged or cut-off input ends the stream where
     // reading failed and warning() says so; otherwise Next() throws.
-    // `seek` false always decodes from the start (the reference the seeking
-    // is tested against).
-    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false, bool seek = true);
+    // `video_stream` picks the input's stream to filter by its index;
+    // without it the best video stream is taken. `seek` false always
+    // decodes from the start (the reference the seeking is tested against).
+    MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false,
+                std::optional<int> video_stream = std::nullopt, bool seek = true);
     ~MediaSource() override;
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
@@ -109,6 +112,7 @@ private:
     bool seeking_ = false;
     std::vector<int64_t> first_copied_time_;
     bool seeked_ = false;
+    std::optional<int> video_stream_;
 };
 
 }  // namespace yc

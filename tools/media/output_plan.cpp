@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/media/colour_conversion.h"
+#include "tools/media/output_choices.h"
 
 namespace yc {
 
@@ -94,6 +95,15 @@ const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& 
 AVPixelFormat ReferenceFormat(const OutputPlan& plan, const StreamInfo& source,
                               const std::vector<AVPixelFormat>& candidates) {
     const bool picture = plan.kind == OutputKind::Picture;
+    // Pictures are RGB files to almost every viewer and editor (a YCbCr
+    // TIFF, say, opens in few): YCbCr sources are written as RGB wherever
+    // the encoder has it. JPEG is YCbCr by nature and stays so; grey stays
+    // grey.
+    const AVPixelFormat from = source.colour.format;
+    const bool jpeg = plan.codec->id == AV_CODEC_ID_MJPEG || plan.codec->id == AV_CODEC_ID_LJPEG;
+    if (picture && !jpeg && from != AV_PIX_FMT_NONE && !IsRgb(from) && !IsGrey(from) &&
+        std::any_of(candidates.begin(), candidates.end(), [](AVPixelFormat f) { return IsRgb(f); }))
+        return HasAlpha(from) ? AV_PIX_FMT_RGBA64BE : AV_PIX_FMT_RGB48BE;
     const AVCodecDescriptor* coding = avcodec_descriptor_get(plan.codec->id);
     const bool lossless =
         (coding && (coding->props & AV_CODEC_PROP_LOSSLESS) && !(coding->props & AV_CODEC_PROP_LOSSY)) ||
@@ -151,8 +161,6 @@ bool ContainerTakes(const AVOutputFormat* container, AVCodecID codec) {
 }
 
 OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, int width, int height) {
-    (void)width;
-    (void)height;
     OutputPlan plan;
     plan.overwrite = request.overwrite;
     if (IsRawOutput(request)) return plan;
@@ -201,6 +209,7 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
         if (depth != 0 && desc->comp[0].depth != depth) continue;
         candidates.push_back(format);
     }
+    if (!request.pix_fmt.empty()) candidates = {RequestedFormat(request.pix_fmt, *plan.codec, offered, depth)};
     if (candidates.empty())
         throw std::runtime_error(std::string("the ") + plan.codec->name + " encoder takes no " +
                                  (depth != 0 ? std::to_string(depth) + "-bit " : std::string()) +
@@ -211,6 +220,7 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     std::stable_partition(plan.formats.begin(), plan.formats.end(),
                           [&](AVPixelFormat f) { return HasAlpha(f) == source_alpha; });
     // Transparency is kept or refused, never dropped unasked.
+    if (plan.kind == OutputKind::Video) PreferPlayableFormat(plan, request, width, height);
     if (source_alpha && !request.drop_alpha && !HasAlpha(plan.formats.front()))
         throw std::runtime_error("the " + std::string(plan.codec->name) +
                                  " encoder cannot keep the transparency (alpha) of " +
@@ -222,7 +232,11 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     if (request.crf && !has_crf)
         throw std::runtime_error(std::string("--crf: the ") + plan.codec->name + " encoder has no crf setting");
     plan.crf = request.crf;
-    if (!plan.crf && std::strcmp(plan.codec->name, "libx264") == 0) plan.crf = kDefaultX264Crf;
+    if (!plan.crf && !request.bit_rate && std::strcmp(plan.codec->name, "libx264") == 0) plan.crf = kDefaultX264Crf;
+    CheckEncoderSettings(plan, request);
+    plan.audio = request.audio;
+    plan.subtitles = request.subtitles;
+    if (plan.audio.mode == StreamChoice::Mode::Encode) plan.audio_codec = FindAudioEncoder(plan.audio.codec);
     return plan;
 }
 
@@ -244,7 +258,13 @@ ColourTraits OutputTraits(const OutputPlan& plan, const StreamInfo& source, AVPi
         traits.full_range = source_yuv ? source.colour.full_range : false;
     const AVPixFmtDescriptor* out = Describe(format);
     const AVPixFmtDescriptor* in = from != AV_PIX_FMT_NONE ? Describe(from) : nullptr;
-    if (source_yuv && in->log2_chroma_w == out->log2_chroma_w && in->log2_chroma_h == out->log2_chroma_h)
+    // Theora and MPEG-1 fix their chroma between the lines (their decoders
+    // say so whatever the encoder was told): sited elsewhere, colour
+    // edges would move by half a pixel.
+    const AVCodecID id = plan.codec->id;
+    if ((id == AV_CODEC_ID_THEORA || id == AV_CODEC_ID_MPEG1VIDEO) && out->log2_chroma_h > 0)
+        traits.siting = AVCHROMA_LOC_CENTER;
+    else if (source_yuv && in->log2_chroma_w == out->log2_chroma_w && in->log2_chroma_h == out->log2_chroma_h)
         traits.siting = source.colour.siting;
     else
         traits.siting = plan.codec->id == AV_CODEC_ID_MJPEG ? AVCHROMA_LOC_CENTER : AVCHROMA_LOC_LEFT;

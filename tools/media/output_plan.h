@@ -3,8 +3,10 @@
 // encoder and the pixel formats to offer it, best first.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/media/stream_types.h"
@@ -12,6 +14,14 @@
 namespace yc {
 
 enum class OutputKind { Raw, Picture, Video };
+
+// What becomes of the sound or subtitle streams: kept as they are where the
+// container can hold them (the default, and "copy"), dropped ("none"), or
+// re-encoded with the named encoder.
+struct StreamChoice {
+    enum class Mode { Copy, Drop, Encode } mode = Mode::Copy;
+    std::string codec;  // the encoder's name, for Encode
+};
 
 struct OutputRequest {
     std::string path;
@@ -21,6 +31,16 @@ struct OutputRequest {
     bool overwrite = false;    // replace an existing file
     bool drop_alpha = false;   // the source's alpha may be lost (a side-by-side comparison)
     std::string format;        // --format: an FFmpeg muxer name; needed for media on standard output (-)
+
+    // Encoder settings as FFmpeg's command line has them (-preset, -b:v,
+    // -pix_fmt, -KEY VALUE), and what happens to the other streams.
+    std::string encoder_preset;                                        // --encoder-preset: the encoder's preset option
+    std::optional<int64_t> bit_rate;                                   // --bitrate, bits per second
+    std::string pix_fmt;                                               // --pix-fmt: an FFmpeg pixel format name
+    std::vector<std::pair<std::string, std::string>> encoder_options;  // --encoder-opt KEY=VALUE
+    bool keep_format = false;  // --keep-format: the source's depth and chroma even where players balk
+    StreamChoice audio;        // --audio copy|none|CODEC
+    StreamChoice subtitles;    // --subtitles copy|none
 };
 
 struct OutputPlan {
@@ -33,6 +53,15 @@ struct OutputPlan {
     std::vector<AVPixelFormat> formats;
     std::optional<int> crf;
     bool overwrite = false;
+    std::string encoder_preset;
+    std::optional<int64_t> bit_rate;
+    std::vector<std::pair<std::string, std::string>> encoder_options;
+    // Why the pixel format is not the one the source would suggest (a
+    // player-friendly choice, an odd size); printed as a note, or empty.
+    std::string format_note;
+    StreamChoice audio;
+    StreamChoice subtitles;
+    const AVCodec* audio_codec = nullptr;  // for StreamChoice::Mode::Encode
 };
 
 // True for names that mean raw PixelYC frames: *.yc, or - for a pipe.

@@ -7,6 +7,7 @@
 
 #include "tools/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/output_choices.h"
 #include "tools/media/stage_times.h"
 
 namespace yc {
@@ -22,12 +23,20 @@ struct DictionaryGuard {
 // keeps every timestamp (variable frame rates included); one tick per
 // frame suits encoders that count frames, at the nearest rate the codec
 // allows when it has a fixed list.
-std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* container, const StreamInfo& source) {
+std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* container, const StreamInfo& source,
+                                  bool rate_controlled) {
     std::vector<AVRational> bases;
     // Containers without timestamps (Y4M, raw streams) take the frame rate
-    // from the time base.
-    const bool timestamps = container == nullptr || (!(container->flags & AVFMT_NOTIMESTAMPS) &&
-                                                     std::strcmp(container->name, "yuv4mpegpipe") != 0);
+    // from the time base, and so does AVI (a millisecond base makes a
+    // 1000 frames per second file, mostly empty frames). Codecs with a
+    // fixed list of rates (MPEG-1/2) and Theora write it into the stream
+    // as the frame rate (MPEG-2 would claim 240 frames per second), and
+    // rate control counts bits per tick: a bit rate is met only per frame.
+    const bool timestamps =
+        container == nullptr ||
+        (!(container->flags & AVFMT_NOTIMESTAMPS) && std::strcmp(container->name, "yuv4mpegpipe") != 0 &&
+         std::strcmp(container->name, "avi") != 0 && codec->id != AV_CODEC_ID_THEORA &&
+         codec->supported_framerates == nullptr && !rate_controlled);
     if (timestamps && source.time_base.num > 0 && source.time_base.den > 0) bases.push_back(source.time_base);
     AVRational rate = source.frame_rate;
     if (codec->supported_framerates != nullptr)
@@ -92,7 +101,7 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
     for (bool interlaced : {true, false}) {
         if (interlaced && !interlaced_source) continue;
         for (AVPixelFormat format : plan.formats)
-            for (AVRational time_base : TimeBases(plan.codec, plan.container, source))
+            for (AVRational time_base : TimeBases(plan.codec, plan.container, source, plan.bit_rate.has_value()))
                 attempts.push_back({format, time_base, interlaced});
     }
     // The encoder's reason for refusing the preferred format with the last
@@ -158,7 +167,9 @@ bool PictureEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, c
         if (static_cast<int64_t>(width) * height >= 1280 * 720 && cores > 4) context_->slices = 16;
     }
     if (plan.crf) av_dict_set_int(&options.dictionary, "crf", *plan.crf, 0);
-    SetQuality(*context_, *plan.codec, &options.dictionary, plan.crf.has_value());
+    SetQuality(*context_, *plan.codec, &options.dictionary, plan.crf.has_value() || plan.bit_rate.has_value());
+    if (plan.bit_rate) context_->bit_rate = *plan.bit_rate;
+    AddUserEncoderOptions(plan, &options.dictionary);
     if (avcodec_open2(context_, plan.codec, &options.dictionary) < 0) {
         avcodec_free_context(&context_);
         return false;

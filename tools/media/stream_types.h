@@ -95,6 +95,7 @@ struct StreamInfo {
     std::vector<CopiedStream> copied;
     std::unique_ptr<AVDictionary, DictionaryDeleter> metadata;  // the file's own
     std::vector<Chapter> chapters;                              // on the output's time line
+    std::vector<int> other_video;  // indices of the input's video streams not filtered (not written)
 };
 
 // Which frames to filter: first <= index < end, counted from 0.

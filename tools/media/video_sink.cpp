@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tools/media/ffmpeg_log.h"
+#include "tools/media/output_choices.h"
 
 namespace yc {
 
@@ -52,6 +53,7 @@ AVDictionary* StreamingOptions(const AVOutputFormat* container) {
         if (std::strcmp(container->name, name) == 0) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
     return options;
 }
+
 }  // namespace
 
 void VideoSink::Fail(int error) const {
@@ -88,6 +90,18 @@ int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) {
     return position < 0 ? AVERROR(EIO) : position;
 }
 
+// The MP4 muxer reopens its output to move the index to the front
+// (faststart); it reads the temporary file, which holds all written so far.
+int VideoSink::OpenCallback(AVFormatContext* muxer, AVIOContext** io, const char* url, int flags,
+                            AVDictionary** options) {
+    (void)url;
+    auto* sink = static_cast<VideoSink*>(muxer->opaque);
+    // One output file only, and none to read back on standard output.
+    if ((flags & AVIO_FLAG_WRITE) || !sink->output_) return AVERROR(EPERM);
+    if (sink->output_->Seek(0, SEEK_CUR) < 0) return AVERROR(EIO);  // flushes what is buffered
+    return avio_open2(io, sink->output_->temporary_path().string().c_str(), flags, &muxer->interrupt_callback, options);
+}
+
 VideoSink::VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height)
     : path_(path == "-" ? "standard output" : path) {
     if (path != "-") output_ = std::make_unique<AtomicOutput>(path, plan.overwrite);
@@ -111,11 +125,13 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
         av_free(buffer);
         throw std::runtime_error("out of memory opening " + path);
     }
-    if (pipe) io_->seekable = 0;
     int error = avformat_alloc_output_context2(&muxer_, plan.container, nullptr, path.c_str());
     if (error < 0) Fail(error);
+    if (pipe) io_->seekable = 0;
     muxer_->pb = io_;
     muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    muxer_->opaque = this;
+    muxer_->io_open = OpenCallback;
     // Copying sound as it is matters more than the muxer's caution: FLAC and
     // Opus in MP4, say, are still marked experimental.
     muxer_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
@@ -152,46 +168,90 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
         av_dict_copy(&copy->metadata, chapter.metadata.get(), 0);
     }
 
-    // Sound and subtitles are dropped only by containers that hold
-    // pictures alone; elsewhere what cannot be kept is refused.
-    const std::string holder = pipe || path.rfind('.') == std::string::npos
-                                   ? std::string("--format ") + plan.container->name + " output"
-                                   : "a ." + path.substr(path.rfind('.') + 1) + " file";
-    const bool pictures_only = HoldsPicturesOnly(plan.container);
-    const bool matroska = std::strcmp(plan.container->name, "matroska") == 0;
-    for (const CopiedStream& copied : source.copied) {
-        const AVCodecID id = copied.parameters->codec_id;
-        const AVMediaType type = copied.parameters->codec_type;
-        copied_time_bases_.push_back(copied.time_base);
-        if (pictures_only) {
-            output_index_.push_back(-1);
-            continue;
-        }
-        const bool fits = type == AVMEDIA_TYPE_ATTACHMENT ? matroska : ContainerTakes(plan.container, id);
-        if (!fits)
-            throw std::runtime_error("cannot write " + path + ": " + holder + " cannot hold the input's " +
-                                     TypeName(type) + " stream #" + std::to_string(copied.source_index) + " (" +
-                                     avcodec_get_name(id) + ") unchanged; write .mkv instead");
-        AVStream* stream = avformat_new_stream(muxer_, nullptr);
-        if (!stream || avcodec_parameters_copy(stream->codecpar, copied.parameters.get()) < 0)
-            throw std::runtime_error("out of memory writing " + path);
-        stream->codecpar->codec_tag = 0;
-        stream->time_base = copied.time_base;
-        stream->disposition = copied.disposition;
-        stream->metadata = CopyTags(copied.metadata.get());
-        output_index_.push_back(stream->index);
-    }
+    AddCopiedStreams(plan, source);
     TakeFfmpegError();
-    AVDictionary* options = pipe ? StreamingOptions(plan.container) : nullptr;
+    AVDictionary* options = nullptr;
+    if (pipe)
+        options = StreamingOptions(plan.container);
+    else
+        AddMuxerOptions(*plan.container, &options);
     error = avformat_write_header(muxer_, &options);
     av_dict_free(&options);
     if (error < 0) Fail(error);
+}
+
+// Sound and subtitles are kept where the container holds them, dropped by
+// containers that hold pictures alone or when the user says so (--audio
+// none, --subtitles none), re-encoded with --audio CODEC; a stream that
+// does not fit is refused with the ways out.
+void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source) {
+    const std::string& path = path_;
+    // What the output is called in messages: its extension, or the muxer
+    // named with --format (standard output, or a name without one).
+    const bool named_by_format = output_ == nullptr || path.rfind('.') == std::string::npos;
+    const std::string into = named_by_format ? std::string("--format ") + plan.container->name + " output"
+                                             : path.substr(path.rfind('.'));
+    std::string holder = into;
+    if (!named_by_format) holder.insert(0, "a ").append(" file");
+    const bool pictures_only = HoldsPicturesOnly(plan.container);
+    const bool matroska = std::strcmp(plan.container->name, "matroska") == 0;
+    const bool global_header = (plan.container->flags & AVFMT_GLOBALHEADER) != 0;
+    for (const CopiedStream& copied : source.copied) {
+        const AVCodecID id = copied.parameters->codec_id;
+        const AVMediaType type = copied.parameters->codec_type;
+        const std::string stream = "stream #" + std::to_string(copied.source_index);
+        copied_time_bases_.push_back(copied.time_base);
+        transcoders_.emplace_back();
+        const StreamChoice choice = type == AVMEDIA_TYPE_AUDIO      ? plan.audio
+                                    : type == AVMEDIA_TYPE_SUBTITLE ? plan.subtitles
+                                                                    : StreamChoice{};
+        if (pictures_only || choice.mode == StreamChoice::Mode::Drop) {
+            output_index_.push_back(-1);
+            continue;
+        }
+        AVStream* out = nullptr;
+        if (choice.mode == StreamChoice::Mode::Encode) {
+            if (!ContainerTakes(plan.container, plan.audio_codec->id))
+                throw std::runtime_error("--audio " + choice.codec + ": " + holder + " cannot hold " +
+                                         avcodec_get_name(plan.audio_codec->id) + " sound");
+            transcoders_.back() = std::make_unique<AudioTranscoder>(*plan.audio_codec, copied, global_header, path);
+            out = avformat_new_stream(muxer_, nullptr);
+            if (!out || avcodec_parameters_from_context(out->codecpar, &transcoders_.back()->context()) < 0)
+                throw std::runtime_error("out of memory writing " + path);
+            out->time_base = transcoders_.back()->context().time_base;
+        } else {
+            const bool fits = type == AVMEDIA_TYPE_ATTACHMENT ? matroska : ContainerTakes(plan.container, id);
+            if (!fits && type == AVMEDIA_TYPE_AUDIO) {
+                const AVCodec* suggested = avcodec_find_encoder(plan.container->audio_codec);
+                throw std::runtime_error(
+                    std::string(avcodec_get_name(id)) + " sound (" + stream + ") cannot go into " + into + ": " +
+                    (suggested ? std::string("--audio ") + suggested->name + " re-encodes it, " : std::string()) +
+                    "--audio none drops it");
+            }
+            if (!fits && type == AVMEDIA_TYPE_SUBTITLE)
+                throw std::runtime_error(std::string(avcodec_get_name(id)) + " subtitles (" + stream +
+                                         ") cannot go into " + into + ": --subtitles none drops them, .mkv holds them");
+            if (!fits)
+                throw std::runtime_error("cannot write " + path + ": " + holder + " cannot hold the input's " +
+                                         TypeName(type) + " " + stream + " (" + avcodec_get_name(id) +
+                                         ") unchanged; write .mkv instead");
+            out = avformat_new_stream(muxer_, nullptr);
+            if (!out || avcodec_parameters_copy(out->codecpar, copied.parameters.get()) < 0)
+                throw std::runtime_error("out of memory writing " + path);
+            out->codecpar->codec_tag = 0;
+            out->time_base = copied.time_base;
+        }
+        out->disposition = copied.disposition;
+        out->metadata = CopyTags(copied.metadata.get());
+        output_index_.push_back(out->index);
+    }
 }
 
 VideoSink::~VideoSink() { Close(); }
 
 void VideoSink::Close() {
     encoder_.reset();
+    transcoders_.clear();
     avformat_free_context(muxer_);
     muxer_ = nullptr;
     if (io_) {
@@ -227,13 +287,26 @@ void VideoSink::WritePacket(AVPacket& packet) {
     const int index = output_index_[copied];
     if (index < 0) return;
     AVStream* stream = muxer_->streams[index];
+    if (AudioTranscoder* transcoder = transcoders_[copied].get()) {
+        transcoder->Send(packet, [&](AVPacket& encoded) { MuxEncoded(encoded, *transcoder, index); });
+        return;
+    }
     av_packet_rescale_ts(&packet, copied_time_bases_[copied], stream->time_base);
     packet.stream_index = index;
     packet.pos = -1;
     Mux(packet);
 }
 
+void VideoSink::MuxEncoded(AVPacket& packet, const AudioTranscoder& transcoder, int index) {
+    av_packet_rescale_ts(&packet, transcoder.context().time_base, muxer_->streams[index]->time_base);
+    packet.stream_index = index;
+    Mux(packet);
+}
+
 void VideoSink::Finish() {
+    for (size_t i = 0; i < transcoders_.size(); ++i)
+        if (AudioTranscoder* transcoder = transcoders_[i].get())
+            transcoder->Flush([&](AVPacket& encoded) { MuxEncoded(encoded, *transcoder, output_index_[i]); });
     encoder_->Flush([&](AVPacket& packet) {
         av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
         packet.stream_index = 0;

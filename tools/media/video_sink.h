@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/atomic_output.h"
+#include "tools/media/audio_transcoder.h"
 #include "tools/media/picture_encoder.h"
 
 namespace yc {
@@ -29,7 +30,11 @@ private:
     void Close();
     static int WriteCallback(void* opaque, uint8_t* data, int size);
     static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
+    static int OpenCallback(AVFormatContext* muxer, AVIOContext** io, const char* url, int flags,
+                            AVDictionary** options);
+    void AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source);
     void Mux(AVPacket& packet);
+    void MuxEncoded(AVPacket& packet, const AudioTranscoder& transcoder, int index);
     [[noreturn]] void Fail(int error) const;
 
     std::string path_;                      // "standard output" for -
@@ -38,8 +43,9 @@ private:
     AVIOContext* io_ = nullptr;
     AVFormatContext* muxer_ = nullptr;
     std::unique_ptr<PictureEncoder> encoder_;
-    std::vector<AVRational> copied_time_bases_;  // of the copied streams
-    std::vector<int> output_index_;              // copied stream -> output stream, -1: dropped
+    std::vector<AVRational> copied_time_bases_;                  // of the copied streams
+    std::vector<int> output_index_;                              // copied stream -> output stream, -1: dropped
+    std::vector<std::unique_ptr<AudioTranscoder>> transcoders_;  // per copied stream; null: copied as it is
 };
 
 }  // namespace yc
