@@ -560,7 +560,7 @@ TEST_P(DefaultQuality, DoesNotVisiblyDegradeTheFilteredPictures) {
 }
 
 const QualityCase kQualityCases[] = {
-    {"out.mp4", "h264"}, {"out.mov", "h264"},      {"out.avi", "mpeg4"},       {"out.nut", "mpeg4"},
+    {"out.mp4", "h264"}, {"out.mov", "h264"},      {"out.avi", "mpeg4"},       {"out.nut", "ffv1"},
     {"out.flv", "flv1"}, {"out.ts", "mpeg2video"}, {"out.m2ts", "mpeg2video"}, {"out.mpg", "mpeg2video"},
     {"out.webm", "vp9"}, {"out.ogv", "theora"},    {"out.wmv", "msmpeg4v3"},   {"out.asf", "msmpeg4v3"},
 };

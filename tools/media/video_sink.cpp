@@ -189,8 +189,8 @@ void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& sourc
     // What the output is called in messages: its extension, or the muxer
     // named with --format (standard output, or a name without one).
     const bool named_by_format = output_ == nullptr || path.rfind('.') == std::string::npos;
-    const std::string into = named_by_format ? std::string("--format ") + plan.container->name + " output"
-                                             : path.substr(path.rfind('.'));
+    const std::string into =
+        named_by_format ? std::string("--format ") + plan.container->name + " output" : path.substr(path.rfind('.'));
     std::string holder = into;
     if (!named_by_format) holder.insert(0, "a ").append(" file");
     const bool pictures_only = HoldsPicturesOnly(plan.container);
