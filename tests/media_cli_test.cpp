@@ -271,8 +271,10 @@ TEST_F(MediaCli, FrameThreadsGiveTheSameOutput) {
         const char* options;
     };
     int number = 0;
-    for (const Run& run :
-         {Run{"velmar", "--set iterations=2"}, Run{"tessolve", "--set n-shift=8"}, Run{"tessolve", "--compare"}}) {
+    // --preset auto sets the controls from the first picture: every
+    // instance must get them before it filters.
+    for (const Run& run : {Run{"velmar", "--set iterations=2"}, Run{"tessolve", "--set n-shift=8"},
+                           Run{"tessolve", "--compare"}, Run{"tessolve", "--preset auto"}}) {
         ++number;
         if (std::string(run.filter) == "tessolve" && !TessolveBuilt()) continue;
         std::string one;
