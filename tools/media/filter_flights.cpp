@@ -4,14 +4,6 @@
 
 namespace yc {
 
-int DefaultFlights(int64_t width, int64_t height, int threads, int cores) {
-    // Below 720p a frame is filtered faster than it is decoded, converted
-    // and encoded, so a second picture in flight finds nothing to overlap;
-    // with fewer than four threads each flight would get one or none.
-    if (width * height < int64_t{1280} * 720 || threads < 4 || cores < 4) return 1;
-    return 2;
-}
-
 FilterFlights::Instance::Instance(const std::filesystem::path& plugin, int threads)
     : library(plugin, PluginLibrary::LoadAs::PrivateCopy), host(*library.descriptor(), threads) {}
 

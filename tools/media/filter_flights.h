@@ -14,11 +14,6 @@
 
 namespace yc {
 
-// How many pictures to filter at once when the user does not say, for a
-// frame of `width` x `height` filtered with `threads` threads in all on a
-// machine with `cores` cores.
-int DefaultFlights(int64_t width, int64_t height, int threads, int cores);
-
 class FilterFlights {
 public:
     // `primary` is flight 0. `flights` - 1 more instances of the plug-in at

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -102,10 +101,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
             break;
     }
 
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    FilterFlights flights(host, job.plugin,
-                          job.flights > 0 ? job.flights : DefaultFlights(info.width, info.height, threads, cores),
-                          threads);
+    FilterFlights flights(host, job.plugin, std::max(1, job.flights), threads);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked above), or else the width rounded up to 32.
     FilterStage stage;

@@ -26,8 +26,8 @@ struct MediaJob {
     bool choose_threads = false;  // set the host's thread count for the frame size
     int threads = 0;              // the filter threads in all when not chosen here
     // Pictures filtered at once, each by an instance of the plug-in at
-    // `plugin` of its own; 0: as many as pay for the frame size.
-    int flights = 0;
+    // `plugin` of its own.
+    int flights = 1;
     std::filesystem::path plugin;
     bool quiet = false;         // no progress line
     bool keep_partial = false;  // publish what a damaged input gave, with a warning
