@@ -19,7 +19,7 @@ void WriteContactSheet(FilterHost& host, const ContactSheetJob& job) {
     const std::vector<SweepAxis> axes = ResolveSweeps(host, job.sweeps);
     const FrameRange range{job.first_frame, job.first_frame + 1};
     std::unique_ptr<FrameSource> source;
-    if (IsRawPath(job.input))
+    if (IsRawInputPath(job.input, job.raw_width))
         source = std::make_unique<RawSource>(job.input, job.raw_width, job.raw_height, (job.raw_width + 31) / 32 * 32,
                                              range, false);
     else

@@ -62,9 +62,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const FrameRange& range = job.range;
     const int32_t requested_pitch = job.pitch.value_or(0);
     std::unique_ptr<FrameSource> source;
-    // - is raw frames when their size is given, and otherwise media for
-    // FFmpeg to probe.
-    const bool raw_input = job.input == "-" ? job.raw_width > 0 : IsRawPath(job.input);
+    const bool raw_input = IsRawInputPath(job.input, job.raw_width);
     if (raw_input) {
         const int32_t pitch = job.pitch ? *job.pitch : (job.raw_width + 31) / 32 * 32;
         source = std::make_unique<RawSource>(job.input, job.raw_width, job.raw_height, pitch, range, job.keep_partial);

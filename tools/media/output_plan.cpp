@@ -139,6 +139,10 @@ std::vector<AVPixelFormat> RankFormats(std::vector<AVPixelFormat> candidates, AV
 
 bool IsRawPath(const std::string& path) { return path == "-" || EndsWith(path, ".yc"); }
 
+bool IsRawInputPath(const std::string& path, int32_t raw_width) {
+    return path == "-" ? raw_width > 0 : EndsWith(path, ".yc");
+}
+
 bool IsRawOutput(const OutputRequest& request) {
     return request.path == "-" ? request.format.empty() : EndsWith(request.path, ".yc");
 }

@@ -66,6 +66,9 @@ struct OutputPlan {
 
 // True for names that mean raw PixelYC frames: *.yc, or - for a pipe.
 bool IsRawPath(const std::string& path);
+// Whether INPUT holds raw frames: a .yc file, or - when their width is
+// given (--size); - without it is media for FFmpeg to probe.
+bool IsRawInputPath(const std::string& path, int32_t raw_width);
 
 // True when the request writes raw PixelYC frames: *.yc, or - without a
 // --format.
