@@ -6,6 +6,11 @@
 
 namespace pluginkit {
 
+// Every block starts on a cache line: enough for any record of ours (the
+// denoiser's blocks are 16-byte aligned), whatever the C run-time's malloc
+// gives (8 bytes on 32-bit Windows).
+inline constexpr size_t kHeapAlignment = 64;
+
 // Returns null when the heap cannot supply the block. The block is not zeroed.
 void* HeapAllocate(size_t bytes);
 void HeapRelease(void* block);
