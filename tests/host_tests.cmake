@@ -50,3 +50,6 @@ yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core t
 
 # Several instances of the filters in one process, filtering at once.
 yc_add_test(plugin_states_tests SOURCES plugin_states_test.cpp LIBS ychost velmar_core tessolve_core PREFIX kit)
+
+# Over-aligned records from every allocator, the plug-ins' heap included.
+yc_add_test(heap_alignment_tests SOURCES heap_alignment_test.cpp LIBS frame PREFIX kit)
