@@ -48,7 +48,10 @@ struct Plugin {
 
     // The descriptor as the host must find it; labels in Shift_JIS.
     uint32_t flag;
-    const char* title;
+    const char* title;  // the listed name, and the information string's text
+    // Whether the information string must be a string of its own rather
+    // than the name's.
+    bool information_apart;
     std::vector<const char*> track_labels;
     std::vector<int32_t> track_defaults, track_minima, track_maxima;
     std::vector<const char*> check_labels;
@@ -76,6 +79,7 @@ const Plugin kVelmar = {
     .library_path = VELMAR_PLUGIN_PATH,
     .flag = 0x40000u,
     .title = "Ostrel",
+    .information_apart = true,
     .track_labels = {"\x8b\xad\x82\xb3", "\xe8\x87\x92\x6c", "\x89\xf1\x90\x94", "\x94\xcd\x88\xcd",
                      "\x82\xda\x82\xa9\x82\xb5\x8b\xad\x82\xb3"},
     .track_defaults = {100, 100, 1, 3, 100},
@@ -103,6 +107,7 @@ const Plugin kTessolve = {
     .library_path = TESSOLVE_PLUGIN_PATH,
     .flag = 0x440000u,
     .title = "Quadrix",
+    .information_apart = false,
     .track_labels = {"n_shift", "threshold", "strength", "mode"},
     .track_defaults = {4, 200, 50, 1},
     .track_minima = {1, 0, 0, 0},
@@ -171,6 +176,9 @@ TEST_P(PluginDescriptor, DeclaresTheControlsAndCallbacks) {
     EXPECT_EQ(d.flag, p.flag);
     EXPECT_STREQ(d.name, p.title);
     EXPECT_STREQ(d.information, p.title);
+    if (p.information_apart) {
+        EXPECT_NE(static_cast<const void*>(d.information), static_cast<const void*>(d.name));
+    }
     ASSERT_EQ(d.track_count, static_cast<int32_t>(p.track_labels.size()));
     for (int i = 0; i < d.track_count; ++i) {
         EXPECT_STREQ(d.track_labels[i], p.track_labels[static_cast<size_t>(i)]) << i;

@@ -12,8 +12,10 @@ namespace velmar {
 using pluginkit::Check;
 using pluginkit::Track;
 
-// The name in the host's filter list; the information string says the same.
+// The name in the host's filter list, and the information string: a string
+// of its own with the same text.
 inline constexpr char kListedName[] = "Ostrel";
+inline constexpr char kInformation[] = "Ostrel";
 
 // Labels in Shift_JIS, as the host displays them.
 inline constexpr std::array kControls = {

@@ -9,7 +9,7 @@ namespace {
 
 using Adapter = pluginkit::HostAdapter<SmootherState, NewSmootherState, SettingsFromInstance, FilterFrame>;
 
-FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(kFlagHasInformation, kListedName, kListedName,
+FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(kFlagHasInformation, kListedName, kInformation,
                                                                      {ProcessFrame, OnSettingsChanged, OnHostMessage});
 
 }  // namespace
