@@ -5,7 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" -DYC_BUILD_TESTS=OFF
+# Only what it runs is built; the tree stays configured with its tests, so
+# that scripts/build.sh and ctest afterwards find them.
+"$root/scripts/build.sh" --target ycfilter --target velmar --target tessolve
 
 out=$root/build/quickstart
 mkdir -p "$out"

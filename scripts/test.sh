@@ -6,6 +6,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer included).
 # With --tsan: the native tests under ThreadSanitizer, in build-tsan/ (all but
 # the output-format matrix).
+#
+# A tree in which ctest finds no test at all fails: that is a build without
+# its tests, not a pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -26,7 +29,7 @@ case "${1:-}" in
             skip=(-E 'MediaFormats')
         fi
         "$root/scripts/build.sh" "$sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYC_BUILD_BENCH=OFF -DYC_WIN32_BUILD_DIR=
-        ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "${skip[@]}"
+        ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$(nproc)" "${skip[@]}"
         exit 0
         ;;
 esac
@@ -38,6 +41,6 @@ export BUILD_DIR=$root/build
 "$root/scripts/build.sh" -DYC_BUILD_TESTS=ON -DYC_WIN32_BUILD_DIR="$WIN32_BUILD_DIR"
 
 echo "test: native tree, and native against 32-bit Windows"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$(nproc)"
 echo "test: 32-bit Windows tree under Wine"
-ctest --test-dir "$WIN32_BUILD_DIR" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$WIN32_BUILD_DIR" --no-tests=error --output-on-failure -j "$(nproc)"
