@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +67,19 @@ struct CliOptions {
 bool IsRawInput(const CliOptions& options);
 bool IsRawOutput(const CliOptions& options);
 
-// Throws std::runtime_error with a message naming the offending argument.
+// A command line ycfilter cannot read: an unknown option, a missing value,
+// a value given to a flag, missing or extra operands. Values an option does
+// not take, and options that do not apply to the run, are plain
+// std::runtime_errors.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the options and operands by the rows of tools/option_table.h, in
+// GNU's conventions: --opt VALUE or --opt=VALUE, -- ends the options. Throws
+// UsageError or std::runtime_error with a message naming the offending
+// argument.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);
 
 // Parses a whole decimal integer; throws std::runtime_error naming `what`.
@@ -75,7 +88,5 @@ int32_t ParseInteger(const std::string& text, const std::string& what);
 // Parses a bit rate as FFmpeg writes it: 8M, 2500k, 2.5M or 800000 (bits
 // per second); throws std::runtime_error naming --bitrate.
 int64_t ParseBitRate(const std::string& text);
-
-extern const char kUsage[];
 
 }  // namespace yc

@@ -8,9 +8,7 @@
 
 namespace yc {
 
-namespace {
-
-std::string Cell(std::string_view text) {
+std::string MarkdownCell(std::string_view text) {
     std::string cell;
     for (char c : text) {
         if (c == '|') cell += '\\';
@@ -18,6 +16,8 @@ std::string Cell(std::string_view text) {
     }
     return cell;
 }
+
+namespace {
 
 // The start of the line after the one starting at `at`.
 size_t NextLine(std::string_view document, size_t at) {
@@ -36,8 +36,8 @@ std::string MarkdownControlTable(std::span<const pluginkit::Control> controls) {
         const std::string range =
             track ? std::to_string(row.minimum) + ".." + std::to_string(row.maximum) : std::string("0/1");
         table += "| " + std::string(track ? "track:" : "check:") + std::to_string(index[track ? 0 : 1]++) + " | " +
-                 Cell(ShiftJisToUtf8(row.label)) + " | `" + row.alias + "` | " + value + " | " + range + " | " +
-                 Cell(row.meaning) + " |\n";
+                 MarkdownCell(ShiftJisToUtf8(row.label)) + " | `" + row.alias + "` | " + value + " | " + range + " | " +
+                 MarkdownCell(row.meaning) + " |\n";
     }
     return table;
 }

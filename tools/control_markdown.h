@@ -27,6 +27,9 @@ std::string MarkdownFrei0rTable(std::span<const pluginkit::Control> controls);
 // The README heading the filter's frei0r table stands under: "### velmar (Ostrel) as a frei0r module: parameters".
 std::string Frei0rTableHeading(const BuiltInFilter& filter);
 
+// `text` as a Markdown table cell: a '|' escaped.
+std::string MarkdownCell(std::string_view text);
+
 // `document` with the table under the line `heading` replaced by `table`.
 // Only blank lines may separate the two. Throws std::runtime_error when the
 // heading is missing, repeated or has no table under it.

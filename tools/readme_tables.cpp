@@ -1,5 +1,7 @@
 // readme_tables: keeps README.md's tables of the filters' controls equal to
-// the control tables in velmar/controls.h and tessolve/controls.h.
+// the control tables in velmar/controls.h and tessolve/controls.h, and its
+// table of ycfilter's options equal to the option rows in
+// tools/option_table.cpp.
 //
 //   readme_tables README.md           exit status 1 if the tables differ
 //   readme_tables --write README.md   rewrite them
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "tools/control_markdown.h"
+#include "tools/option_markdown.h"
 
 namespace {
 
@@ -61,18 +64,19 @@ int Run(int argc, char** argv) {
     }
     const fs::path readme = argv[argc - 1];
     const std::string text = ReadFile(readme);
-    const std::string generated = yc::WithControlTables(text);
+    const std::string generated = yc::WithOptionTable(yc::WithControlTables(text));
     if (generated == text) return 0;
     if (write) {
         WriteFile(readme, generated);
-        std::printf("readme_tables: rewrote the control tables in %s\n", readme.string().c_str());
+        std::printf("readme_tables: rewrote the tables in %s\n", readme.string().c_str());
         return 0;
     }
     const std::string self = std::string_view(argv[0]).find('/') != std::string_view::npos
                                  ? fs::absolute(argv[0]).lexically_normal().string()
                                  : std::string(argv[0]);
     std::fprintf(stderr,
-                 "readme_tables: the control tables in %s differ from velmar/controls.h and tessolve/controls.h: "
+                 "readme_tables: the tables in %s differ from velmar/controls.h, tessolve/controls.h and "
+                 "tools/option_table.cpp: "
                  "%s\nregenerate them with: %s --write %s\n",
                  readme.string().c_str(), FirstDifference(text, generated).c_str(), self.c_str(),
                  fs::absolute(readme).lexically_normal().string().c_str());

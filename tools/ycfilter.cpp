@@ -15,6 +15,7 @@
 #include "host/filter_host.h"
 #include "host/plugin_library.h"
 #include "tools/atomic_output.h"
+#include "tools/cli_help.h"
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
 #include "tools/filter_presets.h"
@@ -279,9 +280,13 @@ void ApplyOutputOptions(const CliOptions& options, MediaJob& job) {
 #endif
 
 int Run(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fputs(ShortUsage().c_str(), stderr);
+        return 2;
+    }
     const CliOptions options = ParseCommandLine(args);
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -348,6 +353,9 @@ int main(int argc, char** argv) {
     yc::InstallInterruptCleanup();
     try {
         return yc::Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const yc::UsageError& error) {
+        std::fprintf(stderr, "ycfilter: %s (%s)\n", error.what(), yc::kHelpPointer);
+        return 2;
     } catch (const std::bad_alloc&) {
         std::fputs("ycfilter: out of memory while filtering\n", stderr);
         return 1;
