@@ -495,3 +495,311 @@ TEST_F(Ycfilter, ReadmeTablesCheckNamesTheCommandThatRegeneratesThem) {
 
 }  // namespace
 }  // namespace yc
+
+#include "tools/cli_help.h"
+#include "tools/option_markdown.h"
+#include "tools/option_table.h"
+
+namespace yc {
+namespace {
+
+#if defined(YC_WITH_MEDIA)
+constexpr bool kWithFfmpeg = true;
+#else
+constexpr bool kWithFfmpeg = false;
+#endif
+
+struct AcceptedCase {
+    const char* what;
+    std::vector<std::string> args;
+    int threads;
+    std::vector<std::pair<std::string, std::string>> settings;
+    const char* input;
+    const char* output;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.what; }
+
+class CommandLineForms : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(CommandLineForms, ReadLikeTheSpacedForm) {
+    const AcceptedCase& c = GetParam();
+    const CliOptions o = ParseCommandLine(c.args);
+    EXPECT_EQ(o.filter, "velmar");
+    EXPECT_EQ(o.threads, c.threads);
+    EXPECT_EQ(o.settings, c.settings);
+    EXPECT_EQ(o.width, 8);
+    EXPECT_EQ(o.height, 6);
+    EXPECT_EQ(o.input, c.input);
+    EXPECT_EQ(o.output, c.output);
+}
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineForms,
+    ::testing::Values(
+        AcceptedCase{"--opt=value", {"velmar", "--threads=4", "--size=8x6", "a.yc", "b.yc"}, 4, {}, "a.yc", "b.yc"},
+        AcceptedCase{"= inside the value is the value's",
+                     {"velmar", "--set=radius=2", "--set", "blur=50", "--size", "8x6", "a.yc", "b.yc"},
+                     0,
+                     Settings{{"radius", "2"}, {"blur", "50"}},
+                     "a.yc",
+                     "b.yc"},
+        AcceptedCase{"-- ends the options",
+                     {"velmar", "--size", "8x6", "--", "-odd.yc", "--threads.yc"},
+                     0,
+                     {},
+                     "-odd.yc",
+                     "--threads.yc"},
+        AcceptedCase{"- stays the standard stream after --",
+                     {"velmar", "--threads", "2", "--size", "8x6", "--", "-", "-"},
+                     2,
+                     {},
+                     "-",
+                     "-"},
+        AcceptedCase{"options after the operands",
+                     {"velmar", "a.yc", "b.yc", "--size", "8x6", "--threads=3"},
+                     3,
+                     {},
+                     "a.yc",
+                     "b.yc"}));
+
+TEST(CommandLineForms, DashHIsHelp) {
+    EXPECT_TRUE(ParseCommandLine({"-h"}).help);
+    EXPECT_TRUE(ParseCommandLine({"velmar", "--help"}).help);
+    EXPECT_FALSE(ParseCommandLine({"velmar", "--list"}).help);
+}
+
+struct UsageCase {
+    const char* what;
+    std::vector<std::string> args;
+    bool usage_error;  // false: a value or a combination refused, not the command line's form
+    const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.what; }
+
+class CommandLineMistakes : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineMistakes, AreRefusedNamingTheArgument) {
+    const UsageCase& c = GetParam();
+    try {
+        ParseCommandLine(c.args);
+        FAIL() << "accepted";
+    } catch (const UsageError& error) {
+        EXPECT_TRUE(c.usage_error) << error.what();
+        EXPECT_EQ(std::string(error.what()), c.message);
+    } catch (const std::runtime_error& error) {
+        EXPECT_FALSE(c.usage_error) << error.what();
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineMistakes,
+    ::testing::Values(
+        UsageCase{"unknown option", {"velmar", "--fast", "a.yc", "b.yc"}, true, "unknown option --fast"},
+        UsageCase{"unknown option with a value", {"velmar", "--fast=1", "a.yc", "b.yc"}, true, "unknown option --fast"},
+        UsageCase{"unknown short option", {"velmar", "-x", "a.yc", "b.yc"}, true, "unknown option -x"},
+        UsageCase{"a flag given a value",
+                  {"velmar", "--overwrite=yes", "a.yc", "b.yc"},
+                  true,
+                  "--overwrite takes no value: --overwrite=yes"},
+        UsageCase{"-h given a value", {"--help=1"}, true, "--help takes no value: --help=1"},
+        UsageCase{"a value missing at the end",
+                  {"velmar", "a.yc", "b.yc", "--threads"},
+                  true,
+                  "--threads needs a value: --threads N"},
+        UsageCase{"no FILTER", {"--threads", "2"}, true, "no FILTER given"},
+        UsageCase{"no OUTPUT", {"velmar", "--size", "8x6", "a.yc"}, true, "INPUT and OUTPUT are required"},
+        UsageCase{"an option after -- is an operand",
+                  {"velmar", "a.yc", "b.yc", "--", "--overwrite"},
+                  true,
+                  "unexpected argument --overwrite"},
+        UsageCase{"--list with operands", {"velmar", "--list", "a.yc"}, true, "--list takes no INPUT or OUTPUT"},
+        UsageCase{"a value out of range",
+                  {"velmar", "--threads=0", "--size=8x6", "a.yc", "b.yc"},
+                  false,
+                  "--threads 0 is outside 1..256"},
+        UsageCase{"an empty value after =",
+                  {"velmar", "--preset=", "--size=8x6", "a.yc", "b.yc"},
+                  false,
+                  "--preset needs a name (see --list)"}));
+
+struct NotApplyingCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;  // with FFmpeg
+};
+
+void PrintTo(const NotApplyingCase& c, std::ostream* os) { *os << c.what; }
+
+class OptionsThatDoNotApply : public ::testing::TestWithParam<NotApplyingCase> {};
+
+// An option the run has no use for is refused, naming it, not ignored; a
+// build without FFmpeg refuses every option that needs it, whatever the run.
+TEST_P(OptionsThatDoNotApply, AreRefusedNamingTheOption) {
+    const NotApplyingCase& c = GetParam();
+    std::string expected = c.message;
+    if (!kWithFfmpeg) {
+        const OptionRow* first = nullptr;
+        for (const std::string& arg : c.args)
+            if (const OptionRow* row = FindOption(arg.substr(0, arg.find('='))); row && (row->needs & kFfmpeg)) {
+                first = row;
+                break;
+            }
+        if (first == nullptr) GTEST_SKIP() << "a build without FFmpeg cannot read the media operands";
+        expected = std::string(first->name) + " needs ycfilter built with FFmpeg: this one filters raw frames only";
+    }
+    try {
+        ParseCommandLine(c.args);
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(dynamic_cast<const UsageError*>(&error), nullptr) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionsThatDoNotApply,
+    ::testing::Values(NotApplyingCase{"an encoder setting for raw output",
+                                      {"velmar", "--size", "8x6", "--codec", "ffv1", "a.yc", "b.yc"},
+                                      "--codec needs a picture or video as OUTPUT"},
+                      NotApplyingCase{"a flag for raw output on a pipe",
+                                      {"velmar", "--size", "8x6", "--keep-format", "a.yc", "-"},
+                                      "--keep-format needs a picture or video as OUTPUT"},
+                      NotApplyingCase{"the first such option is named",
+                                      {"velmar", "--size", "8x6", "--audio=none", "--codec", "ffv1", "a.yc", "b.yc"},
+                                      "--audio needs a picture or video as OUTPUT"},
+                      NotApplyingCase{"a stream of raw input",
+                                      {"velmar", "--size", "8x6", "--video-stream", "1", "a.yc", "b.mkv"},
+                                      "--video-stream is for pictures and video"},
+                      NotApplyingCase{"a size for media input",
+                                      {"velmar", "--size", "8x6", "a.mkv", "b.mkv"},
+                                      "--size is for raw .yc input"},
+                      NotApplyingCase{"a crop without a contact sheet",
+                                      {"velmar", "--crop", "8x8+0+0", "a.mkv", "b.png"},
+                                      "--crop is for contact sheets"},
+                      NotApplyingCase{"a comparison on a contact sheet",
+                                      {"velmar", "--compare", "--sweep", "radius=1,2", "a.mkv", "b.png"},
+                                      "--compare and --sweep cannot be combined"}));
+
+// The options' part of --help is made from the rows: every option this
+// build takes is there with its argument, those it does not take are not,
+// and the help is wrapped within 79 columns wherever a name leaves room.
+TEST(OptionHelp, ListsEveryRowThisBuildTakes) {
+    const std::string help = HelpText();
+    for (const OptionRow& row : OptionRows()) {
+        std::string entry = std::string("  ") + (row.alias ? std::string(row.alias) + ", " : "") + row.name;
+        if (row.argument) entry += std::string(" ") + row.argument;
+        const bool taken = kWithFfmpeg || (row.needs & kFfmpeg) == 0;
+        EXPECT_EQ(help.find("\n" + entry + " ") != std::string::npos, taken) << entry;
+    }
+    const size_t options_at = help.find("\n\nThe filter's controls:\n");
+    ASSERT_NE(options_at, std::string::npos) << help;
+    for (const std::string& line : Lines(help.substr(options_at))) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// README.md's option table is the one the rows make, and readme_tables
+// finds a stale row in it and rewrites it.
+TEST_F(Ycfilter, ReadmeOptionTableFollowsTheRows) {
+    const std::string original = Slurp(README_PATH);
+    EXPECT_EQ(WithOptionTable(original), original) << "run: build/bin/readme_tables --write README.md";
+    const std::string row = "| `--threads N` | Running | every run |";
+    const size_t at = original.find(row);
+    ASSERT_NE(at, std::string::npos);
+    std::string stale = original;
+    stale.replace(at, row.size(), "| `--threads N` | Running | raw frames as INPUT |");
+    const fs::path copy = dir_ / "README.md";
+    std::ofstream(copy, std::ios::binary) << stale;
+
+    auto r = RunCommand(std::string(READMETABLES_PATH) + " " + copy.string(), dir_);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("raw frames as INPUT"), std::string::npos) << r.err;
+    r = RunCommand(std::string(READMETABLES_PATH) + " --write " + copy.string(), dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Slurp(copy), original);
+}
+
+struct ProcessCase {
+    const char* what;
+    std::string args;  // IN and OUT stand for the input and output paths
+    int exit_code;
+    const char* err;
+    const char* out_holds;
+};
+
+void PrintTo(const ProcessCase& c, std::ostream* os) { *os << c.what; }
+
+class YcfilterUsage : public Ycfilter, public ::testing::WithParamInterface<ProcessCase> {};
+
+// How the tool answers a command line it cannot read: status 2, one line
+// pointing to --help (the usage itself for no arguments), nothing written.
+TEST_P(YcfilterUsage, AnswersWithStatusAndPointer) {
+    const ProcessCase& c = GetParam();
+    Write("in.yc", testing::RandomFrame(8, 6, 1));
+    std::string args = c.args;
+    for (auto [token, path] :
+         {std::pair{"IN", (dir_ / "in.yc").string()}, std::pair{"OUT", (dir_ / "out.yc").string()}})
+        for (size_t at; (at = args.find(token)) != std::string::npos;) args.replace(at, 2 + (token[0] == 'O'), path);
+    const auto r = Ycf(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(r.out.find(c.out_holds), std::string::npos) << r.out;
+    EXPECT_EQ(Files(), std::vector<std::string>{"in.yc"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, YcfilterUsage,
+    ::testing::Values(ProcessCase{"unknown option", "velmar --fast --size 8x6 IN OUT", 2,
+                                  "ycfilter: unknown option --fast (try ycfilter --help)\n", ""},
+                      ProcessCase{"a flag given a value", "velmar --overwrite=1 --size 8x6 IN OUT", 2,
+                                  "ycfilter: --overwrite takes no value: --overwrite=1 (try ycfilter --help)\n", ""},
+                      ProcessCase{"no OUTPUT", "velmar --size 8x6 IN", 2,
+                                  "ycfilter: INPUT and OUTPUT are required (try ycfilter --help)\n", ""},
+                      ProcessCase{"a value refused is not a usage error", "velmar --threads=300 --size 8x6 IN OUT", 1,
+                                  "ycfilter: --threads 300 is outside 1..256\n", ""},
+                      ProcessCase{"-h", "-h", 0, "", "\n  --threads N     worker threads"},
+                      ProcessCase{"--help=", "--help=", 2,
+                                  "ycfilter: --help takes no value: --help= (try ycfilter --help)\n", ""}));
+
+TEST_F(Ycfilter, NoArgumentsPrintTheUsageAndPointToHelp) {
+    const auto r = Ycf("");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_GE(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines.front().rfind("usage: ycfilter FILTER", 0), 0u) << r.err;
+    EXPECT_EQ(lines.back(), "Try 'ycfilter --help' for more information.") << r.err;
+}
+
+// --threads=4, --size=WxH and -- give the same frames as the spaced form,
+// through files and through standard input and output (run in the test's
+// directory, so that the file names starting with - are given as such).
+TEST_F(Ycfilter, EqualsFormAndDashDashFilterTheSameFrames) {
+    auto here = [&](const std::string& args) {
+        return RunCommand("cd '" + dir_.string() + "' && " + YCFILTER_PATH + " " + args, dir_);
+    };
+    const auto input = testing::RandomFrame(17, 11, 9);
+    Write("in.yc", input);
+    Write("-in.yc", input);
+    auto r = here("velmar --set iterations=2 --threads 4 --size 17x11 in.yc spaced.yc");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<PixelYC> expected = Read(dir_ / "spaced.yc");
+    ASSERT_NE(expected, input);
+    const char* forms[] = {
+        "velmar --set=iterations=2 --threads=4 --size=17x11 in.yc equals.yc",
+        "velmar --set iterations=2 --threads 4 --size 17x11 -- -in.yc -out.yc",
+        "velmar --set iterations=2 --size 17x11 -- - - < in.yc > piped.yc",
+    };
+    const char* outputs[] = {"equals.yc", "-out.yc", "piped.yc"};
+    for (size_t i = 0; i < std::size(forms); ++i) {
+        r = here(forms[i]);
+        ASSERT_EQ(r.exit_code, 0) << forms[i] << ": " << r.err;
+        EXPECT_EQ(Read(dir_ / outputs[i]), expected) << forms[i];
+    }
+}
+
+}  // namespace
+}  // namespace yc
