@@ -31,7 +31,8 @@ void FuzzCommandLine(FuzzedDataProvider& in) {
     while (in.remaining_bytes() > 0 && args.size() < 24) args.push_back(in.ConsumeRandomLengthString(64));
     try {
         const yc::CliOptions options = yc::ParseCommandLine(args);
-        if (!options.help && !options.list && options.filter.empty()) std::abort();  // parsed without a filter
+        if (!options.help && !options.version && !options.list && options.filter.empty())
+            std::abort();  // parsed without a filter
     } catch (const std::runtime_error& error) {
         if (std::string(error.what()).empty()) std::abort();
     }

@@ -42,7 +42,7 @@ target_compile_definitions(ycfilter_files_tests PRIVATE
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/files_scratch")
 add_dependencies(ycfilter_files_tests ycfilter)
 
-# README.md's control tables are the ones the control rows make.
+# README.md's control tables and ycfilter's option table are the ones their rows make.
 add_test(NAME readme.control_tables COMMAND readme_tables ${PROJECT_SOURCE_DIR}/README.md)
 endif()
 

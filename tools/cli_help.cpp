@@ -117,8 +117,6 @@ std::string HelpText() {
     return text + kClosing;
 }
 
-std::string ShortUsage() {
-    return std::string(kSynopsis) + "Try 'ycfilter --help' for more information.\n";
-}
+std::string ShortUsage() { return std::string(kSynopsis) + "Try 'ycfilter --help' for more information.\n"; }
 
 }  // namespace yc

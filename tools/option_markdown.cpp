@@ -33,9 +33,8 @@ std::string MarkdownOptionTable() {
         option.append("`").append(row.name);
         if (row.argument != nullptr) option.append(" ").append(row.argument);
         option.append("`");
-        for (const std::string& cell :
-             {MarkdownCell(option), MarkdownCell(GroupHeading(row.group)), MarkdownCell(AppliesTo(row.needs)),
-              MarkdownCell(row.help)})
+        for (const std::string& cell : {MarkdownCell(option), MarkdownCell(GroupHeading(row.group)),
+                                        MarkdownCell(AppliesTo(row.needs)), MarkdownCell(row.help)})
             table.append("| ").append(cell).append(" ");
         table.append("|\n");
     }

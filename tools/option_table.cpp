@@ -171,8 +171,8 @@ constexpr OptionRow Flag(const char* name, OptionGroup group, uint8_t needs, con
     return OptionRow{name, nullptr, nullptr, group, needs, help, store};
 }
 
-constexpr OptionRow Valued(const char* name, const char* argument, OptionGroup group, uint8_t needs,
-                           const char* help, StoreOption store) {
+constexpr OptionRow Valued(const char* name, const char* argument, OptionGroup group, uint8_t needs, const char* help,
+                           StoreOption store) {
     return OptionRow{name, nullptr, argument, group, needs, help, store};
 }
 
@@ -207,8 +207,7 @@ constexpr std::array kRows = {
            SetFormat),
     Valued("--codec", "NAME", kFrames, kEncodedOutput,
            "encoder for OUTPUT (ffmpeg -encoders lists them: libx264, ffv1, png, ...)", SetText<&CliOptions::codec>),
-    Valued("--crf", "N", kFrames, kEncodedOutput,
-           "quality of lossy video: lower is better (default 18 for H.264)",
+    Valued("--crf", "N", kFrames, kEncodedOutput, "quality of lossy video: lower is better (default 18 for H.264)",
            SetWholeNumberIn<&CliOptions::crf, 0, 63>),
     Valued("--depth", "BITS", kFrames, kEncodedOutput,
            "bits per sample of OUTPUT: 8 or 16 for PNG, 8/10/12/16 for video if the codec has it (default: as close "
@@ -291,18 +290,12 @@ const OptionRow* FindOption(std::string_view name) {
 
 const char* GroupHeading(OptionGroup group) {
     switch (group) {
-        case kControls:
-            return "The filter's controls";
-        case kFrames:
-            return "Frames in and out";
-        case kStreams:
-            return "Streams and encoder settings (ffmpeg's own option in brackets)";
-        case kContactSheets:
-            return "Contact sheets";
-        case kRunning:
-            return "Running";
-        case kInformation:
-            return "Information";
+        case kControls: return "The filter's controls";
+        case kFrames: return "Frames in and out";
+        case kStreams: return "Streams and encoder settings (ffmpeg's own option in brackets)";
+        case kContactSheets: return "Contact sheets";
+        case kRunning: return "Running";
+        case kInformation: return "Information";
     }
     return "";
 }

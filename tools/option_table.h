@@ -16,20 +16,20 @@ namespace yc {
 // The headings --help and the README group the options under, in the order
 // they are shown.
 enum class OptionGroup : uint8_t { kControls, kFrames, kStreams, kContactSheets, kRunning, kInformation };
-inline constexpr OptionGroup kOptionGroups[] = {OptionGroup::kControls,       OptionGroup::kFrames,
-                                                OptionGroup::kStreams,        OptionGroup::kContactSheets,
-                                                OptionGroup::kRunning,        OptionGroup::kInformation};
+inline constexpr OptionGroup kOptionGroups[] = {OptionGroup::kControls, OptionGroup::kFrames,
+                                                OptionGroup::kStreams,  OptionGroup::kContactSheets,
+                                                OptionGroup::kRunning,  OptionGroup::kInformation};
 
 // What an option applies to. A run that lacks one of its needs refuses the
 // option, naming it, instead of ignoring it.
 enum OptionNeeds : uint8_t {
     kEveryRun = 0,
-    kFfmpeg = 1 << 0,                        // a build with FFmpeg (the 32-bit Windows one filters raw frames only)
-    kEncodedOutput = kFfmpeg | 1 << 1,       // a picture or video as OUTPUT, not raw frames
-    kMediaInput = kFfmpeg | 1 << 2,          // a picture or video as INPUT, not raw frames
-    kRawInput = 1 << 3,                      // raw frames as INPUT
-    kContactSheet = kFfmpeg | 1 << 4,        // a contact sheet (--sweep)
-    kFilterRun = 1 << 5,                     // a filter run, not a contact sheet
+    kFfmpeg = 1 << 0,                   // a build with FFmpeg (the 32-bit Windows one filters raw frames only)
+    kEncodedOutput = kFfmpeg | 1 << 1,  // a picture or video as OUTPUT, not raw frames
+    kMediaInput = kFfmpeg | 1 << 2,     // a picture or video as INPUT, not raw frames
+    kRawInput = 1 << 3,                 // raw frames as INPUT
+    kContactSheet = kFfmpeg | 1 << 4,   // a contact sheet (--sweep)
+    kFilterRun = 1 << 5,                // a filter run, not a contact sheet
 };
 
 // Writes an option's value into the options; throws std::runtime_error
