@@ -218,8 +218,8 @@ constexpr std::array kRows = {
     Flag("--overwrite", kFrames, kEveryRun, "replace OUTPUT if it exists (it must be a regular file)",
          SetFlag<&CliOptions::overwrite>),
     Flag("--keep-partial", kFrames, kEveryRun,
-         "when INPUT ends inside a frame or is damaged, write the frames read before that to OUTPUT with a warning "
-         "(exit status 0)",
+         "when INPUT ends inside a frame or is damaged, write the frames read before that to OUTPUT with a warning, "
+         "and exit with status 0",
          SetFlag<&CliOptions::keep_partial>),
 
     // Which streams are written, and the encoder's settings.
@@ -274,7 +274,8 @@ constexpr std::array kRows = {
 
     // About ycfilter itself.
     OptionRow{"--help", "-h", nullptr, kInformation, kEveryRun, "print this help", SetFlag<&CliOptions::help>},
-    Flag("--version", kInformation, kEveryRun, "print the versions of ycfilter, its plug-ins and FFmpeg",
+    Flag("--version", kInformation, kEveryRun,
+         "print the versions of ycfilter, its plug-ins and the FFmpeg libraries it runs with (if any)",
          SetFlag<&CliOptions::version>),
 };
 
