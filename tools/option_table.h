@@ -21,7 +21,9 @@ inline constexpr OptionGroup kOptionGroups[] = {OptionGroup::kControls, OptionGr
                                                 OptionGroup::kRunning,  OptionGroup::kInformation};
 
 // What an option applies to. A run that lacks one of its needs refuses the
-// option, naming it, instead of ignoring it.
+// option, naming it, instead of ignoring it. Each need has a bit of its own;
+// those only a build with FFmpeg can meet carry the FFmpeg bit too, so that
+// a build without it refuses them for that reason first.
 enum OptionNeeds : uint8_t {
     kEveryRun = 0,
     kFfmpeg = 1 << 0,                   // a build with FFmpeg (the 32-bit Windows one filters raw frames only)
