@@ -119,8 +119,8 @@ RowCall SolveCall(const Line& line, int full_length, int lanes, uint32_t seed) {
         k.solve(r.out.data(), r.step, r.lanes, r.resampler->sub_length(), r.resampler->lower(), r.resampler->pivot(),
                 r.resampler->upper_prime());
     };
-    return MakeCall(b, Describe(line, full_length) + ", " + std::to_string(lanes) + " lanes, seed " +
-                           std::to_string(seed),
+    return MakeCall(b,
+                    Describe(line, full_length) + ", " + std::to_string(lanes) + " lanes, seed " + std::to_string(seed),
                     b->resampler->sub_length() * lanes, 8);
 }
 
@@ -137,8 +137,8 @@ RowCall InterpolateCall(const Line& line, int full_length, int lanes, uint32_t s
         k.interpolate_lanes(r.in[0].data(), r.lanes, r.n, r.resampler->left(), r.resampler->left_weight(),
                             r.resampler->right_weight(), r.out.data(), r.step);
     };
-    return MakeCall(b, Describe(line, full_length) + ", " + std::to_string(lanes) + " lanes, seed " +
-                           std::to_string(seed),
+    return MakeCall(b,
+                    Describe(line, full_length) + ", " + std::to_string(lanes) + " lanes, seed " + std::to_string(seed),
                     full_length * lanes, 8);
 }
 
@@ -150,8 +150,7 @@ RowCall TentLineCall(const Line& line, int full_length, uint32_t seed) {
     b->out = std::vector<double>(static_cast<size_t>(b->resampler->sub_length()) + kGuard, kGuardValue);
     b->run = [full_length](const ConversionRows& k, RowBuffers& r) {
         const yc::ChromaResampler& s = *r.resampler;
-        k.tent_line(r.in[0].data(), full_length, s.taps(), s.tap_starts(), s.pattern(), s.sub_length(),
-                    r.out.data());
+        k.tent_line(r.in[0].data(), full_length, s.taps(), s.tap_starts(), s.pattern(), s.sub_length(), r.out.data());
     };
     return MakeCall(b, Describe(line, full_length) + ", seed " + std::to_string(seed), full_length, 8);
 }
@@ -172,9 +171,8 @@ InputSet<ConversionRows> LineFamily(std::vector<int> lanes, Make make) {
 InputSet<ConversionRows> SolveInputs() { return LineFamily({1, 3, 8, 13}, SolveCall); }
 InputSet<ConversionRows> InterpolateInputs() { return LineFamily({1, 3, 8}, InterpolateCall); }
 InputSet<ConversionRows> TentLineInputs() {
-    return LineFamily({1}, [](const Line& line, int length, int, uint32_t seed) {
-        return TentLineCall(line, length, seed);
-    });
+    return LineFamily(
+        {1}, [](const Line& line, int length, int, uint32_t seed) { return TentLineCall(line, length, seed); });
 }
 
 InputSet<ConversionRows> SolveBench() {
@@ -215,8 +213,9 @@ RowCall ChromaToHostCall(int n, int setting, uint32_t seed) {
         const double* second[2] = {r.in[2].data(), r.weights.data()};
         k.chroma_to_host(a, second, r.w0, r.w1, r.out_pixels.data(), r.n);
     };
-    return MakeCall(b, "length " + std::to_string(n) + ", second line weighs " + std::to_string(b->w1) + ", seed " +
-                           std::to_string(seed),
+    return MakeCall(b,
+                    "length " + std::to_string(n) + ", second line weighs " + std::to_string(b->w1) + ", seed " +
+                        std::to_string(seed),
                     n, 2);
 }
 
@@ -240,9 +239,10 @@ RowCall TentRowsCall(int n, int setting, uint32_t seed) {
         for (int t = 0; t < r.lanes; ++t) rows[t] = r.rows16[t].data();
         k.tent_rows(rows, r.weights.data(), r.lanes, r.step, r.out.data(), r.n);
     };
-    return MakeCall(b, "length " + std::to_string(n) + ", " + std::to_string(taps) + " taps, step " +
-                           std::to_string(b->step) + ", " + PatternName(pattern) + " samples, seed " +
-                           std::to_string(seed),
+    return MakeCall(b,
+                    "length " + std::to_string(n) + ", " + std::to_string(taps) + " taps, step " +
+                        std::to_string(b->step) + ", " + PatternName(pattern) + " samples, seed " +
+                        std::to_string(seed),
                     n, 8);
 }
 
@@ -255,8 +255,9 @@ RowCall WidenCall(int n, int setting, uint32_t seed) {
     b->rows16[0] = PatternSamples(pattern, static_cast<size_t>(n * b->step), rng);
     b->out = std::vector<double>(static_cast<size_t>(n) + kGuard, kGuardValue);
     b->run = [](const ConversionRows& k, RowBuffers& r) { k.widen(r.rows16[0].data(), r.step, r.out.data(), r.n); };
-    return MakeCall(b, "length " + std::to_string(n) + ", step " + std::to_string(b->step) + ", " +
-                           PatternName(pattern) + " samples, seed " + std::to_string(seed),
+    return MakeCall(b,
+                    "length " + std::to_string(n) + ", step " + std::to_string(b->step) + ", " + PatternName(pattern) +
+                        " samples, seed " + std::to_string(seed),
                     n, 8);
 }
 
@@ -265,8 +266,10 @@ RowCall WidenCall(int n, int setting, uint32_t seed) {
 struct CodeScale {
     double offset, scale, max;
 };
-constexpr CodeScale kCodeScales[] = {
-    {128.0, 224.0 / 4096.0, 255.0}, {0.0, 1023.0 / 4096.0, 1023.0}, {4096.0, 56064.0 / 4096.0, 65535.0}, {0.0, 255.0, 255.0}};
+constexpr CodeScale kCodeScales[] = {{128.0, 224.0 / 4096.0, 255.0},
+                                     {0.0, 1023.0 / 4096.0, 1023.0},
+                                     {4096.0, 56064.0 / 4096.0, 65535.0},
+                                     {0.0, 255.0, 255.0}};
 
 RowCall ToCodesCall(int n, int setting, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -281,8 +284,9 @@ RowCall ToCodesCall(int n, int setting, uint32_t seed) {
     b->run = [](const ConversionRows& k, RowBuffers& r) {
         k.to_codes(r.in[0].data(), r.offset, r.scale, r.max[0], r.codes[0].data(), r.n);
     };
-    return MakeCall(b, "length " + std::to_string(n) + ", codes 0.." + std::to_string(static_cast<int>(s.max)) +
-                           ", offset " + std::to_string(s.offset) + ", seed " + std::to_string(seed),
+    return MakeCall(b,
+                    "length " + std::to_string(n) + ", codes 0.." + std::to_string(static_cast<int>(s.max)) +
+                        ", offset " + std::to_string(s.offset) + ", seed " + std::to_string(seed),
                     n, 2);
 }
 
@@ -306,9 +310,9 @@ RowCall RgbToHostCall(int n, int setting, uint32_t seed) {
     b->run = [](const ConversionRows& k, RowBuffers& r) {
         k.rgb_to_host(r.in[0].data(), r.in[1].data(), r.in[2].data(), r.matrix, r.out_pixels.data(), r.n);
     };
-    return MakeCall(b, "length " + std::to_string(n) + ", matrix " + std::to_string(setting) + ", seed " +
-                           std::to_string(seed),
-                    n, 2);
+    return MakeCall(
+        b, "length " + std::to_string(n) + ", matrix " + std::to_string(setting) + ", seed " + std::to_string(seed), n,
+        2);
 }
 
 // Each matrix with 8-, 10- and 16-bit codes, on every sample pattern.
@@ -327,9 +331,10 @@ RowCall HostToRgbCall(int n, int setting, uint32_t seed) {
     b->run = [](const ConversionRows& k, RowBuffers& r) {
         k.host_to_rgb(r.pixels.data(), r.matrix, r.max, r.codes[0].data(), r.codes[1].data(), r.codes[2].data(), r.n);
     };
-    return MakeCall(b, "length " + std::to_string(n) + ", matrix " + std::to_string(setting % 3) + ", codes 0.." +
-                           std::to_string(static_cast<int>(b->max[0])) + ", " + PatternName(pattern) +
-                           " samples, seed " + std::to_string(seed),
+    return MakeCall(b,
+                    "length " + std::to_string(n) + ", matrix " + std::to_string(setting % 3) + ", codes 0.." +
+                        std::to_string(static_cast<int>(b->max[0])) + ", " + PatternName(pattern) + " samples, seed " +
+                        std::to_string(seed),
                     n, 2);
 }
 
@@ -349,8 +354,7 @@ InputSet<ConversionRows> RowBench() {
 const ColourRowEntry kEntries[] = {
     {"solve", SlotPorted<&ConversionRows::solve>, SolveInputs, SolveBench},
     {"interpolate_lanes", SlotPorted<&ConversionRows::interpolate_lanes>, InterpolateInputs, InterpolateBench},
-    {"chroma_to_host", SlotPorted<&ConversionRows::chroma_to_host>, ChromaToHostInputs,
-     RowBench<ChromaToHostCall, 2>},
+    {"chroma_to_host", SlotPorted<&ConversionRows::chroma_to_host>, ChromaToHostInputs, RowBench<ChromaToHostCall, 2>},
     {"tent_rows", SlotPorted<&ConversionRows::tent_rows>, TentRowsInputs, RowBench<TentRowsCall, 4>},
     {"widen", SlotPorted<&ConversionRows::widen>, WidenInputs, RowBench<WidenCall, 0>},
     {"tent_line", SlotPorted<&ConversionRows::tent_line>, TentLineInputs, TentLineBench},
