@@ -1,6 +1,6 @@
-// Every kernel of both plug-ins in every registered variant, timed on the
-// kernel entries' typical inputs (tests/kernel_check), in nanoseconds per
-// pixel. Benchmarks are named plugin/kernel/variant, followed by the input
+// Every kernel of both plug-ins and every row loop of the colour conversion
+// in every registered variant, timed on the kernel entries' typical inputs
+// (tests/kernel_check), in nanoseconds per pixel. Benchmarks are named plugin/kernel/variant, followed by the input
 // where an entry has several; a new row or slot appears here unasked.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel_check/block_kernel_entries.h"
+#include "kernel_check/colour_row_entries.h"
 #include "kernel_check/line_kernel_entries.h"
 
 namespace kernel_check {
@@ -57,6 +58,7 @@ void RegisterKernels(const std::string& plugin, const Registry& registry,
 const bool kRegistered = [] {
     RegisterKernels("velmar", velmar::LineKernelVariants(), LineKernelEntries());
     RegisterKernels("tessolve", tessolve::BlockKernelVariants(), BlockKernelEntries());
+    RegisterKernels("colour", yc::ConversionRowVariants(), ColourRowEntries());
     return true;
 }();
 

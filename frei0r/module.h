@@ -31,8 +31,8 @@ extern "C" {
 #include "frame/control_table.h"
 #include "frame/host_contract.h"
 #include "frame/lookup_table.h"
-#include "frei0r/parameters.h"
 #include "frei0r/rgba_conversion.h"
+#include "host/frei0r_parameters.h"
 #include "host/thread_pool.h"
 
 namespace yc::frei0r {

@@ -1,7 +1,7 @@
 #include <exception>
 
 #include "frei0r/module.h"
-#include "tools/filter_threads.h"
+#include "host/filter_threads.h"
 
 namespace yc::frei0r {
 

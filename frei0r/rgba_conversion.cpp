@@ -7,23 +7,8 @@
 
 namespace yc::frei0r {
 
-RgbMatrix RgbMatrixOf(ColourMatrix matrix) {
-    // As ColourConverter computes them, operation for operation.
-    const LumaWeights weights = WeightsOf(matrix);
-    RgbMatrix m;
-    m.kr = weights.red;
-    m.kb = weights.blue;
-    m.kg = 1.0 - weights.red - weights.blue;
-    m.cb_divisor = 2.0 * (1.0 - weights.blue);
-    m.cr_divisor = 2.0 * (1.0 - weights.red);
-    return m;
-}
-
 RgbaConverter::RgbaConverter(int width, int height, int threads)
-    : width_(width),
-      height_(height),
-      matrix_(RgbMatrixOf(UntaggedMatrix(height))),
-      rows_(ConversionRowsFor(BestConversionVariant())) {
+    : width_(width), height_(height), matrix_(RgbMatrixOf(UntaggedMatrix(height))), rows_(FastestConversionRows()) {
     for (int code = 0; code < 256; ++code) value_of_code_[code] = static_cast<uint16_t>(code) / code_max_[0];
     scratch_.resize(static_cast<size_t>(std::max(threads, 1)));
     for (Scratch& s : scratch_) {
@@ -66,16 +51,16 @@ void RgbaConverter::ToHostRows(const Job& job, int first, int end, Scratch& s) c
         const uint8_t* in = job.in + static_cast<size_t>(y) * row_bytes;
         for (int x = 0; x < width_; ++x)
             for (int c = 0; c < 3; ++c) s.rgb[c][static_cast<size_t>(x)] = value_of_code_[in[4 * x + c]];
-        rows_->rgb_to_host(s.rgb[0].data(), s.rgb[1].data(), s.rgb[2].data(), matrix_, job.image + y * job.pitch,
-                           width_);
+        rows_.rgb_to_host(s.rgb[0].data(), s.rgb[1].data(), s.rgb[2].data(), matrix_, job.image + y * job.pitch,
+                          width_);
     }
 }
 
 void RgbaConverter::FromHostRows(const Job& job, int first, int end, Scratch& s) const {
     const size_t row_bytes = 4 * static_cast<size_t>(width_);
     for (int y = first; y < end; ++y) {
-        rows_->host_to_rgb(job.image_in + y * job.pitch, matrix_, code_max_, s.codes[0].data(), s.codes[1].data(),
-                           s.codes[2].data(), width_);
+        rows_.host_to_rgb(job.image_in + y * job.pitch, matrix_, code_max_, s.codes[0].data(), s.codes[1].data(),
+                          s.codes[2].data(), width_);
         const uint8_t* alpha = job.in + static_cast<size_t>(y) * row_bytes + 3;
         uint8_t* out = job.out + static_cast<size_t>(y) * row_bytes;
         for (int x = 0; x < width_; ++x) {

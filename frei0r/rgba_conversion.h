@@ -1,6 +1,6 @@
 // RGBA8888 frames (bytes R, G, B, A per pixel, rows packed) to and from the
 // host's working image, with ycfilter's conversion of an untagged full-range
-// RGB picture: the same row loops (tools/media/conversion_rows.h) and the
+// RGB picture: the same row loops (colour/conversion_rows.h) and the
 // same matrix, BT.709 from 720 lines up and BT.601 below. Alpha does not
 // enter the working image; FromHost copies it from a source frame.
 #pragma once
@@ -9,18 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "colour/colour_matrix.h"
+#include "colour/conversion_rows.h"
 #include "frame/host_contract.h"
-#include "tools/media/colour_matrix.h"
-#include "tools/media/conversion_rows.h"
 
 namespace yc {
 class ThreadPool;
 }
 
 namespace yc::frei0r {
-
-// The conversion constants ycfilter's converter derives from a matrix.
-RgbMatrix RgbMatrixOf(ColourMatrix matrix);
 
 class RgbaConverter {
 public:
@@ -53,7 +50,7 @@ private:
     int width_;
     int height_;
     RgbMatrix matrix_;
-    const ConversionRows* rows_;
+    ConversionRows rows_;
     double value_of_code_[256];
     double code_max_[3] = {255.0, 255.0, 255.0};
     std::vector<Scratch> scratch_;

@@ -20,9 +20,9 @@ extern "C" {
 
 #include "frame/plugin_heap.h"
 #include "frei0r/module.h"
-#include "frei0r/parameters.h"
 #include "frei0r/tessolve_filter.h"
 #include "frei0r/velmar_filter.h"
+#include "host/frei0r_parameters.h"
 #include "host/thread_pool.h"
 #include "tessolve/controls.h"
 #include "tessolve/denoiser.h"

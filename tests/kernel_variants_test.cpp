@@ -1,5 +1,5 @@
-// Every kernel variant of both plug-ins against its scalar reference, bit
-// for bit. The variants come from each plug-in's registry and the inputs
+// Every kernel variant of both plug-ins and of the colour conversion's row
+// loops against its scalar reference, bit for bit. The variants come from each plug-in's registry and the inputs
 // from its kernel entries (tests/kernel_check), so a new row or a new slot
 // is checked here without any edit: kernel by kernel on every generated
 // input, then whole frames through the frame drivers.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kernel_check/block_kernel_entries.h"
+#include "kernel_check/colour_row_entries.h"
 #include "kernel_check/line_kernel_entries.h"
 #include "kernel_check/pool_exec.h"
 #include "kernel_check/variant_comparison.h"
@@ -79,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(tessolve, KernelVariantCheck,
                          ::testing::ValuesIn(SlotChecks("tessolve", tessolve::BlockKernelVariants(),
                                                         BlockKernelEntries())),
                          SlotCheckName);
+INSTANTIATE_TEST_SUITE_P(colour, KernelVariantCheck,
+                         ::testing::ValuesIn(SlotChecks("colour", yc::ConversionRowVariants(), ColourRowEntries())),
+                         SlotCheckName);
 
 // --- The checker itself -------------------------------------------------------------
 
@@ -104,6 +108,14 @@ void ShrinkClampsBeyondTheTable(tessolve::Block8x8* block, const tessolve::Shrin
 
 void AccumulateRowStopsShort(const int16_t* source, int16_t* samples, int count, int32_t weight) {
     tessolve::kScalarKernels.accumulate_row(source, samples, count > 0 ? count - 1 : 0, weight);
+}
+
+void WidenStopsShort(const int16_t* in, ptrdiff_t step, double* out, int n) {
+    yc::kPlainConversionRows.widen(in, step, out, n > 0 ? n - 1 : 0);
+}
+
+void CodesClampOneLow(const double* v, double offset, double scale, double max, uint16_t* out, int n) {
+    yc::kPlainConversionRows.to_codes(v, offset, scale, max - 1.0, out, n);
 }
 
 template <typename Kernels>
@@ -140,6 +152,13 @@ TEST(KernelChecker, FindsFaultyKernels) {
     for (const Fault<BlockKernels>& fault :
          {Fault<BlockKernels>{"shrink_block", clamped}, Fault<BlockKernels>{"accumulate_row", short_row}})
         ExpectCaught(fault, tessolve::kScalarKernels, BlockKernelEntries());
+
+    yc::ConversionRows short_widen = yc::kPlainConversionRows, low_codes = yc::kPlainConversionRows;
+    short_widen.widen = WidenStopsShort;
+    low_codes.to_codes = CodesClampOneLow;
+    for (const Fault<yc::ConversionRows>& fault :
+         {Fault<yc::ConversionRows>{"widen", short_widen}, Fault<yc::ConversionRows>{"to_codes", low_codes}})
+        ExpectCaught(fault, yc::kPlainConversionRows, ColourRowEntries());
 }
 
 // Every slot of a kernel record has exactly one entry, found by the slot it
@@ -165,6 +184,7 @@ void ExpectOneEntryPerSlot(const Slots& slots, const Kernels& reference,
 TEST(KernelEntries, CoverEverySlotOnce) {
     ExpectOneEntryPerSlot(velmar::kLineKernelSlots, velmar::kScalarKernels, LineKernelEntries());
     ExpectOneEntryPerSlot(tessolve::kBlockKernelSlots, tessolve::kScalarKernels, BlockKernelEntries());
+    ExpectOneEntryPerSlot(yc::kConversionRowSlots, yc::kPlainConversionRows, ColourRowEntries());
 }
 
 // --- The registries ------------------------------------------------------------------
@@ -195,6 +215,8 @@ TEST(KernelRegistries, StartWithTheReferenceAndNewStatesRunTheFastest) {
                                          velmar::NewSmootherState().kernels);
     ExpectReferenceFirstAndFastestChosen(tessolve::BlockKernelVariants(), tessolve::kBlockKernelSlots,
                                          tessolve::kScalarKernels, tessolve::NewDenoiserState().kernels);
+    ExpectReferenceFirstAndFastestChosen(yc::ConversionRowVariants(), yc::kConversionRowSlots, yc::kPlainConversionRows,
+                                         yc::FastestConversionRows());
 }
 
 // A row that ports one slot only, built for each slot in turn: that slot
@@ -237,6 +259,8 @@ TEST(KernelRegistries, NullSlotsOfAPartialRowResolveToTheReference) {
                              LineKernelEntries());
     ExpectPartialRowsResolve(tessolve::kBlockKernelSlots, tessolve::kScalarKernels, tessolve::kSse2Kernels,
                              BlockKernelEntries());
+    ExpectPartialRowsResolve(yc::kConversionRowSlots, yc::kPlainConversionRows, yc::kAvx2ConversionRows,
+                             ColourRowEntries());
 }
 
 // --- Whole frames -------------------------------------------------------------------

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "colour/chroma_resampler.h"
 #include "support/frame_components.h"
-#include "tools/media/chroma_resampler.h"
 #include "tools/media/colour_conversion.h"
 
 namespace yc {

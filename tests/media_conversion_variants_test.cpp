@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "colour/conversion_rows.h"
 #include "tests/support/frame_components.h"
 #include "tests/support/reference_colour_converter.h"
 #include "tools/media/colour_conversion.h"
-#include "tools/media/conversion_rows.h"
 
 namespace yc {
 namespace {
@@ -123,12 +123,16 @@ YcImage HostImage(int width, int height, HostContent content, uint32_t seed) {
     return image;
 }
 
-std::vector<ConversionVariant> Variants() {
-    std::vector<ConversionVariant> variants;
-    for (ConversionVariant v : {ConversionVariant::kPlain, ConversionVariant::kSse2, ConversionVariant::kAvx2})
-        if (ConversionRowsFor(v)) variants.push_back(v);
+// The registry rows this processor runs.
+std::vector<int> Variants() {
+    std::vector<int> variants;
+    for (int row = 0; row < ConversionRowVariants().size(); ++row)
+        if (ConversionRowVariants().supported(row)) variants.push_back(row);
     return variants;
 }
+
+// The row the converter picks by itself: the last one this processor runs.
+int FastestVariant() { return Variants().back(); }
 
 // The settings the conversion of a format depends on: both ranges, every
 // siting where chroma is subsampled, and each matrix (in turn across the
@@ -152,19 +156,19 @@ std::vector<ColourTraits> AllTraits(AVPixelFormat format) {
     return all;
 }
 
-std::string Describe(const ColourTraits& t, int threads, ConversionVariant variant) {
+std::string Describe(const ColourTraits& t, int threads, int variant) {
     return std::string(av_get_pix_fmt_name(t.format)) + (t.full_range ? " full" : " limited") + " matrix " +
            std::to_string(static_cast<int>(t.matrix)) + " siting " + std::to_string(t.siting) + " threads " +
-           std::to_string(threads) + " " + ConversionVariantName(variant);
+           std::to_string(threads) + " " + ConversionRowVariants().isa(variant).name;
 }
 
 // Each variant on one thread and on three (uneven bands); the fastest also
 // on two and eight.
-std::vector<std::pair<int, ConversionVariant>> Runs() {
-    std::vector<std::pair<int, ConversionVariant>> runs;
-    for (ConversionVariant variant : Variants())
+std::vector<std::pair<int, int>> Runs() {
+    std::vector<std::pair<int, int>> runs;
+    for (int variant : Variants())
         for (int threads : {1, 3}) runs.push_back({threads, variant});
-    for (int threads : {2, 8}) runs.push_back({threads, BestConversionVariant()});
+    for (int threads : {2, 8}) runs.push_back({threads, FastestVariant()});
     return runs;
 }
 
@@ -190,7 +194,7 @@ TEST_P(ConverterMatchesReference, ToHost) {
         std::vector<std::string> names;
         for (auto [threads, variant] : Runs()) {
             fast.push_back(std::make_unique<ColourConverter>(traits, c.width, c.height, threads));
-            ASSERT_TRUE(fast.back()->UseVariant(variant));
+            fast.back()->UseRows(ConversionRowVariants().kernels(variant));
             names.push_back(Describe(traits, threads, variant));
         }
         for (Content content : kContents) {
@@ -218,7 +222,7 @@ TEST_P(ConverterMatchesReference, FromHost) {
         std::vector<std::string> names;
         for (auto [threads, variant] : Runs()) {
             fast.push_back(std::make_unique<ColourConverter>(traits, c.width, c.height, threads));
-            ASSERT_TRUE(fast.back()->UseVariant(variant));
+            fast.back()->UseRows(ConversionRowVariants().kernels(variant));
             names.push_back(Describe(traits, threads, variant));
         }
         for (HostContent content : kHostContents) {
@@ -264,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConverterMatchesReference, ::testing::ValuesIn
 
 // The rounding of the row loops against floor(v + 0.5) and clamping, for
 // values where truncation, halves, signed zeros and clamping decide.
-class RowRounding : public ::testing::TestWithParam<ConversionVariant> {};
+class RowRounding : public ::testing::TestWithParam<int> {};
 
 std::vector<double> RoundingValues() {
     std::vector<double> values = {0.0,
@@ -315,8 +319,10 @@ std::vector<double> RoundingValues() {
 }
 
 TEST_P(RowRounding, SamplesAndCodesRoundAndClampAsFloorDoes) {
-    const ConversionRows* rows = ConversionRowsFor(GetParam());
-    if (rows == nullptr) GTEST_SKIP() << "processor lacks " << ConversionVariantName(GetParam());
+    if (!ConversionRowVariants().supported(GetParam()))
+        GTEST_SKIP() << "processor lacks " << ConversionRowVariants().isa(GetParam()).name;
+    const ConversionRows resolved = ConversionRowVariants().kernels(GetParam());
+    const ConversionRows* rows = &resolved;
     const std::vector<double> values = RoundingValues();
     const int n = static_cast<int>(values.size());
     std::vector<PixelYC> samples(values.size());
@@ -337,11 +343,9 @@ TEST_P(RowRounding, SamplesAndCodesRoundAndClampAsFloorDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, RowRounding,
-                         ::testing::Values(ConversionVariant::kPlain, ConversionVariant::kSse2,
-                                           ConversionVariant::kAvx2),
-                         [](const ::testing::TestParamInfo<ConversionVariant>& param_info) {
-                             return std::string(ConversionVariantName(param_info.param));
+INSTANTIATE_TEST_SUITE_P(Variants, RowRounding, ::testing::Range(0, ConversionRowVariants().size()),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                             return std::string(ConversionRowVariants().isa(param_info.param).name);
                          });
 
 // Alpha comes out of ToHost as 16-bit codes and goes back into FromHost at

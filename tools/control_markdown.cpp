@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "frei0r/parameters.h"
+#include "host/frei0r_parameters.h"
 #include "host/shift_jis.h"
 
 namespace yc {

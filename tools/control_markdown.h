@@ -20,7 +20,7 @@ std::string MarkdownControlTable(std::span<const pluginkit::Control> controls);
 std::string ControlTableHeading(const BuiltInFilter& filter);
 
 // One Markdown table row per frei0r parameter of the filter's module
-// (frei0r/parameters.h): name, type, values, the value a host's double d
+// (host/frei0r_parameters.h): name, type, values, the value a host's double d
 // selects, the default and the double that selects it, one step in d.
 std::string MarkdownFrei0rTable(std::span<const pluginkit::Control> controls);
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "host/filter_host.h"
+#include "host/filter_threads.h"
 #include "host/plugin_library.h"
 #include "tools/atomic_output.h"
 #include "tools/cli_help.h"
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
 #include "tools/filter_presets.h"
-#include "tools/filter_threads.h"
 #include "tools/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/contact_sheet_job.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -12,71 +13,76 @@ namespace yc {
 ReferenceChromaResampler::ReferenceChromaResampler(int full_length, int log2_factor, double offset)
     : full_length_(full_length),
       sub_length_((full_length + (1 << log2_factor) - 1) >> log2_factor),
-      left_(static_cast<size_t>(full_length)),
-      left_weight_(static_cast<size_t>(full_length)),
-      tent_start_(static_cast<size_t>(sub_length_) + 1),
+      down_(static_cast<size_t>(sub_length_)),
+      up_(static_cast<size_t>(full_length)),
       lower_(static_cast<size_t>(sub_length_)),
       upper_prime_(static_cast<size_t>(sub_length_)),
       pivot_(static_cast<size_t>(sub_length_)),
       scratch_(static_cast<size_t>(sub_length_)) {
     if (full_length < 1) throw std::invalid_argument("chroma line of no samples");
-    const double factor = static_cast<double>(1 << log2_factor);
+    const double step = std::ldexp(1.0, log2_factor);
+    // Where chroma sample i sits on the full grid.
+    auto position = [&](int i) { return offset + step * i; };
     const int last = sub_length_ - 1;
-    for (int x = 0; x < full_length_; ++x) {
-        const double t = (x - offset) / factor;
-        int i = static_cast<int>(std::floor(t));
-        double w0 = 1.0 - (t - i);
-        if (i < 0) {  // before the first chroma sample: repeat it
-            i = 0;
-            w0 = 1.0;
-        }
-        if (i >= last) {  // past the last one: repeat it
-            i = last;
-            w0 = 1.0;
-        }
-        left_[static_cast<size_t>(x)] = i;
-        left_weight_[static_cast<size_t>(x)] = w0;
-    }
-    for (int i = 0; i <= last; ++i) {
-        tent_start_[static_cast<size_t>(i)] = tent_.size();
-        const double centre = factor * i + offset;
-        double sum = 0.0;
-        const size_t first = tent_.size();
-        for (int x = static_cast<int>(std::ceil(centre - factor)); x <= static_cast<int>(std::floor(centre + factor));
-             ++x) {
-            const double w = 1.0 - std::fabs(x - centre) / factor;
-            if (x < 0 || x >= full_length_ || w <= 0.0) continue;
-            tent_.push_back({x, w});
-            sum += w;
-        }
-        for (size_t k = first; k < tent_.size(); ++k) tent_[k].weight /= sum;
-    }
-    tent_start_[static_cast<size_t>(sub_length_)] = tent_.size();
 
-    // Row i of the system: the tent of chroma sample i applied to the
-    // interpolation of unit samples. Its support spans neighbours i-1..i+1.
+    // Down-sampling: chroma sample i is the mean of the full-grid samples
+    // under a triangle of half-width one chroma step centred on it, the
+    // triangle cut off at the ends of the line and scaled to sum to one.
+    for (int i = 0; i <= last; ++i) {
+        std::vector<Weight>& row = down_[static_cast<size_t>(i)];
+        double total = 0.0;
+        // The triangle is zero from one step away on either side.
+        const int from = std::max(0, static_cast<int>(position(i) - step));
+        const int to = std::min(full_length_ - 1, static_cast<int>(position(i) + step));
+        for (int x = from; x <= to; ++x) {
+            const double height = std::max(0.0, 1.0 - std::fabs(x - position(i)) / step);
+            if (height == 0.0) continue;
+            row.push_back({x, height});
+            total += height;
+        }
+        for (Weight& w : row) w.value /= total;
+    }
+
+    // Up-sampling: full-grid sample x lies between the chroma samples on
+    // either side of it and takes from each in proportion to its nearness;
+    // before the first and after the last chroma sample it repeats that one.
+    int below = -1;  // the last chroma sample at or before x
+    for (int x = 0; x < full_length_; ++x) {
+        std::vector<Weight>& row = up_[static_cast<size_t>(x)];
+        while (below < last && position(below + 1) <= x) ++below;
+        if (below < 0) {
+            row.push_back({0, 1.0});
+        } else if (below == last) {
+            row.push_back({last, 1.0});
+        } else {
+            const double to_next = (position(below + 1) - x) / step;
+            const double from_below = (x - position(below)) / step;
+            row.push_back({below, to_next});
+            if (from_below != 0.0) row.push_back({below + 1, from_below});
+        }
+    }
+
+    // Up must give back the chroma samples when down-sampled again, so it
+    // first solves (down * interpolation) pre = sub. The product couples a
+    // chroma sample with its neighbours only: it is tridiagonal.
     std::vector<double> diagonal(static_cast<size_t>(sub_length_), 0.0);
     std::vector<double> upper(static_cast<size_t>(sub_length_), 0.0);
     for (int i = 0; i <= last; ++i) {
-        for (size_t k = tent_start_[static_cast<size_t>(i)]; k < tent_start_[static_cast<size_t>(i) + 1]; ++k) {
-            const Tap& tap = tent_[k];
-            const int j = left_[static_cast<size_t>(tap.index)];
-            const double w0 = left_weight_[static_cast<size_t>(tap.index)];
-            const double contributions[2] = {tap.weight * w0, tap.weight * (1.0 - w0)};
-            for (int d = 0; d < 2; ++d) {
-                if (contributions[d] == 0.0) continue;
-                const int column = j + d;
-                if (column == i)
-                    diagonal[static_cast<size_t>(i)] += contributions[d];
-                else if (column == i - 1)
-                    lower_[static_cast<size_t>(i)] += contributions[d];
-                else if (column == i + 1)
-                    upper[static_cast<size_t>(i)] += contributions[d];
-                else
-                    throw std::logic_error("chroma interpolation wider than one step");
-            }
+        std::map<int, double> product_row;
+        for (const Weight& d : down_[static_cast<size_t>(i)])
+            for (const Weight& u : up_[static_cast<size_t>(d.index)]) product_row[u.index] += d.value * u.value;
+        for (const auto& [column, value] : product_row) {
+            if (column == i)
+                diagonal[static_cast<size_t>(i)] = value;
+            else if (column == i - 1)
+                lower_[static_cast<size_t>(i)] = value;
+            else if (column == i + 1)
+                upper[static_cast<size_t>(i)] = value;
+            else
+                throw std::logic_error("chroma resampling couples samples more than one step apart");
         }
     }
+    // Thomas algorithm: forward elimination, factored once.
     for (int i = 0; i <= last; ++i) {
         const size_t u = static_cast<size_t>(i);
         const double previous = i > 0 ? upper_prime_[u - 1] : 0.0;
@@ -96,11 +102,13 @@ void ReferenceChromaResampler::Up(const double* sub, ptrdiff_t sub_stride, doubl
         const size_t u = static_cast<size_t>(i);
         scratch_[u] -= upper_prime_[u] * scratch_[u + 1];
     }
-    // ...and interpolate them linearly.
+    // ...and interpolate them.
     for (int x = 0; x < full_length_; ++x) {
-        const size_t i = static_cast<size_t>(left_[static_cast<size_t>(x)]);
-        const double w0 = left_weight_[static_cast<size_t>(x)];
-        full[x * full_stride] = w0 == 1.0 ? scratch_[i] : w0 * scratch_[i] + (1.0 - w0) * scratch_[i + 1];
+        const std::vector<Weight>& row = up_[static_cast<size_t>(x)];
+        const double nearest = scratch_[static_cast<size_t>(row[0].index)];
+        full[x * full_stride] =
+            row.size() == 1 ? nearest
+                            : row[0].value * nearest + row[1].value * scratch_[static_cast<size_t>(row[1].index)];
     }
 }
 
@@ -108,8 +116,7 @@ void ReferenceChromaResampler::Down(const double* full, ptrdiff_t full_stride, d
                                     ptrdiff_t sub_stride) const {
     for (int i = 0; i < sub_length_; ++i) {
         double sum = 0.0;
-        for (size_t k = tent_start_[static_cast<size_t>(i)]; k < tent_start_[static_cast<size_t>(i) + 1]; ++k)
-            sum += tent_[k].weight * full[tent_[k].index * full_stride];
+        for (const Weight& w : down_[static_cast<size_t>(i)]) sum += w.value * full[w.index * full_stride];
         sub[i * sub_stride] = sum;
     }
 }
@@ -123,6 +130,34 @@ int16_t ToSample(double value) {
 
 uint16_t ToCode(double value, double max) {
     return static_cast<uint16_t>(std::clamp(std::floor(value + 0.5), 0.0, max));
+}
+
+// Where the first chroma sample of a line sits among the 1 << log2_factor
+// full-grid samples it covers: with the first of them, midway, or with the
+// last. Unspecified siting is taken as MPEG-2's (left).
+double ChromaPlace(AVChromaLocation siting, bool vertical, int log2_factor) {
+    enum Place { kFirst, kMiddle, kLast };
+    struct Siting {
+        AVChromaLocation siting;
+        Place across;
+        Place down;
+    };
+    static constexpr Siting kSitings[] = {
+        {AVCHROMA_LOC_UNSPECIFIED, kFirst, kMiddle}, {AVCHROMA_LOC_LEFT, kFirst, kMiddle},
+        {AVCHROMA_LOC_CENTER, kMiddle, kMiddle},     {AVCHROMA_LOC_TOPLEFT, kFirst, kFirst},
+        {AVCHROMA_LOC_TOP, kMiddle, kFirst},         {AVCHROMA_LOC_BOTTOMLEFT, kFirst, kLast},
+        {AVCHROMA_LOC_BOTTOM, kMiddle, kLast},
+    };
+    const int covered = 1 << log2_factor;
+    for (const Siting& row : kSitings) {
+        if (row.siting != siting) continue;
+        switch (vertical ? row.down : row.across) {
+            case kFirst: return 0.0;
+            case kMiddle: return (covered - 1) / 2.0;
+            case kLast: return covered - 1;
+        }
+    }
+    throw std::invalid_argument("unknown chroma siting");
 }
 
 std::string NameOf(AVPixelFormat format) {
@@ -167,10 +202,10 @@ ReferenceColourConverter::ReferenceColourConverter(const ColourTraits& traits, i
     chroma_height_ = AV_CEIL_RSHIFT(height, log2_h);
     if (log2_w > 0)
         horizontal_ =
-            std::make_unique<ReferenceChromaResampler>(width, log2_w, ChromaOffset(traits_.siting, false, log2_w));
+            std::make_unique<ReferenceChromaResampler>(width, log2_w, ChromaPlace(traits_.siting, false, log2_w));
     if (log2_h > 0)
         vertical_ =
-            std::make_unique<ReferenceChromaResampler>(height, log2_h, ChromaOffset(traits_.siting, true, log2_h));
+            std::make_unique<ReferenceChromaResampler>(height, log2_h, ChromaPlace(traits_.siting, true, log2_h));
 
     for (int c = 0; c < 4; ++c)
         code_max_[c] = c < desc_->nb_components ? std::ldexp(1.0, desc_->comp[c].depth) - 1.0 : 0.0;

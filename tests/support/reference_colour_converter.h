@@ -28,18 +28,17 @@ public:
     void Down(const double* full, ptrdiff_t full_stride, double* sub, ptrdiff_t sub_stride) const;
 
 private:
-    struct Tap {
+    // Full-grid sample or chroma sample `index` weighs `value`.
+    struct Weight {
         int index;
-        double weight;
+        double value;
     };
     int full_length_;
     int sub_length_;
-    // Linear interpolation: full sample x = weight0 * pre[left[x]] + (1 - weight0) * pre[left[x] + 1].
-    std::vector<int> left_;
-    std::vector<double> left_weight_;
-    // Tent down-sampling: taps of chroma sample i are tent_[tent_start_[i] .. tent_start_[i + 1]).
-    std::vector<Tap> tent_;
-    std::vector<size_t> tent_start_;
+    // The weights each chroma sample takes from the full grid (in order
+    // along the line), and each full-grid sample from the chroma samples.
+    std::vector<std::vector<Weight>> down_;
+    std::vector<std::vector<Weight>> up_;
     // The tridiagonal system (down-sampling after interpolation), factored
     // for the Thomas algorithm.
     std::vector<double> lower_;

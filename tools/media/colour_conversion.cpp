@@ -80,7 +80,7 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
       desc_(av_pix_fmt_desc_get(traits.format)),
       width_(width),
       height_(height),
-      rows_(ConversionRowsFor(BestConversionVariant())) {
+      rows_(FastestConversionRows()) {
     if (!IsDirectFormat(traits.format))
         throw std::runtime_error("pixel format " + NameOf(traits.format) + " is not supported");
     if (width < 1 || height < 1) throw std::invalid_argument("picture of no pixels");
@@ -129,12 +129,7 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
             code_scale_[c] = (chroma ? 224.0 : 219.0) * unit / 4096.0;
         }
     }
-    const LumaWeights weights = WeightsOf(traits_.matrix);
-    matrix_.kr = weights.red;
-    matrix_.kb = weights.blue;
-    matrix_.kg = 1.0 - weights.red - weights.blue;
-    matrix_.cb_divisor = 2.0 * (1.0 - weights.blue);
-    matrix_.cr_divisor = 2.0 * (1.0 - weights.red);
+    matrix_ = RgbMatrixOf(traits_.matrix);
 
     // How to reach each component: whole bytes, or little-endian 16-bit
     // words of its own, directly; anything else (big-endian, bit fields
@@ -242,12 +237,7 @@ void ColourConverter::PrepareFromHost() {
     from_host_ready_ = true;
 }
 
-bool ColourConverter::UseVariant(ConversionVariant variant) {
-    const ConversionRows* rows = ConversionRowsFor(variant);
-    if (rows == nullptr) return false;
-    rows_ = rows;
-    return true;
-}
+void ColourConverter::UseRows(const ConversionRows& rows) { rows_ = rows; }
 
 void FRAME_CDECL ColourConverter::RunBand(int index, int count, void* self, void* job) {
     ColourConverter* converter = static_cast<ColourConverter*>(self);
@@ -380,7 +370,7 @@ void ColourConverter::ToHostRows(const Job& job, int index, int count) {
                 double* out = s.rgb[c].data();
                 for (int x = 0; x < w; ++x) out[x] = values[codes[x]];
             }
-            rows_->rgb_to_host(s.rgb[0].data(), s.rgb[1].data(), s.rgb[2].data(), matrix_, row, w);
+            rows_.rgb_to_host(s.rgb[0].data(), s.rgb[1].data(), s.rgb[2].data(), matrix_, row, w);
         } else {
             const uint16_t* codes = ReadRow(frame, 0, y, w, s.codes[0].data());
             const int16_t* luma = host_of_code_[0].data();
@@ -436,10 +426,10 @@ void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int en
                     for (size_t i = 0; i < cw; ++i) lane_data[i * static_cast<size_t>(lanes) + r] = values[codes[i]];
                 }
                 const ChromaResampler& h = *horizontal_;
-                rows_->solve(lane_data, lanes, lanes, chroma_width_, h.lower(), h.pivot(), h.upper_prime());
+                rows_.solve(lane_data, lanes, lanes, chroma_width_, h.lower(), h.pivot(), h.upper_prime());
                 if (!vertical_)
-                    rows_->interpolate_lanes(lane_data, lanes, width_, h.left(), h.left_weight(), h.right_weight(),
-                                             out[k], width_);
+                    rows_.interpolate_lanes(lane_data, lanes, width_, h.left(), h.left_weight(), h.right_weight(),
+                                            out[k], width_);
             } else {
                 for (int r = 0; r < lanes; ++r) {
                     const uint16_t* codes = ReadRow(frame, k + 1, group + r, chroma_width_, s.codes[0].data());
@@ -451,7 +441,7 @@ void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int en
         if (!vertical_) {
             for (int r = 0; r < lanes; ++r) {
                 const double* line[2] = {out[0] + static_cast<size_t>(r) * w, out[1] + static_cast<size_t>(r) * w};
-                rows_->chroma_to_host(line, line, 1.0, 0.0, job.image_out->row(group + r), width_);
+                rows_.chroma_to_host(line, line, 1.0, 0.0, job.image_out->row(group + r), width_);
             }
         }
     }
@@ -479,26 +469,25 @@ void ColourConverter::ToHostColumns(const Job& job, int index, int count) {
                 const ChromaResampler& h = *horizontal_;
                 for (size_t group = 0; group < ch; group += kLanes) {
                     const int lanes = static_cast<int>(std::min<size_t>(kLanes, ch - group));
-                    rows_->interpolate_lanes(pre + group * cw, lanes, n, h.left() + strip, h.left_weight() + strip,
-                                             h.right_weight() + strip, base[k] + group * static_cast<size_t>(n),
-                                             stride);
+                    rows_.interpolate_lanes(pre + group * cw, lanes, n, h.left() + strip, h.left_weight() + strip,
+                                            h.right_weight() + strip, base[k] + group * static_cast<size_t>(n), stride);
                 }
             } else {
                 for (size_t i = 0; i < ch; ++i)
                     std::memcpy(base[k] + i * static_cast<size_t>(n), pre + i * cw + static_cast<size_t>(strip),
                                 sizeof(double) * static_cast<size_t>(n));
             }
-            rows_->solve(base[k], stride, n, chroma_height_, v.lower(), v.pivot(), v.upper_prime());
+            rows_.solve(base[k], stride, n, chroma_height_, v.lower(), v.pivot(), v.upper_prime());
         }
         for (int y = 0; y < height_; ++y) {
             const ptrdiff_t i = v.left()[y];
             const double* a[2] = {base[0] + i * stride, base[1] + i * stride};
             const double w0 = v.left_weight()[y];
             if (w0 == 1.0) {
-                rows_->chroma_to_host(a, a, w0, 0.0, job.image_out->row(y) + strip, n);
+                rows_.chroma_to_host(a, a, w0, 0.0, job.image_out->row(y) + strip, n);
             } else {
                 const double* b[2] = {a[0] + stride, a[1] + stride};
-                rows_->chroma_to_host(a, b, w0, v.right_weight()[y], job.image_out->row(y) + strip, n);
+                rows_.chroma_to_host(a, b, w0, v.right_weight()[y], job.image_out->row(y) + strip, n);
             }
         }
     }
@@ -533,7 +522,7 @@ void ColourConverter::FromHostRows(const Job& job, int index, int count) {
     for (int y = first; y < end; ++y) {
         const PixelYC* row = image.row(y);
         if (family_ == Family::Rgb) {
-            rows_->host_to_rgb(row, matrix_, code_max_, s.codes[0].data(), s.codes[1].data(), s.codes[2].data(), w);
+            rows_.host_to_rgb(row, matrix_, code_max_, s.codes[0].data(), s.codes[1].data(), s.codes[2].data(), w);
             for (int c = 0; c < 3; ++c) WriteRow(frame, c, y, w, s.codes[c].data());
         } else {
             const int components = family_ == Family::Yuv && !subsampled ? 3 : 1;
@@ -578,18 +567,18 @@ void ColourConverter::ChromaFromHost(const Job& job, Scratch& s, int first, int 
                 if (taps == 0)
                     std::fill(wide, wide + width_, 0.0);
                 else
-                    rows_->tent_rows(rows, weights, static_cast<int>(taps), 3, wide, width_);
+                    rows_.tent_rows(rows, weights, static_cast<int>(taps), 3, wide, width_);
             } else {
-                rows_->widen(Field(image.row(i), k + 1), 3, wide, width_);
+                rows_.widen(Field(image.row(i), k + 1), 3, wide, width_);
             }
             const double* sub = wide;
             if (horizontal_) {
-                rows_->tent_line(wide, width_, horizontal_->taps(), horizontal_->tap_starts(), horizontal_->pattern(),
-                                 chroma_width_, s.narrow.data());
+                rows_.tent_line(wide, width_, horizontal_->taps(), horizontal_->tap_starts(), horizontal_->pattern(),
+                                chroma_width_, s.narrow.data());
                 sub = s.narrow.data();
             }
             uint16_t* codes = s.codes[0].data();
-            rows_->to_codes(sub, code_offset_[k + 1], code_scale_[k + 1], code_max_[k + 1], codes, chroma_width_);
+            rows_.to_codes(sub, code_offset_[k + 1], code_scale_[k + 1], code_max_[k + 1], codes, chroma_width_);
             WriteRow(*job.target, k + 1, i, chroma_width_, codes);
         }
     }

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "colour/chroma_resampler.h"
+#include "colour/conversion_rows.h"
 #include "host/yc_image.h"
-#include "tools/media/chroma_resampler.h"
 #include "tools/media/colour_traits.h"
-#include "tools/media/conversion_rows.h"
 
 namespace yc {
 
@@ -55,9 +55,9 @@ public:
     // `alpha` is of the wrong size.
     void FromHost(const YcImage& image, AVFrame& frame, const std::vector<uint16_t>* alpha = nullptr);
 
-    // Runs the row loops of `variant` from now on, if this processor can;
-    // returns whether it does. The fastest is chosen by default.
-    bool UseVariant(ConversionVariant variant);
+    // Runs `rows` from now on, which the caller has checked this processor
+    // runs. The fastest variant is chosen by default.
+    void UseRows(const ConversionRows& rows);
 
 private:
     enum class Family { Yuv, Rgb, Grey };
@@ -113,7 +113,7 @@ private:
     Component components_[4];
     std::unique_ptr<ChromaResampler> horizontal_;
     std::unique_ptr<ChromaResampler> vertical_;
-    const ConversionRows* rows_;
+    ConversionRows rows_;
 
     // Results that depend on one code or sample alone, computed once.
     bool to_host_ready_ = false;

@@ -3,7 +3,7 @@
 // subsampled chroma samples sit.
 #pragma once
 
-#include "tools/media/colour_matrix.h"
+#include "colour/colour_matrix.h"
 #include "tools/media/ffmpeg.h"
 
 namespace yc {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "host/filter_threads.h"
 #include "tools/contact_sheet.h"
 #include "tools/filter_presets.h"
-#include "tools/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/media_source.h"
 #include "tools/media/picture_sink.h"

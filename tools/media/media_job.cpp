@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
+#include "host/filter_threads.h"
 #include "tools/filter_presets.h"
-#include "tools/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/filter_flights.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/filter_threads.h"
+#include "host/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/seek_plan.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/filter_threads.h"
+#include "host/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/output_choices.h"
 #include "tools/media/stage_times.h"

@@ -1,4 +1,4 @@
-#include "tools/media/chroma_resampler.h"
+#include "colour/chroma_resampler.h"
 
 #include <cmath>
 #include <stdexcept>

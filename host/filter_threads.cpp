@@ -1,4 +1,4 @@
-#include "tools/filter_threads.h"
+#include "host/filter_threads.h"
 
 #include <algorithm>
 #include <thread>

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tools/media/conversion_rows.h"
+#include "colour/conversion_rows.h"
 
 namespace yc {
 namespace {
-#include "tools/media/conversion_rows_body.h"
+#include "colour/conversion_rows_body.h"
 }  // namespace
 
-const ConversionRows& PlainConversionRows() { return kPlainRows; }
+const ConversionRows kPlainConversionRows = kPlainRows;
 
 }  // namespace yc

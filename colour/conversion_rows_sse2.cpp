@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tools/media/conversion_rows.h"
+#include "colour/conversion_rows.h"
 
 namespace yc {
 namespace {
-#include "tools/media/conversion_rows_body.h"
+#include "colour/conversion_rows_body.h"
 
 // floor(value) of two values already clamped to int32 range.
 inline __m128i Floor2(__m128d t) {
@@ -179,6 +179,6 @@ constexpr ConversionRows kSse2Rows = Sse2Rows();
 
 }  // namespace
 
-const ConversionRows& Sse2ConversionRows() { return kSse2Rows; }
+const ConversionRows kSse2ConversionRows = kSse2Rows;
 
 }  // namespace yc

@@ -7,17 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <tuple>
+
+#include "colour/chroma_resampler.h"
+#include "colour/colour_matrix.h"
 #include "frame/host_contract.h"
-#include "tools/media/chroma_resampler.h"
+#include "frame/kernel_variant.h"
 
 namespace yc {
-
-// RGB <-> YCbCr constants for a matrix: luma = kr * r + kg * g + kb * b.
-struct RgbMatrix {
-    double kr, kg, kb;
-    double cb_divisor;  // 2 (1 - kb)
-    double cr_divisor;  // 2 (1 - kr)
-};
 
 struct ConversionRows {
     // Thomas algorithm on `length` rows of `lanes` independent systems that
@@ -52,14 +49,26 @@ struct ConversionRows {
                         uint16_t* b, int n);
 };
 
-// kPlain is straightforward C++ for any processor, the yardstick of the
-// others; kSse2 and kAvx2 use those instruction sets.
-enum class ConversionVariant { kPlain, kSse2, kAvx2 };
+// Every slot of ConversionRows, so that the registry can fill slots a
+// variant leaves null from the reference.
+inline constexpr auto kConversionRowSlots =
+    std::tuple{&ConversionRows::solve,          &ConversionRows::interpolate_lanes,
+               &ConversionRows::chroma_to_host, &ConversionRows::tent_rows,
+               &ConversionRows::widen,          &ConversionRows::tent_line,
+               &ConversionRows::to_codes,       &ConversionRows::rgb_to_host,
+               &ConversionRows::host_to_rgb};
 
-// The table of a variant, or null when this processor cannot run it.
-const ConversionRows* ConversionRowsFor(ConversionVariant variant);
-// The fastest variant this processor runs, chosen once.
-ConversionVariant BestConversionVariant();
-const char* ConversionVariantName(ConversionVariant variant);
+// The plain loops for any processor, the yardstick of the others; the SSE2
+// and AVX2 loops run only where the processor has those instruction sets.
+extern const ConversionRows kPlainConversionRows;
+extern const ConversionRows kSse2ConversionRows;
+extern const ConversionRows kAvx2ConversionRows;
+
+using ConversionRowRegistry = pluginkit::KernelRegistry<ConversionRows, decltype(kConversionRowSlots)>;
+
+// Every registered variant, the plain loops first.
+const ConversionRowRegistry& ConversionRowVariants();
+// The fastest variant this processor runs, chosen once, on first use.
+const ConversionRows& FastestConversionRows();
 
 }  // namespace yc

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tools/media/conversion_rows.h"
+#include "colour/conversion_rows.h"
 
 namespace yc {
 namespace {
-#include "tools/media/conversion_rows_body.h"
+#include "colour/conversion_rows_body.h"
 
 // floor(v + 0.5) clamped to lo..hi, as int32; exact, since the clamped
 // floor is an integer well inside int32.
@@ -287,6 +287,6 @@ constexpr ConversionRows kAvx2Rows = Avx2Rows();
 
 }  // namespace
 
-const ConversionRows& Avx2ConversionRows() { return kAvx2Rows; }
+const ConversionRows kAvx2ConversionRows = kAvx2Rows;
 
 }  // namespace yc
