@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
+#include "tools/endpoint_kinds.h"
 #include "tools/frame_limits.h"
 
 namespace yc {
@@ -145,10 +147,6 @@ void ParseSize(const std::string& text, CliOptions& options) {
     CheckFrameSize(options.width, options.height, "--size");
 }
 
-bool HasYcExtension(const std::string& path) {
-    return path == "-" || (path.size() > 3 && path.compare(path.size() - 3, 3, ".yc") == 0);
-}
-
 bool IsLogLevelName(const std::string& name) {
     for (const char* level : {"quiet", "error", "warning", "info", "verbose", "debug"})
         if (name == level) return true;
@@ -238,19 +236,6 @@ bool ParseOutputOption(const std::string& arg, const Value& value, CliOptions& o
 }
 
 }  // namespace
-
-bool IsRawInput(const CliOptions& options) {
-#if defined(YC_WITH_MEDIA)
-    // - is media for FFmpeg to probe unless --size says it is raw frames.
-    if (options.input == "-") return options.width != 0;
-#endif
-    return HasYcExtension(options.input);
-}
-
-bool IsRawOutput(const CliOptions& options) {
-    if (options.output == "-") return options.format.empty();
-    return HasYcExtension(options.output);
-}
 
 int64_t ParseBitRate(const std::string& text) {
     double number = 0.0;
@@ -378,10 +363,11 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                                                        : "unexpected argument " + positional[3]);
     options.input = positional[1];
     options.output = positional[2];
-    const bool raw_input = IsRawInput(options);
+    const bool raw_input = IsRawInput(options.input, options.width != 0);
+    const bool raw_output = IsRawOutput(options.output, !options.format.empty());
 #if defined(YC_WITH_MEDIA)
     (void)pipeline_only;  // raw frames, pictures and video all take the frame pipeline
-    if (IsRawOutput(options) && !encoded_only.empty())
+    if (raw_output && !encoded_only.empty())
         throw std::runtime_error(encoded_only + " needs a picture or video as OUTPUT");
     if (raw_input && options.video_stream)
         throw std::runtime_error("--video-stream is for pictures and video: raw frames hold one stream");
@@ -391,9 +377,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     for (const std::string* option : {&pipeline_only, &encoded_only})
         if (!option->empty())
             throw std::runtime_error(*option + " needs ycfilter built with FFmpeg: this one filters raw frames only");
-    for (const std::string* path : {&options.input, &options.output})
-        if (!HasYcExtension(*path))
-            throw std::runtime_error("cannot tell the format of " + *path + ": raw frames end in .yc (or use -)");
+    for (const auto& [path, raw] : {std::pair{&options.input, raw_input}, std::pair{&options.output, raw_output}})
+        if (!raw) throw std::runtime_error("cannot tell the format of " + *path + ": raw frames end in .yc (or use -)");
 #endif
     if (options.crop && options.sweeps.empty())
         throw std::runtime_error("--crop is for contact sheets: give --sweep KEY=V1,V2,... too");

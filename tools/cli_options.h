@@ -60,12 +60,6 @@ struct CliOptions {
     bool keep_format = false;                                          // --keep-format: the source's depth and chroma
 };
 
-// True when INPUT (resp. OUTPUT) means raw PixelYC frames: a .yc file, or -
-// with --size (input) or without --format (output). Without media support
-// - always means raw frames.
-bool IsRawInput(const CliOptions& options);
-bool IsRawOutput(const CliOptions& options);
-
 // Throws std::runtime_error with a message naming the offending argument.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);
 

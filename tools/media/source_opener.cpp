@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
+#include "tools/endpoint_kinds.h"
 #include "tools/frame_limits.h"
 #include "tools/media/media_source.h"
-#include "tools/media/output_plan.h"
 #include "tools/media/raw_endpoints.h"
 
 namespace yc {
 
-bool InputRequest::raw() const { return IsRawInputPath(path, raw_width); }
+bool InputRequest::raw() const { return IsRawInput(path, raw_width > 0); }
 
 std::string InputRequest::name() const { return path == "-" ? "standard input" : path; }
 
