@@ -10,9 +10,8 @@ bool HasRawFramesExtension(std::string_view path) {
     // A name that is the extension alone is a hidden file, not raw frames.
     if (path.size() <= kExtension.size()) return false;
     const std::string_view tail = path.substr(path.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 bool IsRawInput(std::string_view path, bool size_given) {
