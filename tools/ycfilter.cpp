@@ -171,7 +171,7 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options, bool auto_pres
     if (options.output != "-") output = std::make_unique<AtomicOutput>(options.output, options.overwrite);
 
     RawFrameReader reader(input, input_name, options.width, options.height);
-    const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
+    const int32_t pitch = options.pitch.value_or(DefaultPitch(options.width));
     const std::string frame_text = "a " + SizeText(options.width, options.height) + " frame";
     // The image is allocated once the first frame has arrived, so that an
     // empty or short input never costs a whole frame.

@@ -88,7 +88,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
 
     FilterFlights flights(host, job.plugin, std::max(1, job.flights), threads);
     // Both sources deliver their images at the host's pitch: --pitch (at
-    // least the width, checked when opened), or else the width rounded up to 32.
+    // least the width, checked when opened), or else DefaultPitch.
     FilterStage stage;
     stage.flights = flights.count();
     if (job.auto_preset) {

@@ -600,7 +600,7 @@ void MediaSource::Convert(VideoFrame& frame) {
     StageTimer timer(RunTimes().to_host_ns);
     const AVFrame& decoded = *frame.decoded;
     try {
-        frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : (decoded.width + 31) / 32 * 32);
+        frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : DefaultPitch(decoded.width));
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("out of memory allocating a " + std::to_string(decoded.width) + "x" +
                                  std::to_string(decoded.height) + " frame");

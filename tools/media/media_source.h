@@ -25,7 +25,7 @@ class MediaSource : public FrameSource {
 public:
     // Opens the file and decodes its first picture. Throws
     // std::runtime_error naming the file and the problem. Pictures are
-    // delivered with the given row pitch (0: the width rounded up to 32).
+    // delivered with the given row pitch (0: DefaultPitch of the width).
     // With `keep_partial`, a damaged or cut-off input ends the stream where
     // reading failed and warning() says so; otherwise Next() throws.
     // `video_stream` picks the input's stream to filter by its index;

@@ -16,7 +16,7 @@ std::string InputRequest::name() const { return path == "-" ? "standard input" :
 std::unique_ptr<FrameSource> OpenSource(const InputRequest& request) {
     std::unique_ptr<FrameSource> source;
     if (request.raw()) {
-        const int32_t pitch = request.pitch ? *request.pitch : (request.raw_width + 31) / 32 * 32;
+        const int32_t pitch = request.pitch.value_or(DefaultPitch(request.raw_width));
         source = std::make_unique<RawSource>(request.path, request.raw_width, request.raw_height, pitch, request.range,
                                              request.keep_partial);
     } else {

@@ -17,7 +17,7 @@ struct InputRequest {
     std::string path;       // a picture or video, raw frames (*.yc), or - for standard input
     int32_t raw_width = 0;  // --size: the frame size of raw input
     int32_t raw_height = 0;
-    std::optional<int32_t> pitch;  // the host's row pitch; default: the width rounded up to 32
+    std::optional<int32_t> pitch;  // the host's row pitch; default: DefaultPitch of the width
     FrameRange range;
     bool keep_partial = false;        // read a damaged input up to where it fails, with a warning
     std::optional<int> video_stream;  // the input's stream to filter; default: the best
