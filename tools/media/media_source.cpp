@@ -8,6 +8,7 @@
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/seek_plan.h"
+#include "tools/media/stream_kinds.h"
 #include "tools/media/stage_times.h"
 
 namespace yc {
@@ -45,7 +46,7 @@ std::string VideoStreamList(const AVFormatContext& format) {
 
 // The stream --video-stream names, refused unless it is a video stream.
 int ChosenVideoStream(const AVFormatContext& format, int index, const std::string& path) {
-    const std::string option = "--video-stream " + std::to_string(index);
+    const std::string option = std::string(KindOf(AVMEDIA_TYPE_VIDEO).option) + " " + std::to_string(index);
     if (index >= static_cast<int>(format.nb_streams))
         throw std::runtime_error(option + ": " + path + " has " + std::to_string(format.nb_streams) +
                                  " streams (its video streams: " + VideoStreamList(format) + ")");
@@ -129,7 +130,7 @@ void MediaSource::Open(bool allow_seek) {
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         const AVStream* stream = format_->streams[i];
         const AVMediaType type = stream->codecpar->codec_type;
-        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE && type != AVMEDIA_TYPE_ATTACHMENT) continue;
+        if (KindOf(type).fate != StreamKind::Fate::Copied) continue;
         CopiedStream copy;
         copy.parameters.reset(avcodec_parameters_alloc());
         if (!copy.parameters || avcodec_parameters_copy(copy.parameters.get(), stream->codecpar) < 0)
@@ -378,7 +379,7 @@ int MediaSource::ReadPacket() {
     int64_t& expected = next_dts_[static_cast<size_t>(packet.stream_index)];
     const int64_t now = av_rescale_q(ts, time_base, kMicroseconds);
     const AVMediaType type = format_->streams[packet.stream_index]->codecpar->codec_type;
-    const bool continuous = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;  // subtitles have gaps
+    const bool continuous = KindOf(type).continuous;
     if ((format_->iformat->flags & AVFMT_TS_DISCONT) && continuous && expected != AV_NOPTS_VALUE) {
         // A jump back by more than a tenth of a second, or ahead by more
         // than ten seconds, is a join: continue where the stream left off.
