@@ -8,13 +8,11 @@
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/seek_plan.h"
-#include "tools/media/stream_kinds.h"
 #include "tools/media/stage_times.h"
+#include "tools/media/stream_kinds.h"
+#include "tools/media/timestamp_joiner.h"
 
 namespace yc {
-
-// AV_TIME_BASE_Q, without the C compound literal that C++ does not have.
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
 namespace {
 
@@ -99,7 +97,7 @@ void MediaSource::Open(bool allow_seek) {
     }
     if (error < 0) Fail("cannot read", error);
     errors_before_ = InputErrorsLogged().count;
-    next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
+    joiner_.Reset(format_->nb_streams);
     video_index_ = video_stream_ ? ChosenVideoStream(*format_, *video_stream_, path)
                                  : av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video_index_ < 0) throw std::runtime_error("cannot read " + path + ": it holds no picture or video stream");
@@ -233,8 +231,7 @@ void MediaSource::ResetState() {
     offset_ = 0;
     started_ = false;
     past_end_.clear();
-    join_offset_ = 0;
-    next_dts_.clear();
+    joiner_.Reset(0);
     errors_before_ = 0;
     warning_.clear();
     seeking_ = false;
@@ -272,8 +269,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
     held_.clear();
     demux_ended_ = false;
     decoder_flushed_ = false;
-    join_offset_ = 0;
-    next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
+    joiner_.Reset(format_->nb_streams);
     first_copied_time_.assign(info_.copied.size(), INT64_MAX);
     seeking_ = true;
     LandingCheck check(plan, first_pts);
@@ -369,35 +365,9 @@ void MediaSource::ReportIncomplete(const std::string& problem) {
 int MediaSource::ReadPacket() {
     const int error = av_read_frame(format_, packet_);
     if (error < 0) return error;
-    AVPacket& packet = *packet_;
-    const AVRational time_base = format_->streams[packet.stream_index]->time_base;
-    const int64_t shift = av_rescale_q(join_offset_, kMicroseconds, time_base);
-    if (packet.pts != AV_NOPTS_VALUE) packet.pts += shift;
-    if (packet.dts != AV_NOPTS_VALUE) packet.dts += shift;
-    const int64_t ts = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-    if (ts == AV_NOPTS_VALUE) return 0;
-    int64_t& expected = next_dts_[static_cast<size_t>(packet.stream_index)];
-    const int64_t now = av_rescale_q(ts, time_base, kMicroseconds);
-    const AVMediaType type = format_->streams[packet.stream_index]->codecpar->codec_type;
-    const bool continuous = KindOf(type).continuous;
-    if ((format_->iformat->flags & AVFMT_TS_DISCONT) && continuous && expected != AV_NOPTS_VALUE) {
-        // A jump back by more than a tenth of a second, or ahead by more
-        // than ten seconds, is a join: continue where the stream left off.
-        constexpr int64_t kBack = AV_TIME_BASE / 10;
-        constexpr int64_t kAhead = 10LL * AV_TIME_BASE;
-        if (now < expected - kBack || now > expected + kAhead) {
-            const int64_t delta = expected - now;
-            join_offset_ += delta;
-            const int64_t ticks = av_rescale_q(delta, kMicroseconds, time_base);
-            if (packet.pts != AV_NOPTS_VALUE) packet.pts += ticks;
-            if (packet.dts != AV_NOPTS_VALUE) packet.dts += ticks;
-            expected = now + delta;
-        }
-    }
-    const int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-    const int64_t step = packet.duration > 0 ? packet.duration : 0;
-    expected =
-        std::max(expected == AV_NOPTS_VALUE ? INT64_MIN : expected, av_rescale_q(at + step, time_base, kMicroseconds));
+    const AVStream& stream = *format_->streams[packet_->stream_index];
+    joiner_.Join(*packet_, stream.time_base, (format_->iformat->flags & AVFMT_TS_DISCONT) != 0,
+                 KindOf(stream.codecpar->codec_type).continuous);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 
 #include "tools/media/colour_conversion.h"
 #include "tools/media/stream_types.h"
+#include "tools/media/timestamp_joiner.h"
 
 namespace yc {
 
@@ -99,11 +100,7 @@ private:
     bool started_ = false;
     std::vector<bool> past_end_;
 
-    // Inputs whose timestamps may jump (MPEG-TS recordings joined end to
-    // end): an offset, in AV_TIME_BASE units, that joins the pieces, and
-    // where each stream's next packet was expected.
-    int64_t join_offset_ = 0;
-    std::vector<int64_t> next_dts_;
+    TimestampJoiner joiner_;  // MPEG-TS pieces joined end to end
     bool keep_partial_;
     int64_t errors_before_ = 0;
     std::string warning_;
