@@ -10,6 +10,7 @@
 #include "tools/media/seek_plan.h"
 #include "tools/media/stage_times.h"
 #include "tools/media/stream_kinds.h"
+#include "tools/media/stream_properties.h"
 #include "tools/media/timestamp_joiner.h"
 
 namespace yc {
@@ -190,7 +191,7 @@ void MediaSource::Open(bool allow_seek) {
     if (info_.frame_rate.num <= 0 || info_.frame_rate.den <= 0) info_.frame_rate = AVRational{25, 1};
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
-    CopyStreamProperties(*video);
+    CopyStreamProperties(*format_, *video, *frame_, range_, offset_, info_);
     // Only an estimate, for the progress line: the stream decides. A pipe
     // is not read ahead to count its frames: the total stays unknown.
     const bool pipe = format_->pb == nullptr || !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
@@ -387,53 +388,6 @@ void MediaSource::CheckComplete() {
                   " pictures (cut short?)";
     }
     if (!problem.empty()) ReportIncomplete(problem);
-}
-
-void MediaSource::CopyStreamProperties(const AVStream& video) {
-    info_.field_order = video.codecpar->field_order;
-    if (info_.field_order == AV_FIELD_UNKNOWN && frame_->interlaced_frame)
-        info_.field_order = frame_->top_field_first ? AV_FIELD_TT : AV_FIELD_BB;
-    info_.video_disposition = video.disposition;
-    AVDictionary* metadata = nullptr;
-    av_dict_copy(&metadata, video.metadata, 0);
-    info_.video_metadata.reset(metadata);
-    for (int i = 0; i < video.nb_side_data; ++i) {
-        const AVPacketSideData& side = video.side_data[i];
-        info_.side_data.push_back({side.type, std::vector<uint8_t>(side.data, side.data + side.size)});
-    }
-    // HDR10 descriptions that arrive with the pictures (HEVC's SEI) become
-    // stream-wide, where containers store them.
-    auto from_frame = [&](AVFrameSideDataType frame_type, AVPacketSideDataType stream_type) {
-        for (const SideData& side : info_.side_data)
-            if (side.type == stream_type) return;
-        if (const AVFrameSideData* side = av_frame_get_side_data(frame_, frame_type))
-            info_.side_data.push_back({stream_type, std::vector<uint8_t>(side->data, side->data + side->size)});
-    };
-    from_frame(AV_FRAME_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_MASTERING_DISPLAY_METADATA);
-    from_frame(AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, AV_PKT_DATA_CONTENT_LIGHT_LEVEL);
-
-    // Chapters move with the output's time line: shifted to its start,
-    // clipped to the chosen frames.
-    const double rate = av_q2d(info_.frame_rate);
-    const int64_t first =
-        offset_ + (range_.first > 0 && rate > 0 ? static_cast<int64_t>(range_.first / rate * AV_TIME_BASE) : 0);
-    const int64_t last =
-        range_.end && rate > 0 ? offset_ + static_cast<int64_t>(*range_.end / rate * AV_TIME_BASE) : INT64_MAX;
-    for (unsigned i = 0; i < format_->nb_chapters; ++i) {
-        const AVChapter& source = *format_->chapters[i];
-        const int64_t start = av_rescale_q(source.start, source.time_base, kMicroseconds);
-        const int64_t end = av_rescale_q(source.end, source.time_base, kMicroseconds);
-        if (end <= first || start >= last) continue;
-        Chapter chapter;
-        chapter.id = source.id;
-        chapter.time_base = kMicroseconds;
-        chapter.start = std::max(start, first) - first;
-        chapter.end = std::min(end, last) - first;
-        AVDictionary* chapter_metadata = nullptr;
-        av_dict_copy(&chapter_metadata, source.metadata, 0);
-        chapter.metadata.reset(chapter_metadata);
-        info_.chapters.push_back(std::move(chapter));
-    }
 }
 
 int64_t MediaSource::PacketTime(const AVPacket& packet) const {

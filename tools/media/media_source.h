@@ -61,7 +61,6 @@ private:
     int ReadPacket();
     void CheckComplete();
     void ReportIncomplete(const std::string& problem);
-    void CopyStreamProperties(const AVStream& video);
     void Release(PacketPtr packet);
     void ReleaseHeldBefore(int64_t time);
     void DropHeldBefore(int64_t time);
