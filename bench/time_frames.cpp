@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
             else
                 host.SetCheck(index, value);
         }
-        yc::YcImage image(w, h, (w + 31) / 32 * 32);
+        yc::YcImage image(w, h, yc::DefaultPitch(w));
         const auto* pixels = reinterpret_cast<const PixelYC*>(bytes.data());
         image.LoadPacked(pixels);
         host.ProcessFrame(image);  // builds the table, warms the caches

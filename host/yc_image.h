@@ -9,6 +9,11 @@
 
 namespace yc {
 
+// The row pitch of an image whose pitch nobody chose (no --pitch): the
+// width rounded up to a multiple of 32 pixels, so that every row starts on
+// the same alignment as the first.
+constexpr int32_t DefaultPitch(int32_t width) { return (width + 31) / 32 * 32; }
+
 class YcImage {
 public:
     YcImage() = default;

@@ -11,6 +11,12 @@ add_dependencies(host_tests velmar tessolve not_a_plugin)
 # Starting the pool's threads, with failures injected.
 yc_add_test(host_pool_tests SOURCES thread_pool_start_test.cpp LIBS ychost)
 
+# The image type's default row pitch.
+yc_add_test(yc_image_tests SOURCES yc_image_test.cpp LIBS ychost)
+
+# Which INPUT and OUTPUT names and options mean raw frames.
+yc_add_test(endpoint_kinds_tests SOURCES endpoint_kinds_test.cpp LIBS ycfilter_lib)
+
 # The command-line tests drive ycfilter through a POSIX shell; under Wine
 # the Windows build of the tool at least finds and lists both plug-ins.
 if(WIN32)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/command.h"
+#include "support/random_frame.h"
 #include "tools/bitmap_font.h"
 #include "tools/contact_sheet.h"
 
@@ -225,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"--crop 10x10+0+0", "s.png", "--crop is for contact sheets"},
                       Refusal{"--sweep radius=1,2", "s.mp4", "--sweep writes one picture: "},
                       Refusal{"--sweep radius=1,2", "s.yc", "--sweep writes one picture: "},
-                      Refusal{"--sweep radius=1,2 --compare", "s.png", "--compare and --sweep cannot be combined"}));
+                      Refusal{"--sweep radius=1,2 --compare", "s.png", "--compare and --sweep cannot be combined"},
+                      Refusal{"--sweep radius=1,2 --pitch 64", "s.png", "--pitch 64 is smaller than the width 120 of"},
+                      Refusal{"--sweep radius=1,2 --video-stream 1", "s.png", "--video-stream 1: "}));
 
 TEST_F(ContactSheet, KeepsAnExistingOutputUnlessOverwriteIsGiven) {
     const fs::path in = WritePpm("in.ppm", TestPicture(64, 48));
@@ -237,6 +240,57 @@ TEST_F(ContactSheet, KeepsAnExistingOutputUnlessOverwriteIsGiven) {
     EXPECT_NE(refused.err.find("exists: add --overwrite"), std::string::npos) << refused.err;
     EXPECT_EQ(testing::Slurp(out), "mine");
     ASSERT_EQ(Ycf(args + " --overwrite").exit_code, 0);
+    EXPECT_EQ(Decode(out).width, 6 + 3 * (64 + 6));
+}
+
+// The sheet reads INPUT as the filter run does: the stream --video-stream
+// picks (told apart here by their sizes).
+TEST_F(ContactSheet, DrawsTheVideoStreamChosen) {
+    const std::string two = (dir_ / "two.mkv").string();
+    const CommandResult made = RunCommand(std::string(FFMPEG_PATH) +
+                                              " -v error -y -f lavfi -i testsrc2=size=64x48:rate=25:duration=0.2"
+                                              " -f lavfi -i testsrc=size=96x32:rate=25:duration=0.2"
+                                              " -frames:v 2 -map 0 -map 1 -c:v ffv1 " +
+                                              two,
+                                          dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    struct Case {
+        const char* args;
+        int32_t crop_width, crop_height;  // the whole picture of the stream drawn
+    };
+    const fs::path out = dir_ / "sheet.png";
+    for (const Case& c : {Case{"", 64, 48}, Case{"--video-stream 0", 64, 48}, Case{"--video-stream 1", 96, 32}}) {
+        SCOPED_TRACE(c.args);
+        const CommandResult r =
+            Ycf("velmar --overwrite --sweep strength=0,100 " + std::string(c.args) + " " + two + " " + out.string());
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const SheetLayout layout = PlanSheet({Axis("strength", {0, 100})}, c.crop_width, c.crop_height);
+        const Rgb sheet = Decode(out);
+        EXPECT_EQ(sheet.width, layout.width);
+        EXPECT_EQ(sheet.height, layout.height);
+    }
+    const CommandResult r =
+        Ycf("velmar --sweep strength=0,100 --video-stream 2 " + two + " " + (dir_ / "other.png").string());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("has 2 streams"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "other.png"));
+}
+
+// A raw file cut off inside its second frame: the sheet needs only the
+// first, which --keep-partial lets it read.
+TEST_F(ContactSheet, KeepPartialReadsTheFirstFrameOfACutOffRawFile) {
+    const std::vector<PixelYC> frame = testing::RandomFrame(64, 48, 5);
+    const std::string bytes(reinterpret_cast<const char*>(frame.data()), frame.size() * sizeof(PixelYC));
+    const fs::path cut = dir_ / "cut.yc";
+    const fs::path out = dir_ / "sheet.png";
+    std::ofstream(cut, std::ios::binary) << bytes << bytes.substr(0, bytes.size() / 2);
+    const std::string args = "velmar --size 64x48 --sweep radius=1,2 " + cut.string() + " " + out.string();
+    const CommandResult refused = Ycf(args);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("not a whole number of 64x48 frames"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(out));
+    const CommandResult kept = Ycf(args + " --keep-partial");
+    ASSERT_EQ(kept.exit_code, 0) << kept.err;
     EXPECT_EQ(Decode(out).width, 6 + 3 * (64 + 6));
 }
 

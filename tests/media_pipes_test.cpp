@@ -15,6 +15,7 @@
 
 #include "support/command.h"
 #include "tools/cli_options.h"
+#include "tools/endpoint_kinds.h"
 #include "tools/media/ffmpeg.h"
 
 namespace yc {
@@ -264,8 +265,8 @@ TEST(PipeOptions, DashIsRawFramesOnlyWithSizeOrWithoutFormat) {
     };
     for (const RawOrMedia& c : cases) {
         const CliOptions options = ParseCommandLine(c.args);
-        EXPECT_EQ(IsRawInput(options), c.raw_input) << options.input;
-        EXPECT_EQ(IsRawOutput(options), c.raw_output) << options.output;
+        EXPECT_EQ(IsRawInput(options.input, options.width != 0), c.raw_input) << options.input;
+        EXPECT_EQ(IsRawOutput(options.output, !options.format.empty()), c.raw_output) << options.output;
     }
     EXPECT_EQ(ParseCommandLine({"velmar", "in.mkv", "--format", "nut", "--codec", "ffv1", "-"}).format, "nut");
     EXPECT_EQ(ParseCommandLine({"velmar", "in.mkv", "out.mkv", "--loglevel", "debug"}).loglevel, "debug");

@@ -11,6 +11,9 @@ target_include_directories(yc_reference_colour PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(yc_reference_colour PUBLIC ycfilter_media)
 yc_add_test(media_conversion_variants_tests SOURCES media_conversion_variants_test.cpp LIBS yc_reference_colour)
 
+# Joining the pieces of inputs whose clock restarts (MPEG-TS recordings).
+yc_add_test(media_joiner_tests SOURCES media_timestamp_joiner_test.cpp LIBS ycfilter_media)
+
 # The frame pipeline's stages and flights, with a source and sink of its own.
 yc_add_test(media_pipeline_tests SOURCES frame_pipeline_test.cpp filter_flights_test.cpp LIBS ycfilter_media)
 target_compile_definitions(media_pipeline_tests PRIVATE

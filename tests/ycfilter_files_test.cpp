@@ -645,5 +645,17 @@ TEST_F(Files, AShellSeesTheSignalStatus) {
     EXPECT_EQ(Names(), std::vector<std::string>{"in.fifo"});
 }
 
+// Raw frames are told by the extension in any case: upper-case names give
+// the same bytes as lower-case ones.
+TEST_F(Files, UpperCaseYcNamesAreRawFrames) {
+    Put("in.yc", Frames(2));
+    Put("IN.YC", Frames(2));
+    ASSERT_EQ(Ycf("velmar --size 8x6 in.yc out.yc").exit_code, 0);
+    const auto r = Ycf("velmar --size 8x6 IN.YC OUT.YC");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir_ / "OUT.YC"), Slurp(dir_ / "out.yc"));
+    EXPECT_EQ(Slurp(dir_ / "OUT.YC").size(), Frames(2).size());
+}
+
 }  // namespace
 }  // namespace yc

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // Smooth content well inside the sample range: slow waves in Y, ramps in Cb
 // and Cr, and a few flat rectangles with sharp edges.
 YcImage SmoothPicture(int32_t width, int32_t height) {
-    YcImage image(width, height, (width + 31) / 32 * 32);
+    YcImage image(width, height, DefaultPitch(width));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             double luma = 2048 + 300 * std::sin(x / 23.0) + 250 * std::cos(y / 31.0);

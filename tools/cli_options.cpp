@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
+#include "tools/endpoint_kinds.h"
 #include "tools/frame_limits.h"
 #include "tools/option_table.h"
 
@@ -18,10 +20,6 @@ int32_t ParseInteger(const std::string& text, const std::string& what) {
 
 namespace {
 
-bool HasYcExtension(const std::string& path) {
-    return path == "-" || (path.size() > 3 && path.compare(path.size() - 3, 3, ".yc") == 0);
-}
-
 #if defined(YC_WITH_MEDIA)
 constexpr bool kWithFfmpeg = true;
 #else
@@ -36,12 +34,13 @@ void RefuseOptionsThatDoNotApply(const std::vector<const OptionRow*>& given, con
             if (row->needs & kFfmpeg)
                 throw std::runtime_error(std::string(row->name) +
                                          " needs ycfilter built with FFmpeg: this one filters raw frames only");
-        for (const std::string* path : {&options.input, &options.output})
-            if (!HasYcExtension(*path))
-                throw std::runtime_error("cannot tell the format of " + *path + ": raw frames end in .yc (or use -)");
     }
-    const bool raw_input = IsRawInput(options);
-    const bool raw_output = IsRawOutput(options);
+    const bool raw_input = IsRawInput(options.input, options.width != 0);
+    const bool raw_output = IsRawOutput(options.output, !options.format.empty());
+    if (!kWithFfmpeg)
+        for (const auto& [path, raw] : {std::pair{&options.input, raw_input}, std::pair{&options.output, raw_output}})
+            if (!raw)
+                throw std::runtime_error("cannot tell the format of " + *path + ": raw frames end in .yc (or use -)");
     const bool contact_sheet = !options.sweeps.empty();
     for (const OptionRow* row : given) {
         const std::string name = row->name;
@@ -61,19 +60,6 @@ void RefuseOptionsThatDoNotApply(const std::vector<const OptionRow*>& given, con
 }
 
 }  // namespace
-
-bool IsRawInput(const CliOptions& options) {
-#if defined(YC_WITH_MEDIA)
-    // - is media for FFmpeg to probe unless --size says it is raw frames.
-    if (options.input == "-") return options.width != 0;
-#endif
-    return HasYcExtension(options.input);
-}
-
-bool IsRawOutput(const CliOptions& options) {
-    if (options.output == "-") return options.format.empty();
-    return HasYcExtension(options.output);
-}
 
 int64_t ParseBitRate(const std::string& text) {
     double number = 0.0;
@@ -142,7 +128,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     options.input = operands[1];
     options.output = operands[2];
     RefuseOptionsThatDoNotApply(given, options);
-    if (IsRawInput(options) && options.width == 0) throw std::runtime_error("--size WxH is required for raw frames");
+    if (options.width == 0 && IsRawInput(options.input, false))
+        throw std::runtime_error("--size WxH is required for raw frames");
     if (options.pitch && *options.pitch < options.width)
         throw std::runtime_error("--pitch " + std::to_string(*options.pitch) + " is smaller than the width " +
                                  std::to_string(options.width));

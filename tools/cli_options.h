@@ -61,12 +61,6 @@ struct CliOptions {
     bool keep_format = false;                                          // --keep-format: the source's depth and chroma
 };
 
-// True when INPUT (resp. OUTPUT) means raw PixelYC frames: a .yc file, or -
-// with --size (input) or without --format (output). Without media support
-// - always means raw frames.
-bool IsRawInput(const CliOptions& options);
-bool IsRawOutput(const CliOptions& options);
-
 // A command line ycfilter cannot read: an unknown option, a missing value,
 // a value given to a flag, missing or extra operands. Values an option does
 // not take, and options that do not apply to the run, are plain

@@ -102,7 +102,7 @@ CropRect DetailedCrop(const YcImage& picture) {
 }
 
 YcImage CopyCrop(const YcImage& picture, const CropRect& crop) {
-    YcImage copy(crop.width, crop.height, (crop.width + 31) / 32 * 32);
+    YcImage copy(crop.width, crop.height, DefaultPitch(crop.width));
     for (int32_t y = 0; y < crop.height; ++y) std::copy_n(picture.row(crop.y + y) + crop.x, crop.width, copy.row(y));
     return copy;
 }

@@ -37,7 +37,7 @@ CropRect CheckedCrop(const CliOptions::Crop& crop, int32_t width, int32_t height
 // The window of kDefaultCropSide (or the picture's side) with the most
 // luma gradient energy, searched on a grid of 8 pixels; the first wins ties.
 CropRect DetailedCrop(const YcImage& picture);
-// A copy of the crop at the host's default pitch (the width rounded up to 32).
+// A copy of the crop at the host's default pitch (DefaultPitch).
 YcImage CopyCrop(const YcImage& picture, const CropRect& crop);
 
 struct SheetCell {

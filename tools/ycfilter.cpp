@@ -172,7 +172,7 @@ void FilterRawFrames(FilterHost& host, const CliOptions& options, bool auto_pres
     if (options.output != "-") output = std::make_unique<AtomicOutput>(options.output, options.overwrite);
 
     RawFrameReader reader(input, input_name, options.width, options.height);
-    const int32_t pitch = options.pitch ? *options.pitch : (options.width + 31) / 32 * 32;
+    const int32_t pitch = options.pitch.value_or(DefaultPitch(options.width));
     const std::string frame_text = "a " + SizeText(options.width, options.height) + " frame";
     // The image is allocated once the first frame has arrived, so that an
     // empty or short input never costs a whole frame.
@@ -258,6 +258,19 @@ OutputRequest OutputRequestOf(const CliOptions& options, bool drop_alpha) {
     return request;
 }
 
+// INPUT and how to read it, the same for every job.
+InputRequest InputRequestOf(const CliOptions& options) {
+    InputRequest request;
+    request.path = options.input;
+    request.raw_width = options.width;
+    request.raw_height = options.height;
+    request.pitch = options.pitch;
+    request.range = FrameRange{options.first_frame, options.end_frame};
+    request.keep_partial = options.keep_partial;
+    request.video_stream = options.video_stream;
+    return request;
+}
+
 // The streams to write and the encoder's settings, from the command line.
 void ApplyOutputOptions(const CliOptions& options, MediaJob& job) {
     auto stream_choice = [](const std::string& text) {
@@ -268,7 +281,6 @@ void ApplyOutputOptions(const CliOptions& options, MediaJob& job) {
             choice = StreamChoice{StreamChoice::Mode::Encode, text};
         return choice;
     };
-    job.video_stream = options.video_stream;
     job.output.audio = stream_choice(options.audio);
     job.output.subtitles = stream_choice(options.subtitles);
     job.output.encoder_preset = options.encoder_preset;
@@ -313,17 +325,12 @@ int Run(const std::vector<std::string>& args) {
 #if defined(YC_WITH_MEDIA)
     if (!options.sweeps.empty()) {
         WriteContactSheet(
-            host, ContactSheetJob{options.input, options.width, options.height, options.first_frame,
-                                  OutputRequestOf(options, true), options.sweeps, options.crop, options.threads == 0,
-                                  auto_preset, [&] { ApplySettings(host, options); }});
+            host, ContactSheetJob{InputRequestOf(options), OutputRequestOf(options, true), options.sweeps, options.crop,
+                                  options.threads == 0, auto_preset, [&] { ApplySettings(host, options); }});
         return 0;
     }
     MediaJob job;
-    job.input = options.input;
-    job.raw_width = options.width;
-    job.raw_height = options.height;
-    job.pitch = options.pitch;
-    job.range = FrameRange{options.first_frame, options.end_frame};
+    job.input = InputRequestOf(options);
     job.output = OutputRequestOf(options, options.compare);
     ApplyOutputOptions(options, job);
     job.compare = options.compare;
@@ -332,7 +339,6 @@ int Run(const std::vector<std::string>& args) {
     job.flights = options.frame_threads;
     job.plugin = plugin;
     job.quiet = options.quiet;
-    job.keep_partial = options.keep_partial;
     job.stats = options.stats;
     job.loglevel = options.loglevel;
     job.auto_preset = auto_preset;

@@ -7,9 +7,7 @@
 #include "tools/contact_sheet.h"
 #include "tools/filter_presets.h"
 #include "tools/media/ffmpeg_log.h"
-#include "tools/media/media_source.h"
 #include "tools/media/picture_sink.h"
-#include "tools/media/raw_endpoints.h"
 
 namespace yc {
 
@@ -17,13 +15,9 @@ void WriteContactSheet(FilterHost& host, const ContactSheetJob& job) {
     CaptureFfmpegLog();
     // Keys, values and their number are checked before any input is read.
     const std::vector<SweepAxis> axes = ResolveSweeps(host, job.sweeps);
-    const FrameRange range{job.first_frame, job.first_frame + 1};
-    std::unique_ptr<FrameSource> source;
-    if (IsRawInputPath(job.input, job.raw_width))
-        source = std::make_unique<RawSource>(job.input, job.raw_width, job.raw_height, (job.raw_width + 31) / 32 * 32,
-                                             range, false);
-    else
-        source = std::make_unique<MediaSource>(job.input, range, 0, false);
+    InputRequest first_frame = job.input;
+    first_frame.range.end = first_frame.range.first + 1;
+    const std::unique_ptr<FrameSource> source = OpenSource(first_frame);
     const StreamInfo& info = source->info();
 
     // The picture output is planned first: a sheet cannot go to video or raw frames.
@@ -39,8 +33,8 @@ void WriteContactSheet(FilterHost& host, const ContactSheetJob& job) {
     StreamItem item;
     while (!item.frame) {
         if (!source->Next(item))
-            throw std::runtime_error(job.first_frame > 0 ? "--frames selects no frames of " + job.input
-                                                         : job.input + " holds no frames");
+            throw std::runtime_error(first_frame.range.first > 0 ? "--frames selects no frames of " + job.input.path
+                                                                 : job.input.path + " holds no frames");
     }
     VideoFrame& frame = *item.frame;
     source->Convert(frame);

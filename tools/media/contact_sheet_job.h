@@ -1,4 +1,5 @@
-// ycfilter --sweep: reads the first frame of INPUT (the first of --frames),
+// ycfilter --sweep: reads the first frame of INPUT (the first of --frames,
+// from the stream --video-stream picks),
 // filters one crop of it once per combination of the swept values, and
 // writes the contact sheet as a single picture through the picture output
 // (complete or not at all, an existing file only with --overwrite).
@@ -12,14 +13,12 @@
 #include "host/filter_host.h"
 #include "tools/cli_options.h"
 #include "tools/media/output_plan.h"
+#include "tools/media/source_opener.h"
 
 namespace yc {
 
 struct ContactSheetJob {
-    std::string input;
-    int32_t raw_width = 0;  // raw .yc input
-    int32_t raw_height = 0;
-    int64_t first_frame = 0;
+    InputRequest input;  // the sheet shows the first frame of its range
     OutputRequest output;
     std::vector<CliOptions::Sweep> sweeps;
     std::optional<CliOptions::Crop> crop;  // default: the most detailed window

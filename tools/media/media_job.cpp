@@ -18,7 +18,6 @@
 #include "tools/media/stage_times.h"
 
 #include "tools/media/frame_pipeline.h"
-#include "tools/media/media_source.h"
 #include "tools/media/output_plan.h"
 #include "tools/media/picture_sink.h"
 #include "tools/media/raw_endpoints.h"
@@ -48,7 +47,7 @@ void PrintOutputNotes(const MediaJob& job, const StreamInfo& info, const OutputP
         for (int index : info.other_video) list += (list.empty() ? "#" : ", #") + std::to_string(index);
         std::fprintf(
             stderr, "ycfilter: note: %s's other video stream%s (%s) %s not written: --video-stream N filters another\n",
-            job.input.c_str(), info.other_video.size() > 1 ? "s" : "", list.c_str(),
+            job.input.path.c_str(), info.other_video.size() > 1 ? "s" : "", list.c_str(),
             info.other_video.size() > 1 ? "are" : "is");
     }
     if (!plan.format_note.empty()) std::fprintf(stderr, "ycfilter: note: %s\n", plan.format_note.c_str());
@@ -59,24 +58,12 @@ void PrintOutputNotes(const MediaJob& job, const StreamInfo& info, const OutputP
 void FilterMedia(FilterHost& host, const MediaJob& job) {
     CaptureFfmpegLog();  // our own one-line errors say what went wrong, with FFmpeg's reason
     PassFfmpegLog(job.loglevel);
-    const FrameRange& range = job.range;
-    const int32_t requested_pitch = job.pitch.value_or(0);
-    std::unique_ptr<FrameSource> source;
-    const bool raw_input = IsRawInputPath(job.input, job.raw_width);
-    if (raw_input) {
-        const int32_t pitch = job.pitch ? *job.pitch : (job.raw_width + 31) / 32 * 32;
-        source = std::make_unique<RawSource>(job.input, job.raw_width, job.raw_height, pitch, range, job.keep_partial);
-    } else {
-        source = std::make_unique<MediaSource>(job.input, range, requested_pitch, job.keep_partial, job.video_stream);
-    }
+    const FrameRange& range = job.input.range;
+    const std::unique_ptr<FrameSource> source = OpenSource(job.input);
+    const bool raw_input = job.input.raw();
     const StreamInfo& info = source->info();
-    const std::string input_name = job.input == "-" ? "standard input" : job.input;
+    const std::string input_name = job.input.name();
     const int threads = job.choose_threads ? DefaultFilterThreads(info.width, info.height) : job.threads;
-    if (job.pitch && *job.pitch < info.width)
-        throw std::runtime_error("--pitch " + std::to_string(*job.pitch) + " is smaller than the width " +
-                                 std::to_string(info.width) + " of " + input_name);
-    // Checked here for pictures and video, whose height is known only now.
-    if (job.pitch) CheckPitchedImage(*job.pitch, info.height);
     // Counts estimated from a duration are for the progress line only.
     const bool counted = info.frame_count_exact || raw_input;
     if (counted && info.frame_count == 0)
@@ -101,7 +88,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
 
     FilterFlights flights(host, job.plugin, std::max(1, job.flights), threads);
     // Both sources deliver their images at the host's pitch: --pitch (at
-    // least the width, checked above), or else the width rounded up to 32.
+    // least the width, checked when opened), or else DefaultPitch.
     FilterStage stage;
     stage.flights = flights.count();
     if (job.auto_preset) {

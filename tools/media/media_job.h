@@ -10,17 +10,13 @@
 
 #include "host/filter_host.h"
 #include "tools/media/output_plan.h"
-#include "tools/media/stream_types.h"
+#include "tools/media/source_opener.h"
 
 namespace yc {
 
 // One run, as the command line describes it.
 struct MediaJob {
-    std::string input;      // a picture or video, raw frames (*.yc), or - for raw frames on standard input
-    int32_t raw_width = 0;  // the frame size of raw input
-    int32_t raw_height = 0;
-    std::optional<int32_t> pitch;  // the host's row pitch; default: the width rounded up to 32
-    FrameRange range;
+    InputRequest input;           // INPUT and how to read it
     OutputRequest output;         // drop_alpha is set for side-by-side comparisons
     bool compare = false;         // source on the left, result on the right
     bool choose_threads = false;  // set the host's thread count for the frame size
@@ -29,17 +25,13 @@ struct MediaJob {
     // `plugin` of its own.
     int flights = 1;
     std::filesystem::path plugin;
-    bool quiet = false;         // no progress line
-    bool keep_partial = false;  // publish what a damaged input gave, with a warning
-    bool stats = false;         // print each stage's busy time at the end
-    std::string loglevel;       // how much of FFmpeg's own log reaches standard error ("": default)
+    bool quiet = false;    // no progress line
+    bool stats = false;    // print each stage's busy time at the end
+    std::string loglevel;  // how much of FFmpeg's own log reaches standard error ("": default)
     // --preset auto: the preset is chosen by the noise of the first frame,
     // and apply_settings (the --set options) runs again after it.
     bool auto_preset = false;
     std::function<void()> apply_settings;
-
-    // The input's stream to filter (--video-stream); default: the best.
-    std::optional<int> video_stream;
 };
 
 // Throws std::runtime_error naming the problem; OUTPUT is then left as it

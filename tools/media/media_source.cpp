@@ -9,11 +9,11 @@
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/seek_plan.h"
 #include "tools/media/stage_times.h"
+#include "tools/media/stream_kinds.h"
+#include "tools/media/stream_properties.h"
+#include "tools/media/timestamp_joiner.h"
 
 namespace yc {
-
-// AV_TIME_BASE_Q, without the C compound literal that C++ does not have.
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string VideoStreamList(const AVFormatContext& format) {
 
 // The stream --video-stream names, refused unless it is a video stream.
 int ChosenVideoStream(const AVFormatContext& format, int index, const std::string& path) {
-    const std::string option = "--video-stream " + std::to_string(index);
+    const std::string option = std::string(KindOf(AVMEDIA_TYPE_VIDEO).option) + " " + std::to_string(index);
     if (index >= static_cast<int>(format.nb_streams))
         throw std::runtime_error(option + ": " + path + " has " + std::to_string(format.nb_streams) +
                                  " streams (its video streams: " + VideoStreamList(format) + ")");
@@ -98,7 +98,7 @@ void MediaSource::Open(bool allow_seek) {
     }
     if (error < 0) Fail("cannot read", error);
     errors_before_ = InputErrorsLogged().count;
-    next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
+    joiner_.Reset(format_->nb_streams);
     video_index_ = video_stream_ ? ChosenVideoStream(*format_, *video_stream_, path)
                                  : av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video_index_ < 0) throw std::runtime_error("cannot read " + path + ": it holds no picture or video stream");
@@ -129,7 +129,7 @@ void MediaSource::Open(bool allow_seek) {
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         const AVStream* stream = format_->streams[i];
         const AVMediaType type = stream->codecpar->codec_type;
-        if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE && type != AVMEDIA_TYPE_ATTACHMENT) continue;
+        if (KindOf(type).fate != StreamKind::Fate::Copied) continue;
         CopiedStream copy;
         copy.parameters.reset(avcodec_parameters_alloc());
         if (!copy.parameters || avcodec_parameters_copy(copy.parameters.get(), stream->codecpar) < 0)
@@ -191,7 +191,7 @@ void MediaSource::Open(bool allow_seek) {
     if (info_.frame_rate.num <= 0 || info_.frame_rate.den <= 0) info_.frame_rate = AVRational{25, 1};
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
-    CopyStreamProperties(*video);
+    CopyStreamProperties(*format_, *video, *frame_, range_, offset_, info_);
     // Only an estimate, for the progress line: the stream decides. A pipe
     // is not read ahead to count its frames: the total stays unknown.
     const bool pipe = format_->pb == nullptr || !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
@@ -232,8 +232,7 @@ void MediaSource::ResetState() {
     offset_ = 0;
     started_ = false;
     past_end_.clear();
-    join_offset_ = 0;
-    next_dts_.clear();
+    joiner_.Reset(0);
     errors_before_ = 0;
     warning_.clear();
     seeking_ = false;
@@ -271,8 +270,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
     held_.clear();
     demux_ended_ = false;
     decoder_flushed_ = false;
-    join_offset_ = 0;
-    next_dts_.assign(format_->nb_streams, AV_NOPTS_VALUE);
+    joiner_.Reset(format_->nb_streams);
     first_copied_time_.assign(info_.copied.size(), INT64_MAX);
     seeking_ = true;
     LandingCheck check(plan, first_pts);
@@ -368,35 +366,9 @@ void MediaSource::ReportIncomplete(const std::string& problem) {
 int MediaSource::ReadPacket() {
     const int error = av_read_frame(format_, packet_);
     if (error < 0) return error;
-    AVPacket& packet = *packet_;
-    const AVRational time_base = format_->streams[packet.stream_index]->time_base;
-    const int64_t shift = av_rescale_q(join_offset_, kMicroseconds, time_base);
-    if (packet.pts != AV_NOPTS_VALUE) packet.pts += shift;
-    if (packet.dts != AV_NOPTS_VALUE) packet.dts += shift;
-    const int64_t ts = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-    if (ts == AV_NOPTS_VALUE) return 0;
-    int64_t& expected = next_dts_[static_cast<size_t>(packet.stream_index)];
-    const int64_t now = av_rescale_q(ts, time_base, kMicroseconds);
-    const AVMediaType type = format_->streams[packet.stream_index]->codecpar->codec_type;
-    const bool continuous = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;  // subtitles have gaps
-    if ((format_->iformat->flags & AVFMT_TS_DISCONT) && continuous && expected != AV_NOPTS_VALUE) {
-        // A jump back by more than a tenth of a second, or ahead by more
-        // than ten seconds, is a join: continue where the stream left off.
-        constexpr int64_t kBack = AV_TIME_BASE / 10;
-        constexpr int64_t kAhead = 10LL * AV_TIME_BASE;
-        if (now < expected - kBack || now > expected + kAhead) {
-            const int64_t delta = expected - now;
-            join_offset_ += delta;
-            const int64_t ticks = av_rescale_q(delta, kMicroseconds, time_base);
-            if (packet.pts != AV_NOPTS_VALUE) packet.pts += ticks;
-            if (packet.dts != AV_NOPTS_VALUE) packet.dts += ticks;
-            expected = now + delta;
-        }
-    }
-    const int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-    const int64_t step = packet.duration > 0 ? packet.duration : 0;
-    expected =
-        std::max(expected == AV_NOPTS_VALUE ? INT64_MIN : expected, av_rescale_q(at + step, time_base, kMicroseconds));
+    const AVStream& stream = *format_->streams[packet_->stream_index];
+    joiner_.Join(*packet_, stream.time_base, (format_->iformat->flags & AVFMT_TS_DISCONT) != 0,
+                 KindOf(stream.codecpar->codec_type).continuous);
     return 0;
 }
 
@@ -416,53 +388,6 @@ void MediaSource::CheckComplete() {
                   " pictures (cut short?)";
     }
     if (!problem.empty()) ReportIncomplete(problem);
-}
-
-void MediaSource::CopyStreamProperties(const AVStream& video) {
-    info_.field_order = video.codecpar->field_order;
-    if (info_.field_order == AV_FIELD_UNKNOWN && frame_->interlaced_frame)
-        info_.field_order = frame_->top_field_first ? AV_FIELD_TT : AV_FIELD_BB;
-    info_.video_disposition = video.disposition;
-    AVDictionary* metadata = nullptr;
-    av_dict_copy(&metadata, video.metadata, 0);
-    info_.video_metadata.reset(metadata);
-    for (int i = 0; i < video.nb_side_data; ++i) {
-        const AVPacketSideData& side = video.side_data[i];
-        info_.side_data.push_back({side.type, std::vector<uint8_t>(side.data, side.data + side.size)});
-    }
-    // HDR10 descriptions that arrive with the pictures (HEVC's SEI) become
-    // stream-wide, where containers store them.
-    auto from_frame = [&](AVFrameSideDataType frame_type, AVPacketSideDataType stream_type) {
-        for (const SideData& side : info_.side_data)
-            if (side.type == stream_type) return;
-        if (const AVFrameSideData* side = av_frame_get_side_data(frame_, frame_type))
-            info_.side_data.push_back({stream_type, std::vector<uint8_t>(side->data, side->data + side->size)});
-    };
-    from_frame(AV_FRAME_DATA_MASTERING_DISPLAY_METADATA, AV_PKT_DATA_MASTERING_DISPLAY_METADATA);
-    from_frame(AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, AV_PKT_DATA_CONTENT_LIGHT_LEVEL);
-
-    // Chapters move with the output's time line: shifted to its start,
-    // clipped to the chosen frames.
-    const double rate = av_q2d(info_.frame_rate);
-    const int64_t first =
-        offset_ + (range_.first > 0 && rate > 0 ? static_cast<int64_t>(range_.first / rate * AV_TIME_BASE) : 0);
-    const int64_t last =
-        range_.end && rate > 0 ? offset_ + static_cast<int64_t>(*range_.end / rate * AV_TIME_BASE) : INT64_MAX;
-    for (unsigned i = 0; i < format_->nb_chapters; ++i) {
-        const AVChapter& source = *format_->chapters[i];
-        const int64_t start = av_rescale_q(source.start, source.time_base, kMicroseconds);
-        const int64_t end = av_rescale_q(source.end, source.time_base, kMicroseconds);
-        if (end <= first || start >= last) continue;
-        Chapter chapter;
-        chapter.id = source.id;
-        chapter.time_base = kMicroseconds;
-        chapter.start = std::max(start, first) - first;
-        chapter.end = std::min(end, last) - first;
-        AVDictionary* chapter_metadata = nullptr;
-        av_dict_copy(&chapter_metadata, source.metadata, 0);
-        chapter.metadata.reset(chapter_metadata);
-        info_.chapters.push_back(std::move(chapter));
-    }
 }
 
 int64_t MediaSource::PacketTime(const AVPacket& packet) const {
@@ -600,7 +525,7 @@ void MediaSource::Convert(VideoFrame& frame) {
     StageTimer timer(RunTimes().to_host_ns);
     const AVFrame& decoded = *frame.decoded;
     try {
-        frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : (decoded.width + 31) / 32 * 32);
+        frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : DefaultPitch(decoded.width));
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("out of memory allocating a " + std::to_string(decoded.width) + "x" +
                                  std::to_string(decoded.height) + " frame");

@@ -16,6 +16,7 @@
 
 #include "tools/media/colour_conversion.h"
 #include "tools/media/stream_types.h"
+#include "tools/media/timestamp_joiner.h"
 
 namespace yc {
 
@@ -25,7 +26,7 @@ class MediaSource : public FrameSource {
 public:
     // Opens the file and decodes its first picture. Throws
     // std::runtime_error naming the file and the problem. Pictures are
-    // delivered with the given row pitch (0: the width rounded up to 32).
+    // delivered with the given row pitch (0: DefaultPitch of the width).
     // With `keep_partial`, a damaged or cut-off input ends the stream where
     // reading failed and warning() says so; otherwise Next() throws.
     // `video_stream` picks the input's stream to filter by its index;
@@ -60,7 +61,6 @@ private:
     int ReadPacket();
     void CheckComplete();
     void ReportIncomplete(const std::string& problem);
-    void CopyStreamProperties(const AVStream& video);
     void Release(PacketPtr packet);
     void ReleaseHeldBefore(int64_t time);
     void DropHeldBefore(int64_t time);
@@ -99,11 +99,7 @@ private:
     bool started_ = false;
     std::vector<bool> past_end_;
 
-    // Inputs whose timestamps may jump (MPEG-TS recordings joined end to
-    // end): an offset, in AV_TIME_BASE units, that joins the pieces, and
-    // where each stream's next packet was expected.
-    int64_t join_offset_ = 0;
-    std::vector<int64_t> next_dts_;
+    TimestampJoiner joiner_;  // MPEG-TS pieces joined end to end
     bool keep_partial_;
     int64_t errors_before_ = 0;
     std::string warning_;

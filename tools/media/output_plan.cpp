@@ -67,11 +67,6 @@ bool IsJpegYuv(AVPixelFormat format) {
     return desc && std::strncmp(desc->name, "yuvj", 4) == 0;
 }
 
-bool EndsWith(const std::string& text, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
 const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& path, bool picture) {
     const std::string name = container->name;
     // NUT is what pipes between ffmpeg commands carry: lossless, as .mkv.
@@ -137,16 +132,6 @@ std::vector<AVPixelFormat> RankFormats(std::vector<AVPixelFormat> candidates, AV
 
 }  // namespace
 
-bool IsRawPath(const std::string& path) { return path == "-" || EndsWith(path, ".yc"); }
-
-bool IsRawInputPath(const std::string& path, int32_t raw_width) {
-    return path == "-" ? raw_width > 0 : EndsWith(path, ".yc");
-}
-
-bool IsRawOutput(const OutputRequest& request) {
-    return request.path == "-" ? request.format.empty() : EndsWith(request.path, ".yc");
-}
-
 const AVOutputFormat* ContainerNamed(const std::string& name, const std::string& path) {
     const std::string muxer = name == "y4m" ? "yuv4mpegpipe" : name;
     const AVOutputFormat* container = av_guess_format(muxer.c_str(), nullptr, nullptr);
@@ -167,7 +152,7 @@ bool ContainerTakes(const AVOutputFormat* container, AVCodecID codec) {
 OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, int width, int height) {
     OutputPlan plan;
     plan.overwrite = request.overwrite;
-    if (IsRawOutput(request)) return plan;
+    if (IsRawOutput(request.path, !request.format.empty())) return plan;
     if (!request.format.empty()) {
         plan.container = ContainerNamed(request.format, request.path);
     } else {

@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "tools/endpoint_kinds.h"
 #include "tools/media/stream_types.h"
 
 namespace yc {
-
-enum class OutputKind { Raw, Picture, Video };
 
 // What becomes of the sound or subtitle streams: kept as they are where the
 // container can hold them (the default, and "copy"), dropped ("none"), or
@@ -63,16 +62,6 @@ struct OutputPlan {
     StreamChoice subtitles;
     const AVCodec* audio_codec = nullptr;  // for StreamChoice::Mode::Encode
 };
-
-// True for names that mean raw PixelYC frames: *.yc, or - for a pipe.
-bool IsRawPath(const std::string& path);
-// Whether INPUT holds raw frames: a .yc file, or - when their width is
-// given (--size); - without it is media for FFmpeg to probe.
-bool IsRawInputPath(const std::string& path, int32_t raw_width);
-
-// True when the request writes raw PixelYC frames: *.yc, or - without a
-// --format.
-bool IsRawOutput(const OutputRequest& request);
 
 // The muxer --format names: FFmpeg's short names, and y4m for
 // yuv4mpegpipe. Throws std::runtime_error for an unknown name, and for

@@ -14,6 +14,9 @@
 
 namespace yc {
 
+// AV_TIME_BASE_Q, without the C compound literal that C++ does not have.
+inline constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
 struct PacketDeleter {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };

@@ -8,18 +8,12 @@
 
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/output_choices.h"
+#include "tools/media/stream_kinds.h"
 
 namespace yc {
 
 namespace {
 constexpr int kIoBufferSize = 1 << 16;
-
-const char* TypeName(AVMediaType type) {
-    return type == AVMEDIA_TYPE_AUDIO        ? "sound"
-           : type == AVMEDIA_TYPE_SUBTITLE   ? "subtitle"
-           : type == AVMEDIA_TYPE_ATTACHMENT ? "attachment"
-                                             : "data";
-}
 
 // Tags that describe the source file's own encoding or statistics rather
 // than its content; the muxer writes its own.
@@ -220,20 +214,24 @@ void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& sourc
                 throw std::runtime_error("out of memory writing " + path);
             out->time_base = transcoders_.back()->context().time_base;
         } else {
-            const bool fits = type == AVMEDIA_TYPE_ATTACHMENT ? matroska : ContainerTakes(plan.container, id);
+            const StreamKind& kind = KindOf(type);
+            const bool fits =
+                kind.holders == StreamKind::Holders::MatroskaOnly ? matroska : ContainerTakes(plan.container, id);
             if (!fits && type == AVMEDIA_TYPE_AUDIO) {
                 const AVCodec* suggested = avcodec_find_encoder(plan.container->audio_codec);
                 throw std::runtime_error(
                     std::string(avcodec_get_name(id)) + " sound (" + stream + ") cannot go into " + into + ": " +
-                    (suggested ? std::string("--audio ") + suggested->name + " re-encodes it, " : std::string()) +
-                    "--audio none drops it");
+                    (suggested ? std::string(kind.option) + " " + suggested->name + " re-encodes it, "
+                               : std::string()) +
+                    kind.option + " none drops it");
             }
             if (!fits && type == AVMEDIA_TYPE_SUBTITLE)
                 throw std::runtime_error(std::string(avcodec_get_name(id)) + " subtitles (" + stream +
-                                         ") cannot go into " + into + ": --subtitles none drops them, .mkv holds them");
+                                         ") cannot go into " + into + ": " + kind.option +
+                                         " none drops them, .mkv holds them");
             if (!fits)
                 throw std::runtime_error("cannot write " + path + ": " + holder + " cannot hold the input's " +
-                                         TypeName(type) + " " + stream + " (" + avcodec_get_name(id) +
+                                         kind.name + " " + stream + " (" + avcodec_get_name(id) +
                                          ") unchanged; write .mkv instead");
             out = avformat_new_stream(muxer_, nullptr);
             if (!out || avcodec_parameters_copy(out->codecpar, copied.parameters.get()) < 0)
