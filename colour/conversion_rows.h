@@ -1,8 +1,9 @@
 // The per-row loops of the colour conversion (ycfilter's picture converter
 // and the frei0r modules' RGBA converter), one record per instruction set on
-// the kernel registry. Every loop computes each element with the same sequence of IEEE double
-// operations whatever the variant, so all variants give identical results;
-// the variants differ only in how many elements they handle per instruction.
+// the kernel registry. Every loop computes each element with the same
+// sequence of IEEE double operations whatever the variant, so all variants
+// give identical results; the variants differ only in how many elements
+// they handle per instruction.
 #pragma once
 
 #include <cstddef>
