@@ -1,12 +1,13 @@
-// The per-row loops of ColourConverter, in one table per instruction set.
-// Every loop computes each element with the same sequence of IEEE double
-// operations whatever the variant, so all variants give identical results;
-// the variants differ only in how many elements they handle per instruction.
+// The per-row loops of the colour conversion (ycfilter's picture converter
+// and the frei0r modules' RGBA converter), one record per instruction set on
+// the kernel registry. Every loop computes each element with the same
+// sequence of IEEE double operations whatever the variant, so all variants
+// give identical results; the variants differ only in how many elements
+// they handle per instruction.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
 #include <tuple>
 
 #include "colour/chroma_resampler.h"
