@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
+#include "host/thread_pool.h"
 #include "kernel_check/block_kernel_entries.h"
 #include "kernel_check/line_kernel_entries.h"
-#include "kernel_check/pool_exec.h"
 #include "kernel_check/variant_comparison.h"
 #include "kernel_check/variant_frames.h"
 #include "support/padded_frame.h"
@@ -268,8 +268,8 @@ std::ostream& operator<<(std::ostream& os, const SmootherFrame& c) {
 std::vector<PixelYC> SmoothedImages(const SmootherFrame& c, const LineKernels& kernels) {
     yc::testing::PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::kPaddingMarker);
     frame.Load(yc::testing::RandomFrame(c.width, c.height, 5, 2000));
-    PoolExec pool(c.threads);
-    EXPECT_EQ(SmoothFrame(kernels, c.settings, frame.info(), PoolExec::Exec), 1) << c;
+    yc::ThreadPool pool(c.threads);
+    EXPECT_EQ(SmoothFrame(kernels, c.settings, frame.info(), pool.executor()), 1) << c;
     return frame.Images();
 }
 
@@ -315,10 +315,10 @@ std::ostream& operator<<(std::ostream& os, const DenoiserFrame& c) {
 std::vector<PixelYC> DenoisedImages(const DenoiserFrame& c, const BlockKernels& kernels) {
     yc::testing::PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::kPaddingMarker);
     frame.Load(yc::testing::RandomFrame(c.width, c.height, 7, c.noise));
-    PoolExec pool(c.threads);
+    yc::ThreadPool pool(c.threads);
     const tessolve::DenoiserSettings settings = {
         .shrink = {.mode = c.mode, .threshold = 200, .strength = 50}, .shifts = c.shifts, .use_wht = c.wht ? 1 : 0};
-    EXPECT_EQ(DenoiseFrame(kernels, settings, frame.info(), PoolExec::Exec), 1) << c;
+    EXPECT_EQ(DenoiseFrame(kernels, settings, frame.info(), pool.executor()), 1) << c;
     return frame.Images();
 }
 
