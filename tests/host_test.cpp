@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +89,38 @@ TEST(PluginLibrary, PrivateCopiesFilterAtOnceWithStatesOfTheirOwn) {
             EXPECT_EQ(run.got[frame], run.want) << "strength " << run.strength << ", frame " << frame;
     }
 }
+
+#if defined(__linux__)
+// Private copies come from memory files: a temporary directory that does not
+// exist, or cannot be written, changes nothing, and nothing is left in it.
+TEST(PluginLibrary, PrivateCopiesNeedNoTemporaryDirectory) {
+    const std::filesystem::path writable = std::filesystem::temp_directory_path() / "ycfilter-host-test-tmp";
+    std::filesystem::remove_all(writable);
+    std::filesystem::create_directory(writable);
+    const std::string saved = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+    const std::string tmpdirs[] = {"/nonexistent/ycfilter-tmp", "/proc", writable.string()};
+    const auto input = testing::RandomFrame(24, 16, 9);
+    const auto want = testing::ModelVelmarFrame(testing::Planes::FromPixels(input, 24, 16),
+                                                velmar::DiffTableSettings{0, 100, 100, 3, 1, 100}, 1)
+                          .image.ToPixels();
+    for (const std::string& tmpdir : tmpdirs) {
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        {
+            PluginLibrary first(VELMAR_PLUGIN_PATH, PluginLibrary::LoadAs::PrivateCopy);
+            PluginLibrary second(VELMAR_PLUGIN_PATH, PluginLibrary::LoadAs::PrivateCopy);
+            EXPECT_NE(first.descriptor(), second.descriptor()) << tmpdir;
+            FilterHost host(*second.descriptor(), 2);
+            EXPECT_EQ(testing::FilterThroughHost(host, input, 24, 16, 32).pixels, want) << tmpdir;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(writable)) << "left behind in " << tmpdir;
+    }
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+    std::filesystem::remove_all(writable);
+}
+#endif
 
 TEST(PluginLibrary, PrivateCopyOfAMissingFileSaysWhich) {
     try {
