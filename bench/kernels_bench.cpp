@@ -10,6 +10,7 @@
 
 #include "kernel_check/block_kernel_entries.h"
 #include "kernel_check/line_kernel_entries.h"
+#include "kernel_check/plugin_list.h"
 
 namespace kernel_check {
 namespace {
@@ -55,8 +56,7 @@ void RegisterKernels(const std::string& plugin, const Registry& registry,
 }
 
 const bool kRegistered = [] {
-    RegisterKernels("velmar", velmar::LineKernelVariants(), LineKernelEntries());
-    RegisterKernels("tessolve", tessolve::BlockKernelVariants(), BlockKernelEntries());
+    ForEachPlugin([](auto plugin) { RegisterKernels(plugin.kName, plugin.Variants(), plugin.Entries()); });
     return true;
 }();
 

@@ -19,6 +19,7 @@
 #include "host/thread_pool.h"
 #include "kernel_check/block_kernel_entries.h"
 #include "kernel_check/line_kernel_entries.h"
+#include "kernel_check/plugin_list.h"
 #include "kernel_check/variant_comparison.h"
 #include "kernel_check/variant_frames.h"
 #include "support/padded_frame.h"
@@ -69,16 +70,20 @@ TEST_P(KernelVariantCheck, MatchesTheReferenceBitForBit) {
 }
 
 std::string SlotCheckName(const ::testing::TestParamInfo<SlotCheck>& check) {
-    return check.param.kernel + "_" + check.param.variant;
+    return check.param.plugin + "_" + check.param.kernel + "_" + check.param.variant;
 }
 
-INSTANTIATE_TEST_SUITE_P(velmar, KernelVariantCheck,
-                         ::testing::ValuesIn(SlotChecks("velmar", velmar::LineKernelVariants(), LineKernelEntries())),
-                         SlotCheckName);
-INSTANTIATE_TEST_SUITE_P(tessolve, KernelVariantCheck,
-                         ::testing::ValuesIn(SlotChecks("tessolve", tessolve::BlockKernelVariants(),
-                                                        BlockKernelEntries())),
-                         SlotCheckName);
+// Every plug-in of the checker's list.
+std::vector<SlotCheck> AllSlotChecks() {
+    std::vector<SlotCheck> checks;
+    ForEachPlugin([&](auto plugin) {
+        const std::vector<SlotCheck> own = SlotChecks(plugin.kName, plugin.Variants(), plugin.Entries());
+        checks.insert(checks.end(), own.begin(), own.end());
+    });
+    return checks;
+}
+
+INSTANTIATE_TEST_SUITE_P(plugins, KernelVariantCheck, ::testing::ValuesIn(AllSlotChecks()), SlotCheckName);
 
 // --- The checker itself -------------------------------------------------------------
 
@@ -163,8 +168,10 @@ void ExpectOneEntryPerSlot(const Slots& slots, const Kernels& reference,
 }
 
 TEST(KernelEntries, CoverEverySlotOnce) {
-    ExpectOneEntryPerSlot(velmar::kLineKernelSlots, velmar::kScalarKernels, LineKernelEntries());
-    ExpectOneEntryPerSlot(tessolve::kBlockKernelSlots, tessolve::kScalarKernels, BlockKernelEntries());
+    ForEachPlugin([](auto plugin) {
+        SCOPED_TRACE(plugin.kName);
+        ExpectOneEntryPerSlot(plugin.kSlots, plugin.kScalar, plugin.Entries());
+    });
 }
 
 // --- The registries ------------------------------------------------------------------
@@ -191,10 +198,12 @@ void ExpectReferenceFirstAndFastestChosen(const Registry& registry, const Slots&
 }
 
 TEST(KernelRegistries, StartWithTheReferenceAndNewStatesRunTheFastest) {
-    ExpectReferenceFirstAndFastestChosen(velmar::LineKernelVariants(), velmar::kLineKernelSlots, velmar::kScalarKernels,
-                                         velmar::NewSmootherState().kernels);
-    ExpectReferenceFirstAndFastestChosen(tessolve::BlockKernelVariants(), tessolve::kBlockKernelSlots,
-                                         tessolve::kScalarKernels, tessolve::NewDenoiserState().kernels);
+    ForEachPlugin([](auto plugin) {
+        SCOPED_TRACE(plugin.kName);
+        using Traits = typename decltype(plugin)::Traits;
+        ExpectReferenceFirstAndFastestChosen(plugin.Variants(), plugin.kSlots, plugin.kScalar,
+                                             Traits::NewState().kernels);
+    });
 }
 
 // A row that ports one slot only, built for each slot in turn: that slot
@@ -233,10 +242,10 @@ void ExpectPartialRowsResolve(const Slots& slots, const Kernels& reference, cons
 }
 
 TEST(KernelRegistries, NullSlotsOfAPartialRowResolveToTheReference) {
-    ExpectPartialRowsResolve(velmar::kLineKernelSlots, velmar::kScalarKernels, velmar::kSse2Kernels,
-                             LineKernelEntries());
-    ExpectPartialRowsResolve(tessolve::kBlockKernelSlots, tessolve::kScalarKernels, tessolve::kSse2Kernels,
-                             BlockKernelEntries());
+    ForEachPlugin([](auto plugin) {
+        SCOPED_TRACE(plugin.kName);
+        ExpectPartialRowsResolve(plugin.kSlots, plugin.kScalar, plugin.kSse2, plugin.Entries());
+    });
 }
 
 // --- Whole frames -------------------------------------------------------------------
