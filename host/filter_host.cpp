@@ -7,16 +7,16 @@
 
 namespace yc {
 
-FilterHost::FilterHost(std::unique_ptr<InProcessFilter> filter, int thread_count)
-    : FilterHost(filter->descriptor(), thread_count) {
-    // A filter in this process runs on the pool through an executor.
-    exec_service_.reset();
-    services_.ExecMultiThread = nullptr;
-    in_process_ = std::move(filter);
-}
-
 FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count, void (*thread_start)())
-    : descriptor_(descriptor),
+    : FilterHost(descriptor, nullptr, thread_count, thread_start) {}
+
+FilterHost::FilterHost(std::unique_ptr<InProcessFilter> filter, int thread_count)
+    : FilterHost(filter->descriptor(), std::move(filter), thread_count, nullptr) {}
+
+FilterHost::FilterHost(const FilterDescriptor& descriptor, std::unique_ptr<InProcessFilter>&& in_process,
+                       int thread_count, void (*thread_start)())
+    : in_process_(std::move(in_process)),
+      descriptor_(descriptor),
       thread_start_(thread_start),
       pool_(std::make_unique<ThreadPool>(thread_count, thread_start)) {
     if (descriptor.name == nullptr) throw HostError("the plug-in's descriptor has no name");
@@ -37,8 +37,12 @@ FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count, voi
         checks_.push_back(value);
     }
     services_.IsFilterActive = &FilterHost::IsFilterActive;
-    exec_service_ = std::make_unique<ContextFreeExec>(pluginkit::Executor{&FilterHost::RunOnPool, this});
-    services_.ExecMultiThread = exec_service_->function();
+    // A library calls the context-free service; a filter in this process
+    // gets the pool's executor with every frame instead.
+    if (!in_process_) {
+        exec_service_ = std::make_unique<ContextFreeExec>(pluginkit::Executor{&FilterHost::RunOnPool, this});
+        services_.ExecMultiThread = exec_service_->function();
+    }
     instance_.record.track = tracks_.data();
     instance_.record.check = checks_.data();
     instance_.record.services = &services_;

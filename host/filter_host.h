@@ -83,6 +83,8 @@ private:
         FilterHost* owner;
     };
 
+    FilterHost(const FilterDescriptor& descriptor, std::unique_ptr<InProcessFilter>&& in_process, int thread_count,
+               void (*thread_start)());
     static int FRAME_CDECL IsFilterActive(FilterInstance* instance);
     static int RunOnPool(void* host, WorkerFn worker, void* param1, void* param2);
     void NotifySettingsChanged();
