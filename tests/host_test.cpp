@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/plugin_heap.h"
+#include "host/context_free_exec.h"
 #include "host/filter_host.h"
 #include "host/plugin_library.h"
 #include "host/shift_jis.h"
@@ -131,6 +132,40 @@ TEST(PluginLibrary, PrivateCopyOfAMissingFileSaysWhich) {
     }
 }
 #endif
+
+// Each host's ExecMultiThread is a function of its own that reaches that
+// host's executor, whichever thread calls it; a freed slot serves the next
+// host.
+int CountingRun(void* context, WorkerFn worker, void* param1, void* param2) {
+    ++*static_cast<int*>(context);
+    worker(0, 1, param1, param2);
+    return 1;
+}
+
+void FRAME_CDECL AddIndex(int, int, void* param1, void*) { ++*static_cast<int*>(param1); }
+
+TEST(ContextFreeExec, EachSlotReachesItsOwnExecutor) {
+    int calls[2] = {0, 0};
+    int work = 0;
+    ContextFreeExec first(pluginkit::Executor{CountingRun, &calls[0]});
+    ExecMultiThreadFn freed = nullptr;
+    {
+        ContextFreeExec second(pluginkit::Executor{CountingRun, &calls[1]});
+        EXPECT_NE(first.function(), second.function());
+        std::thread other([&] { EXPECT_EQ(second.function()(AddIndex, &work, nullptr), 1); });
+        other.join();
+        EXPECT_EQ(first.function()(AddIndex, &work, nullptr), 1);
+        EXPECT_EQ(first.function()(nullptr, &work, nullptr), 0);
+        freed = second.function();
+    }
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[1], 1);
+    EXPECT_EQ(work, 2);
+    ContextFreeExec third(pluginkit::Executor{CountingRun, &calls[1]});
+    EXPECT_EQ(third.function(), freed);
+    EXPECT_EQ(third.function()(AddIndex, &work, nullptr), 1);
+    EXPECT_EQ(calls[1], 2);
+}
 
 TEST(ShiftJis, DecodesLabelsAndRejectsBrokenBytes) {
     EXPECT_EQ(ShiftJisToUtf8("\x94\xcd\x88\xcd"), "範囲");
