@@ -18,16 +18,16 @@ struct RadioCase {
 
 TEST(RadioChecks, KeepExactlyOneBoxOn) {
     const RadioCase cases[] = {
-        {{1, 0}, 1, 1, {0, 1}, true},           // turning one on turns the other off
-        {{1, 0}, 0, 1, {1, 0}, false},          // the box that is on, on again
-        {{1, 0}, 0, 0, {0, 1}, true},           // turning the one that is on off turns the next on
-        {{0, 1}, 1, 0, {1, 0}, true},           // ... wrapping round
-        {{1, 0, 0}, 1, 0, {1, 0, 0}, false},    // turning off a box that is off changes nothing
-        {{0, 0, 1}, 0, 0, {0, 0, 1}, false},    // not even the next one
-        {{0, 1, 0}, 1, 0, {0, 0, 1}, true},     // the next one, not the first
-        {{0, 0, 1}, 0, 1, {1, 0, 0}, true},     // from the last to the first
-        {{1, 1, 0}, 2, 1, {0, 0, 1}, true},     // a broken group is made whole
-        {{0, 0, 0}, 1, 1, {0, 1, 0}, true},     // as is an empty one
+        {{1, 0}, 1, 1, {0, 1}, true},         // turning one on turns the other off
+        {{1, 0}, 0, 1, {1, 0}, false},        // the box that is on, on again
+        {{1, 0}, 0, 0, {0, 1}, true},         // turning the one that is on off turns the next on
+        {{0, 1}, 1, 0, {1, 0}, true},         // ... wrapping round
+        {{1, 0, 0}, 1, 0, {1, 0, 0}, false},  // turning off a box that is off changes nothing
+        {{0, 0, 1}, 0, 0, {0, 0, 1}, false},  // not even the next one
+        {{0, 1, 0}, 1, 0, {0, 0, 1}, true},   // the next one, not the first
+        {{0, 0, 1}, 0, 1, {1, 0, 0}, true},   // from the last to the first
+        {{1, 1, 0}, 2, 1, {0, 0, 1}, true},   // a broken group is made whole
+        {{0, 0, 0}, 1, 1, {0, 1, 0}, true},   // as is an empty one
     };
     for (const RadioCase& c : cases) {
         std::vector<int32_t> checks = c.before;
