@@ -11,6 +11,7 @@
 #include "kernel_check/block_kernel_entries.h"
 #include "kernel_check/colour_row_entries.h"
 #include "kernel_check/line_kernel_entries.h"
+#include "kernel_check/plugin_list.h"
 
 namespace kernel_check {
 namespace {
@@ -56,9 +57,7 @@ void RegisterKernels(const std::string& plugin, const Registry& registry,
 }
 
 const bool kRegistered = [] {
-    RegisterKernels("velmar", velmar::LineKernelVariants(), LineKernelEntries());
-    RegisterKernels("tessolve", tessolve::BlockKernelVariants(), BlockKernelEntries());
-    RegisterKernels("colour", yc::ConversionRowVariants(), ColourRowEntries());
+    ForEachKernelFamily([](auto family) { RegisterKernels(family.kName, family.Variants(), family.Entries()); });
     return true;
 }();
 

@@ -4,36 +4,41 @@
 // takes its state as an argument and never reads a global.
 #pragma once
 
+#include "frame/executor.h"
 #include "frame/host_contract.h"
-#include "frame/lookup_table.h"
+#include "frame/plugin_traits.h"
 
 namespace pluginkit {
 
-// kNewState() makes an empty state, kSettingsFrom(instance) reads the
-// controls, kFilterFrame(state, settings, frame, exec) filters one frame
-// (0: memory was missing and the frame is untouched).
-template <typename State, auto kNewState, auto kSettingsFrom, auto kFilterFrame>
+// The editor's thread service as an executor. The service carries no
+// context, so the context is the host's own table entry that names it.
+inline Executor HostExecutor(FilterInstance* instance) {
+    return Executor{[](void* context, WorkerFn worker, void* param1, void* param2) {
+                        return (*static_cast<ExecMultiThreadFn*>(context))(worker, param1, param2);
+                    },
+                    &instance->services->ExecMultiThread};
+}
+
+template <PluginTraits T>
 class HostAdapter {
 public:
     // Returns 0 when memory is missing: the frame is then untouched and the
     // host knows the frame was not filtered.
     static int ProcessFrame(FilterInstance* instance, FrameInfo* frame) {
-        const auto settings = kSettingsFrom(*instance);
-        if (!EnsureTable(&state_, settings)) return 0;
-        return kFilterFrame(state_, settings, frame, instance->services->ExecMultiThread);
+        return ProcessFrameWith<T>(&state_, *instance, frame, HostExecutor(instance));
     }
     static int OnSettingsChanged(FilterInstance* instance) {
-        RebuildTable(&state_, kSettingsFrom(*instance));
+        SettingsChangedWith<T>(&state_, *instance);
         return 1;
     }
     static int OnHostMessage(uint32_t message, FilterInstance* instance) {
-        if (MessageReleasesTable(message, instance)) ReleaseTable(&state_.table);
+        HostMessageWith<T>(&state_, message, instance);
         return 0;
     }
-    static const State& state() { return state_; }
+    static const typename T::State& state() { return state_; }
 
 private:
-    static inline State state_ = kNewState();
+    static inline typename T::State state_ = T::NewState();
 };
 
 }  // namespace pluginkit

@@ -31,6 +31,7 @@ extern "C" {
 #include "frame/control_table.h"
 #include "frame/host_contract.h"
 #include "frame/lookup_table.h"
+#include "frame/radio_checks.h"
 #include "frei0r/rgba_conversion.h"
 #include "host/frei0r_parameters.h"
 #include "host/thread_pool.h"
@@ -41,32 +42,17 @@ namespace yc::frei0r {
 inline constexpr unsigned kMaxSide = 32768;
 inline constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
-// The pool the calling thread filters on while a ScopedPool lives: the
-// filters' ExecMultiThread carries no context of its own.
-class ScopedPool {
-public:
-    explicit ScopedPool(ThreadPool* pool);
-    ~ScopedPool();
-    ScopedPool(const ScopedPool&) = delete;
-    ScopedPool& operator=(const ScopedPool&) = delete;
-
-private:
-    ThreadPool* previous_;
-};
-int FRAME_CDECL ExecOnScopedPool(WorkerFn worker, void* param1, void* param2);
-
 // A pool of ycfilter's default thread count for the size; one thread (the
 // caller's own) if no more can be started; null if not even that.
 std::unique_ptr<ThreadPool> MakePool(int width, int height);
 
-// `Filter` supplies: kName, kExplanation, kControls, kRadioChecks (all check
-// boxes form one radio group), State, Settings, NewState(),
-// SettingsFrom(const FilterInstance&), and Run(state, settings, frame, exec)
-// returning the image that holds the result, or null when not filtered.
+// `Filter` supplies the module's kName and kExplanation, and Traits: the
+// plug-in's traits record, which does the rest.
 template <typename Filter>
 class Module {
 public:
-    static constexpr auto& kControls = Filter::kControls;
+    using Traits = typename Filter::Traits;
+    static constexpr auto& kControls = Traits::kControls;
     static constexpr int kParams = static_cast<int>(kControls.size());
     static constexpr size_t kTracks = pluginkit::CountOf(kControls, pluginkit::ControlKind::kTrack);
     static constexpr size_t kChecks = pluginkit::CountOf(kControls, pluginkit::ControlKind::kCheck);
@@ -145,7 +131,7 @@ private:
         Instance(int width, int height)
             : width_(width),
               height_(height),
-              state_(Filter::NewState()),
+              state_(Traits::NewState()),
               pool_(MakePool(width, height)),
               converter_(width, height, pool_ ? pool_->size() : 1),
               edit_(static_cast<size_t>(width) * static_cast<size_t>(height)),
@@ -160,21 +146,12 @@ private:
         void Set(int index, double d) {
             const size_t row = static_cast<size_t>(index);
             const int32_t value = ValueOf(kControls[row], d);
-            if (IsTrack(kControls[row]) || !Filter::kRadioChecks) {
+            if (IsTrack(kControls[row]) || !Traits::kRadioChecks) {
                 changed_ |= Value(row) != value;
                 Value(row) = value;
                 return;
             }
-            // One radio group: turning one on turns the others off; turning
-            // the one that is on off turns the next one on.
-            if (value == 0 && check_[kHostIndex[row]] == 0) return;
-            const size_t on = value != 0 ? static_cast<size_t>(kHostIndex[row])
-                                         : (static_cast<size_t>(kHostIndex[row]) + 1) % kChecks;
-            for (size_t c = 0; c < kChecks; ++c) {
-                const int32_t wanted = c == on ? 1 : 0;
-                changed_ |= check_[c] != wanted;
-                check_[c] = wanted;
-            }
+            changed_ |= pluginkit::SetRadioCheck(check_.data(), kChecks, static_cast<size_t>(kHostIndex[row]), value);
         }
 
         double Get(int index) const {
@@ -187,7 +164,7 @@ private:
             FilterInstance host{};
             host.track = track_.data();
             host.check = check_.data();
-            const typename Filter::Settings settings = Filter::SettingsFrom(host);
+            const typename Traits::Settings settings = Traits::SettingsFrom(host);
             if (changed_) {
                 pluginkit::RebuildTable(&state_, settings);
                 changed_ = false;
@@ -197,7 +174,6 @@ private:
                 if (in != out) std::memmove(out, in, bytes);
                 return;
             }
-            const ScopedPool scope(pool_.get());
             converter_.ToHost(in, edit_.data(), width_, *pool_);
             FrameInfo frame{};
             frame.edit = edit_.data();
@@ -205,12 +181,11 @@ private:
             frame.width = width_;
             frame.height = height_;
             frame.pitch = width_;
-            const PixelYC* result = Filter::Run(state_, settings, &frame, ExecOnScopedPool);
-            if (result == nullptr) {
+            if (Traits::FilterFrame(state_, settings, &frame, pool_->executor()) == 0) {
                 if (in != out) std::memmove(out, in, bytes);
                 return;
             }
-            converter_.FromHost(result, width_, in, out, *pool_);
+            converter_.FromHost(frame.edit, width_, in, out, *pool_);
         }
 
     private:
@@ -225,7 +200,7 @@ private:
         std::array<int32_t, kTracks + 1> track_{};
         std::array<int32_t, kChecks + 1> check_{};
         bool changed_ = false;
-        typename Filter::State state_;
+        typename Traits::State state_;
         std::unique_ptr<ThreadPool> pool_;
         RgbaConverter converter_;
         std::vector<PixelYC> edit_;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/filter_host.h"
-#include "kernel_check/pool_exec.h"
+#include "host/thread_pool.h"
 #include "support/padded_frame.h"
 
 namespace yc::fuzz {
@@ -125,11 +125,11 @@ struct DriverResult {
 
 template <typename Kernels, typename Filter>
 DriverResult RunDriver(const Filter& filter, const Kernels& kernels, const FilterInstance& controls,
-                       const FuzzedRun& run) {
+                       const FuzzedRun& run, pluginkit::Executor exec) {
     yc::testing::PaddedFrame frame(run.width, run.height, run.pitch, yc::testing::kPaddingMarker);
     frame.Load(run.pixels);
     PoisonPadding(*frame.info(), true);
-    const int status = filter(kernels, controls, frame.info(), kernel_check::PoolExec::Exec);
+    const int status = filter(kernels, controls, frame.info(), exec);
     PoisonPadding(*frame.info(), false);
     return DriverResult{status, frame.Images(), Visible(frame.info()->edit, run)};
 }
@@ -161,9 +161,9 @@ int FuzzPlugin(const FilterDescriptor& d, const uint8_t* data, size_t size, cons
     for (size_t i = 0; i < run.checks.size(); ++i)
         if ((d.flag & kFlagRadioChecks) == 0 || run.checks[i] != 0) host.SetCheck(static_cast<int>(i), run.checks[i]);
     const HostControls controls(host, d);
-    const kernel_check::PoolExec pool(run.threads);
+    yc::ThreadPool pool(run.threads);
 
-    const DriverResult reference = RunDriver(filter, registry.reference(), controls.instance, run);
+    const DriverResult reference = RunDriver(filter, registry.reference(), controls.instance, run, pool.executor());
     if (reference.status != 1) std::abort();  // the driver refused an ordinary frame
 
     std::vector<int> variants;
@@ -171,7 +171,7 @@ int FuzzPlugin(const FilterDescriptor& d, const uint8_t* data, size_t size, cons
         if (registry.supported(row)) variants.push_back(row);
     if (!variants.empty()) {
         const int row = variants[run.variant % variants.size()];
-        const DriverResult got = RunDriver(filter, registry.kernels(row), controls.instance, run);
+        const DriverResult got = RunDriver(filter, registry.kernels(row), controls.instance, run, pool.executor());
         if (got.status != reference.status || !SamePixels(got.images, reference.images))
             std::abort();  // a variant differs from the reference
     }

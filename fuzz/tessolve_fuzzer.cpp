@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return yc::fuzz::FuzzPlugin(*tessolve::GetFilterTable(), data, size, tessolve::BlockKernelVariants(),
                                 [](const tessolve::BlockKernels& kernels, const FilterInstance& controls,
-                                   FrameInfo* frame, ExecMultiThreadFn exec) {
+                                   FrameInfo* frame, pluginkit::Executor exec) {
                                     return kernel_check::DenoiseFrame(kernels, tessolve::SettingsFromInstance(controls),
                                                                       frame, exec);
                                 });

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return yc::fuzz::FuzzPlugin(*velmar::GetFilterTable(), data, size, velmar::LineKernelVariants(),
                                 [](const velmar::LineKernels& kernels, const FilterInstance& controls, FrameInfo* frame,
-                                   ExecMultiThreadFn exec) {
+                                   pluginkit::Executor exec) {
                                     return kernel_check::SmoothFrame(kernels, velmar::SettingsFromInstance(controls),
                                                                      frame, exec);
                                 });

@@ -2,29 +2,21 @@
 
 #include <string>
 
+#include "frame/radio_checks.h"
 #include "host/shift_jis.h"
 
 namespace yc {
 
-namespace {
-// The host whose callback is running on this thread: ExecMultiThread carries
-// no context of its own, and the plug-in calls it from inside a callback.
-thread_local FilterHost* t_calling_host = nullptr;
-}  // namespace
-
-class FilterHost::CallbackScope {
-public:
-    explicit CallbackScope(FilterHost* host) : previous_(t_calling_host) { t_calling_host = host; }
-    ~CallbackScope() { t_calling_host = previous_; }
-    CallbackScope(const CallbackScope&) = delete;
-    CallbackScope& operator=(const CallbackScope&) = delete;
-
-private:
-    FilterHost* previous_;
-};
-
 FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count, void (*thread_start)())
-    : descriptor_(descriptor),
+    : FilterHost(descriptor, nullptr, thread_count, thread_start) {}
+
+FilterHost::FilterHost(std::unique_ptr<InProcessFilter> filter, int thread_count)
+    : FilterHost(filter->descriptor(), std::move(filter), thread_count, nullptr) {}
+
+FilterHost::FilterHost(const FilterDescriptor& descriptor, std::unique_ptr<InProcessFilter>&& in_process,
+                       int thread_count, void (*thread_start)())
+    : in_process_(std::move(in_process)),
+      descriptor_(descriptor),
       thread_start_(thread_start),
       pool_(std::make_unique<ThreadPool>(thread_count, thread_start)) {
     if (descriptor.name == nullptr) throw HostError("the plug-in's descriptor has no name");
@@ -45,7 +37,12 @@ FilterHost::FilterHost(const FilterDescriptor& descriptor, int thread_count, voi
         checks_.push_back(value);
     }
     services_.IsFilterActive = &FilterHost::IsFilterActive;
-    services_.ExecMultiThread = &FilterHost::ExecMultiThread;
+    // A library calls the context-free service; a filter in this process
+    // gets the pool's executor with every frame instead.
+    if (!in_process_) {
+        exec_service_ = std::make_unique<ContextFreeExec>(pluginkit::Executor{&FilterHost::RunOnPool, this});
+        services_.ExecMultiThread = exec_service_->function();
+    }
     instance_.record.track = tracks_.data();
     instance_.record.check = checks_.data();
     instance_.record.services = &services_;
@@ -66,17 +63,27 @@ void FilterHost::SetThreadCount(int thread_count) {
     pool_ = std::move(pool);
 }
 
-int FRAME_CDECL FilterHost::ExecMultiThread(WorkerFn worker, void* param1, void* param2) {
-    FilterHost* host = t_calling_host;
-    if (host == nullptr || worker == nullptr) return 0;
-    host->pool_->Run(worker, param1, param2);
+int FilterHost::RunOnPool(void* host, WorkerFn worker, void* param1, void* param2) {
+    static_cast<FilterHost*>(host)->pool_->Run(worker, param1, param2);
     return 1;
 }
 
 void FilterHost::NotifySettingsChanged() {
+    if (in_process_) {
+        in_process_->SettingsChanged(instance_.record);
+        return;
+    }
     if (descriptor_.on_settings_changed == nullptr) return;
-    CallbackScope scope(this);
     descriptor_.on_settings_changed(&instance_.record, nullptr);
+}
+
+void FilterHost::DeliverMessage(uint32_t message) {
+    if (in_process_) {
+        in_process_->HostMessage(message, &instance_.record);
+        return;
+    }
+    if (descriptor_.on_host_message == nullptr) return;
+    descriptor_.on_host_message(nullptr, message, 0, 0, nullptr, &instance_.record);
 }
 
 void FilterHost::SetTrack(int index, int32_t value) {
@@ -97,11 +104,7 @@ void FilterHost::SetCheck(int index, int32_t value) {
     if (value != 0 && value != 1)
         throw HostError("value " + std::to_string(value) + " for \"" + control.label + "\" must be 0 or 1");
     if ((descriptor_.flag & kFlagRadioChecks) != 0) {
-        // A radio group: the chosen box is on and every other one off. Turning
-        // a box off selects the next one, so that exactly one stays on.
-        const size_t count = checks_.size();
-        const size_t chosen = value != 0 ? static_cast<size_t>(index) : (static_cast<size_t>(index) + 1) % count;
-        for (size_t i = 0; i < count; ++i) checks_[i] = i == chosen ? 1 : 0;
+        pluginkit::SetRadioCheck(checks_.data(), checks_.size(), static_cast<size_t>(index), value);
     } else {
         checks_[static_cast<size_t>(index)] = value;
     }
@@ -110,16 +113,12 @@ void FilterHost::SetCheck(int index, int32_t value) {
 
 void FilterHost::SetActive(bool active) {
     active_ = active;
-    if (descriptor_.on_host_message == nullptr) return;
-    CallbackScope scope(this);
-    descriptor_.on_host_message(nullptr, HostMsgActiveChanged, 0, 0, nullptr, &instance_.record);
+    DeliverMessage(HostMsgActiveChanged);
 }
 
 void FilterHost::SendExit() {
     exited_ = true;
-    if (descriptor_.on_host_message == nullptr) return;
-    CallbackScope scope(this);
-    descriptor_.on_host_message(nullptr, HostMsgExit, 0, 0, nullptr, &instance_.record);
+    DeliverMessage(HostMsgExit);
 }
 
 void FilterHost::ReserveScratch(int32_t width, int32_t height, int32_t pitch) {
@@ -128,7 +127,7 @@ void FilterHost::ReserveScratch(int32_t width, int32_t height, int32_t pitch) {
 }
 
 void FilterHost::ProcessFrame(YcImage& image) {
-    if (descriptor_.process_frame == nullptr) throw HostError(name_ + " has no frame callback");
+    if (!in_process_ && descriptor_.process_frame == nullptr) throw HostError(name_ + " has no frame callback");
     ReserveScratch(image.width(), image.height(), image.pitch());
 
     FrameInfo frame{};
@@ -137,11 +136,8 @@ void FilterHost::ProcessFrame(YcImage& image) {
     frame.width = image.width();
     frame.height = image.height();
     frame.pitch = image.pitch();
-    int result;
-    {
-        CallbackScope scope(this);
-        result = descriptor_.process_frame(&instance_.record, &frame);
-    }
+    const int result = in_process_ ? in_process_->ProcessFrame(instance_.record, &frame, pool_->executor())
+                                   : descriptor_.process_frame(&instance_.record, &frame);
     if (result == 0)
         throw HostError(name_ + " could not filter a " + std::to_string(frame.width) + "x" +
                         std::to_string(frame.height) + " frame (the plug-in is out of memory)");

@@ -1,7 +1,9 @@
-// Our host: drives one filter plug-in the way the editor does. It keeps the
-// filter's current control values, delivers control changes and host
-// messages, serves ExecMultiThread from a persistent thread pool and runs
-// frames through the plug-in's frame callback.
+// Our host: drives one filter the way the editor does. It keeps the filter's
+// current control values, delivers control changes and host messages, runs
+// frames through the filter's frame callback and serves its threads from a
+// persistent pool. The filter is either a loaded library, reached through its
+// descriptor's callbacks and the context-free ExecMultiThread, or a filter
+// in this process with a state of its own.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "frame/host_contract.h"
+#include "host/context_free_exec.h"
+#include "host/in_process_filter.h"
 #include "host/thread_pool.h"
 #include "host/yc_image.h"
 
@@ -37,6 +41,8 @@ public:
     // The descriptor must outlive the host (it lives in the loaded library).
     // `thread_start`, if given, runs first on each of the pool's threads.
     FilterHost(const FilterDescriptor& descriptor, int thread_count, void (*thread_start)() = nullptr);
+    // Hosts `filter` in this process.
+    FilterHost(std::unique_ptr<InProcessFilter> filter, int thread_count);
     // Delivers the exit message, as the editor does when it shuts down.
     ~FilterHost();
     FilterHost(const FilterHost&) = delete;
@@ -76,18 +82,23 @@ private:
         FilterInstance record;  // first: the plug-in sees only this part
         FilterHost* owner;
     };
-    class CallbackScope;
 
+    FilterHost(const FilterDescriptor& descriptor, std::unique_ptr<InProcessFilter>&& in_process, int thread_count,
+               void (*thread_start)());
     static int FRAME_CDECL IsFilterActive(FilterInstance* instance);
-    static int FRAME_CDECL ExecMultiThread(WorkerFn worker, void* param1, void* param2);
+    static int RunOnPool(void* host, WorkerFn worker, void* param1, void* param2);
     void NotifySettingsChanged();
+    void DeliverMessage(uint32_t message);
 
+    std::unique_ptr<InProcessFilter> in_process_;  // null for a loaded library
     const FilterDescriptor& descriptor_;
     std::string name_;
     std::vector<ControlInfo> controls_;
     std::vector<int32_t> tracks_;
     std::vector<int32_t> checks_;
     HostServices services_{};
+    // The library's ExecMultiThread; none for a filter in this process.
+    std::unique_ptr<ContextFreeExec> exec_service_;
     Instance instance_{};
     void (*thread_start_)();
     std::unique_ptr<ThreadPool> pool_;

@@ -14,7 +14,9 @@ public:
     // loads a copy of the file made for this object, so its globals (the
     // plug-in's one state) are its own: several copies filter frames side by
     // side, each seeing exactly the host the editor would be. Private copies
-    // are made on POSIX systems only.
+    // are made on POSIX systems only: from an anonymous memory file where the
+    // system allows it, else from a temporary file that is removed again
+    // before the constructor returns (signals held back meanwhile).
     enum class LoadAs { Shared, PrivateCopy };
 
     explicit PluginLibrary(const std::filesystem::path& path, LoadAs mode = LoadAs::Shared);
@@ -29,6 +31,7 @@ private:
     void Close();
 
     void* handle_ = nullptr;
+    int memory_file_ = -1;  // the memory file a private copy was loaded from
     const FilterDescriptor* descriptor_ = nullptr;
 };
 

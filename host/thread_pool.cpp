@@ -69,6 +69,11 @@ bool SpinUntil(Done done) {
 
 }  // namespace
 
+int ThreadPool::RunOn(void* pool, WorkerFn worker, void* param1, void* param2) {
+    static_cast<ThreadPool*>(pool)->Run(worker, param1, param2);
+    return 1;
+}
+
 void ThreadPool::Run(WorkerFn worker, void* param1, void* param2) {
     bool wake;
     {

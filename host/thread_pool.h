@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/executor.h"
 #include "frame/host_contract.h"
 
 namespace yc {
@@ -34,8 +35,12 @@ public:
 
     int size() const { return thread_count_; }
     void Run(WorkerFn worker, void* param1, void* param2);
+    // The pool as a filter's executor: workers run here, whichever thread
+    // calls it.
+    pluginkit::Executor executor() { return pluginkit::Executor{&RunOn, this}; }
 
 private:
+    static int RunOn(void* pool, WorkerFn worker, void* param1, void* param2);
     void Serve(int index);
     void StopAndJoin();
 

@@ -31,7 +31,7 @@ void BuildTable(DenoiserState* state, const DenoiserSettings& settings) {
 }
 
 int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame,
-                ExecMultiThreadFn exec) {
+                pluginkit::Executor exec) {
     const int32_t n = settings.shifts;
     ShiftPassInfo pass = {
         .shift_index = 0,
@@ -48,7 +48,7 @@ int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, Fr
         pass.shift_index = k;
         pass.clear_rows = static_cast<uint8_t>(k == 0 ? 1 : 0);
         pass.next_chunk.store(0, std::memory_order_relaxed);
-        exec(BlockWorker, frame, &pass);
+        pluginkit::Execute(exec, BlockWorker, frame, &pass);
     }
 
     // The host takes the frame from the edit image.

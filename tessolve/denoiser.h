@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/executor.h"
 #include "frame/host_contract.h"
 #include "frame/lookup_table.h"
 #include "tessolve/block_kernels.h"
@@ -40,6 +41,7 @@ void BuildTable(DenoiserState* state, const DenoiserSettings& settings);
 // Filters one frame with the state's table, which must exist. The result is
 // left where the host takes it: the frame's edit and scratch images are
 // exchanged. Returns 1.
-int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame, ExecMultiThreadFn exec);
+int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame,
+                pluginkit::Executor exec);
 
 }  // namespace tessolve

@@ -1,16 +1,17 @@
 #include "tessolve/plugin.h"
 
-#include "frame/descriptor.h"
 #include "frame/host_adapter.h"
+#include "frame/plugin_traits.h"
+#include "tessolve/traits.h"
 
 namespace tessolve {
 
 namespace {
 
-using Adapter = pluginkit::HostAdapter<DenoiserState, NewDenoiserState, SettingsFromInstance, FilterFrame>;
+using Adapter = pluginkit::HostAdapter<DenoiserTraits>;
 
-FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(
-    kFlagHasInformation | kFlagRadioChecks, kListedName, kListedName, {ProcessFrame, OnSettingsChanged, OnHostMessage});
+FilterDescriptor g_descriptor =
+    pluginkit::DescriptorOf<DenoiserTraits>({ProcessFrame, OnSettingsChanged, OnHostMessage});
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The frame pipeline with several pictures filtered at once: whatever order
-// the flights finish in, pictures and packets leave in the order they came,
+// the frame threads finish in, pictures and packets leave in the order they came,
 // the first picture's hook runs before any filtering, and the first error
 // stops the run without finishing the output.
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ public:
 };
 
 struct FlightCase {
-    int flights;
+    int frame_threads;
     int items;
 };
 
@@ -75,22 +75,22 @@ TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
     std::atomic<int> filtered{0};
     std::atomic<int> hooks{0};
     std::mutex used_mutex;
-    std::vector<int> used(static_cast<size_t>(c.flights), 0);
+    std::vector<int> used(static_cast<size_t>(c.frame_threads), 0);
     FilterStage stage;
-    stage.flights = c.flights;
+    stage.frame_threads = c.frame_threads;
     stage.before_first = [&](const VideoFrame& frame) {
         EXPECT_EQ(filtered.load(), 0);
         EXPECT_EQ(frame.pts, 0);
         EXPECT_EQ(frame.image.row(0)[0].y, 0) << "the hook sees the converted picture";
         ++hooks;
     };
-    stage.filter = [&](VideoFrame& frame, int flight) {
-        EXPECT_GE(flight, 0);
-        EXPECT_LT(flight, c.flights);
+    stage.filter = [&](VideoFrame& frame, int frame_thread) {
+        EXPECT_GE(frame_thread, 0);
+        EXPECT_LT(frame_thread, c.frame_threads);
         EXPECT_EQ(hooks.load(), 1);
         {
             std::lock_guard lock(used_mutex);
-            ++used[static_cast<size_t>(flight)];
+            ++used[static_cast<size_t>(frame_thread)];
         }
         // Uneven work, so that later pictures often finish first.
         std::this_thread::sleep_for(std::chrono::microseconds((frame.pts * 7919) % 13 * 150));
@@ -105,10 +105,10 @@ TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
     int pictures = 0;
     for (int i = 0; i < c.items; ++i) pictures += i % 5 == 2 ? 0 : 1;
     EXPECT_EQ(filtered.load(), pictures);
-    if (c.flights > 1 && pictures >= 40) {
+    if (c.frame_threads > 1 && pictures >= 40) {
         int busy = 0;
         for (int count : used) busy += count > 0 ? 1 : 0;
-        EXPECT_GT(busy, 1) << "only one flight filtered";
+        EXPECT_GT(busy, 1) << "only one frame thread filtered";
     }
 }
 
@@ -117,19 +117,19 @@ INSTANTIATE_TEST_SUITE_P(Table, PipelineFlights,
                                            FlightCase{4, 1}, FlightCase{4, 3}));
 
 TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfinished) {
-    for (int flights : {1, 3}) {
+    for (int frame_threads : {1, 3}) {
         CountingSource source(200);
         RecordingSink sink;
         ProgressLine progress(false, -1);
         FilterStage stage;
-        stage.flights = flights;
+        stage.frame_threads = frame_threads;
         stage.filter = [](VideoFrame& frame, int) {
             if (frame.pts == 41) throw std::runtime_error("picture 41 failed");
             frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
         };
         try {
             RunPipeline(source, sink, stage, progress, "no frames");
-            FAIL() << "no error with " << flights << " flights";
+            FAIL() << "no error with " << frame_threads << " frame threads";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "picture 41 failed");
         }
@@ -141,9 +141,9 @@ TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfini
 }
 
 TEST(PipelineFlightsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
-    for (int flights : {1, 4}) {
+    for (int frame_threads : {1, 4}) {
         FilterStage stage;
-        stage.flights = flights;
+        stage.frame_threads = frame_threads;
         stage.filter = [](VideoFrame&, int) { FAIL() << "nothing to filter"; };
         CountingSource empty(0);
         RecordingSink sink;

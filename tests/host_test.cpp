@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "frame/plugin_heap.h"
+#include "host/context_free_exec.h"
 #include "host/filter_host.h"
 #include "host/plugin_library.h"
 #include "host/shift_jis.h"
@@ -87,6 +91,38 @@ TEST(PluginLibrary, PrivateCopiesFilterAtOnceWithStatesOfTheirOwn) {
     }
 }
 
+#if defined(__linux__)
+// Private copies come from memory files: a temporary directory that does not
+// exist, or cannot be written, changes nothing, and nothing is left in it.
+TEST(PluginLibrary, PrivateCopiesNeedNoTemporaryDirectory) {
+    const std::filesystem::path writable = std::filesystem::temp_directory_path() / "ycfilter-host-test-tmp";
+    std::filesystem::remove_all(writable);
+    std::filesystem::create_directory(writable);
+    const std::string saved = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+    const std::string tmpdirs[] = {"/nonexistent/ycfilter-tmp", "/proc", writable.string()};
+    const auto input = testing::RandomFrame(24, 16, 9);
+    const auto want = testing::ModelVelmarFrame(testing::Planes::FromPixels(input, 24, 16),
+                                                velmar::DiffTableSettings{0, 100, 100, 3, 1, 100}, 1)
+                          .image.ToPixels();
+    for (const std::string& tmpdir : tmpdirs) {
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        {
+            PluginLibrary first(VELMAR_PLUGIN_PATH, PluginLibrary::LoadAs::PrivateCopy);
+            PluginLibrary second(VELMAR_PLUGIN_PATH, PluginLibrary::LoadAs::PrivateCopy);
+            EXPECT_NE(first.descriptor(), second.descriptor()) << tmpdir;
+            FilterHost host(*second.descriptor(), 2);
+            EXPECT_EQ(testing::FilterThroughHost(host, input, 24, 16, 32).pixels, want) << tmpdir;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(writable)) << "left behind in " << tmpdir;
+    }
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+    std::filesystem::remove_all(writable);
+}
+#endif
+
 TEST(PluginLibrary, PrivateCopyOfAMissingFileSaysWhich) {
     try {
         PluginLibrary missing("/nonexistent/velmar.so", PluginLibrary::LoadAs::PrivateCopy);
@@ -96,6 +132,40 @@ TEST(PluginLibrary, PrivateCopyOfAMissingFileSaysWhich) {
     }
 }
 #endif
+
+// Each host's ExecMultiThread is a function of its own that reaches that
+// host's executor, whichever thread calls it; a freed slot serves the next
+// host.
+int CountingRun(void* context, WorkerFn worker, void* param1, void* param2) {
+    ++*static_cast<int*>(context);
+    worker(0, 1, param1, param2);
+    return 1;
+}
+
+void FRAME_CDECL AddIndex(int, int, void* param1, void*) { ++*static_cast<int*>(param1); }
+
+TEST(ContextFreeExec, EachSlotReachesItsOwnExecutor) {
+    int calls[2] = {0, 0};
+    int work = 0;
+    ContextFreeExec first(pluginkit::Executor{CountingRun, &calls[0]});
+    ExecMultiThreadFn freed = nullptr;
+    {
+        ContextFreeExec second(pluginkit::Executor{CountingRun, &calls[1]});
+        EXPECT_NE(first.function(), second.function());
+        std::thread other([&] { EXPECT_EQ(second.function()(AddIndex, &work, nullptr), 1); });
+        other.join();
+        EXPECT_EQ(first.function()(AddIndex, &work, nullptr), 1);
+        EXPECT_EQ(first.function()(nullptr, &work, nullptr), 0);
+        freed = second.function();
+    }
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[1], 1);
+    EXPECT_EQ(work, 2);
+    ContextFreeExec third(pluginkit::Executor{CountingRun, &calls[1]});
+    EXPECT_EQ(third.function(), freed);
+    EXPECT_EQ(third.function()(AddIndex, &work, nullptr), 1);
+    EXPECT_EQ(calls[1], 2);
+}
 
 TEST(ShiftJis, DecodesLabelsAndRejectsBrokenBytes) {
     EXPECT_EQ(ShiftJisToUtf8("\x94\xcd\x88\xcd"), "範囲");

@@ -59,3 +59,6 @@ yc_add_test(plugin_states_tests SOURCES plugin_states_test.cpp LIBS ychost velma
 
 # Over-aligned records from every allocator, the plug-ins' heap included.
 yc_add_test(heap_alignment_tests SOURCES heap_alignment_test.cpp LIBS frame PREFIX kit)
+
+# The radio rule for check boxes.
+yc_add_test(radio_checks_tests SOURCES radio_checks_test.cpp LIBS frame PREFIX kit)

@@ -16,10 +16,11 @@
 #include <tuple>
 #include <vector>
 
+#include "host/thread_pool.h"
 #include "kernel_check/block_kernel_entries.h"
 #include "kernel_check/colour_row_entries.h"
 #include "kernel_check/line_kernel_entries.h"
-#include "kernel_check/pool_exec.h"
+#include "kernel_check/plugin_list.h"
 #include "kernel_check/variant_comparison.h"
 #include "kernel_check/variant_frames.h"
 #include "support/padded_frame.h"
@@ -70,19 +71,20 @@ TEST_P(KernelVariantCheck, MatchesTheReferenceBitForBit) {
 }
 
 std::string SlotCheckName(const ::testing::TestParamInfo<SlotCheck>& check) {
-    return check.param.kernel + "_" + check.param.variant;
+    return check.param.plugin + "_" + check.param.kernel + "_" + check.param.variant;
 }
 
-INSTANTIATE_TEST_SUITE_P(velmar, KernelVariantCheck,
-                         ::testing::ValuesIn(SlotChecks("velmar", velmar::LineKernelVariants(), LineKernelEntries())),
-                         SlotCheckName);
-INSTANTIATE_TEST_SUITE_P(tessolve, KernelVariantCheck,
-                         ::testing::ValuesIn(SlotChecks("tessolve", tessolve::BlockKernelVariants(),
-                                                        BlockKernelEntries())),
-                         SlotCheckName);
-INSTANTIATE_TEST_SUITE_P(colour, KernelVariantCheck,
-                         ::testing::ValuesIn(SlotChecks("colour", yc::ConversionRowVariants(), ColourRowEntries())),
-                         SlotCheckName);
+// Every family of the checker's list: the plug-ins' kernels and the colour rows.
+std::vector<SlotCheck> AllSlotChecks() {
+    std::vector<SlotCheck> checks;
+    ForEachKernelFamily([&](auto family) {
+        const std::vector<SlotCheck> own = SlotChecks(family.kName, family.Variants(), family.Entries());
+        checks.insert(checks.end(), own.begin(), own.end());
+    });
+    return checks;
+}
+
+INSTANTIATE_TEST_SUITE_P(plugins, KernelVariantCheck, ::testing::ValuesIn(AllSlotChecks()), SlotCheckName);
 
 // --- The checker itself -------------------------------------------------------------
 
@@ -182,9 +184,10 @@ void ExpectOneEntryPerSlot(const Slots& slots, const Kernels& reference,
 }
 
 TEST(KernelEntries, CoverEverySlotOnce) {
-    ExpectOneEntryPerSlot(velmar::kLineKernelSlots, velmar::kScalarKernels, LineKernelEntries());
-    ExpectOneEntryPerSlot(tessolve::kBlockKernelSlots, tessolve::kScalarKernels, BlockKernelEntries());
-    ExpectOneEntryPerSlot(yc::kConversionRowSlots, yc::kPlainConversionRows, ColourRowEntries());
+    ForEachKernelFamily([](auto family) {
+        SCOPED_TRACE(family.kName);
+        ExpectOneEntryPerSlot(family.kSlots, family.kScalar, family.Entries());
+    });
 }
 
 // --- The registries ------------------------------------------------------------------
@@ -211,12 +214,10 @@ void ExpectReferenceFirstAndFastestChosen(const Registry& registry, const Slots&
 }
 
 TEST(KernelRegistries, StartWithTheReferenceAndNewStatesRunTheFastest) {
-    ExpectReferenceFirstAndFastestChosen(velmar::LineKernelVariants(), velmar::kLineKernelSlots, velmar::kScalarKernels,
-                                         velmar::NewSmootherState().kernels);
-    ExpectReferenceFirstAndFastestChosen(tessolve::BlockKernelVariants(), tessolve::kBlockKernelSlots,
-                                         tessolve::kScalarKernels, tessolve::NewDenoiserState().kernels);
-    ExpectReferenceFirstAndFastestChosen(yc::ConversionRowVariants(), yc::kConversionRowSlots, yc::kPlainConversionRows,
-                                         yc::FastestConversionRows());
+    ForEachKernelFamily([](auto family) {
+        SCOPED_TRACE(family.kName);
+        ExpectReferenceFirstAndFastestChosen(family.Variants(), family.kSlots, family.kScalar, family.Chosen());
+    });
 }
 
 // A row that ports one slot only, built for each slot in turn: that slot
@@ -255,12 +256,10 @@ void ExpectPartialRowsResolve(const Slots& slots, const Kernels& reference, cons
 }
 
 TEST(KernelRegistries, NullSlotsOfAPartialRowResolveToTheReference) {
-    ExpectPartialRowsResolve(velmar::kLineKernelSlots, velmar::kScalarKernels, velmar::kSse2Kernels,
-                             LineKernelEntries());
-    ExpectPartialRowsResolve(tessolve::kBlockKernelSlots, tessolve::kScalarKernels, tessolve::kSse2Kernels,
-                             BlockKernelEntries());
-    ExpectPartialRowsResolve(yc::kConversionRowSlots, yc::kPlainConversionRows, yc::kAvx2ConversionRows,
-                             ColourRowEntries());
+    ForEachKernelFamily([](auto family) {
+        SCOPED_TRACE(family.kName);
+        ExpectPartialRowsResolve(family.kSlots, family.kScalar, family.kFullVariant, family.Entries());
+    });
 }
 
 // --- Whole frames -------------------------------------------------------------------
@@ -292,8 +291,8 @@ std::ostream& operator<<(std::ostream& os, const SmootherFrame& c) {
 std::vector<PixelYC> SmoothedImages(const SmootherFrame& c, const LineKernels& kernels) {
     yc::testing::PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::kPaddingMarker);
     frame.Load(yc::testing::RandomFrame(c.width, c.height, 5, 2000));
-    PoolExec pool(c.threads);
-    EXPECT_EQ(SmoothFrame(kernels, c.settings, frame.info(), PoolExec::Exec), 1) << c;
+    yc::ThreadPool pool(c.threads);
+    EXPECT_EQ(SmoothFrame(kernels, c.settings, frame.info(), pool.executor()), 1) << c;
     return frame.Images();
 }
 
@@ -339,10 +338,10 @@ std::ostream& operator<<(std::ostream& os, const DenoiserFrame& c) {
 std::vector<PixelYC> DenoisedImages(const DenoiserFrame& c, const BlockKernels& kernels) {
     yc::testing::PaddedFrame frame(c.width, c.height, c.pitch, yc::testing::kPaddingMarker);
     frame.Load(yc::testing::RandomFrame(c.width, c.height, 7, c.noise));
-    PoolExec pool(c.threads);
+    yc::ThreadPool pool(c.threads);
     const tessolve::DenoiserSettings settings = {
         .shrink = {.mode = c.mode, .threshold = 200, .strength = 50}, .shifts = c.shifts, .use_wht = c.wht ? 1 : 0};
-    EXPECT_EQ(DenoiseFrame(kernels, settings, frame.info(), PoolExec::Exec), 1) << c;
+    EXPECT_EQ(DenoiseFrame(kernels, settings, frame.info(), pool.executor()), 1) << c;
     return frame.Images();
 }
 

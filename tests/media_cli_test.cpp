@@ -293,6 +293,34 @@ TEST_F(MediaCli, FrameThreadsGiveTheSameOutput) {
     }
 }
 
+// Frame threads need no temporary directory: built-in filters make their
+// instances in this process, and a plug-in given by path is copied into
+// memory files. A temporary directory that does not exist or cannot be
+// written changes nothing in the result.
+TEST_F(MediaCli, FrameThreadsNeedNoTemporaryDirectory) {
+    const std::string velmar_path = VELMAR_PLUGIN_PATH;
+    const fs::path expected = dir_ / "one_at_a_time.mkv";
+    CommandResult r = Ycf("velmar --set iterations=2 " + Q(kInputs / "clip.mkv") + " " + Q(expected));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string want = Packets(expected, "v");
+    ASSERT_NE(want.find('\n'), std::string::npos);
+    struct Case {
+        std::string filter;
+        const char* tmpdir;
+    };
+    int number = 0;
+    for (const Case& c : {Case{"velmar", "/nonexistent/ycfilter-tmp"}, Case{"velmar", "/proc"},
+                          Case{velmar_path, "/nonexistent/ycfilter-tmp"}, Case{velmar_path, "/proc"}}) {
+        const fs::path out = dir_ / ("threads" + std::to_string(++number) + ".mkv");
+        r = RunCommand(std::string("TMPDIR=") + c.tmpdir + " " + YCFILTER_PATH + " " + Q(c.filter) +
+                           " --set iterations=2 --threads 3 --frame-threads 3 " + Q(kInputs / "clip.mkv") + " " +
+                           Q(out),
+                       dir_);
+        ASSERT_EQ(r.exit_code, 0) << c.filter << " with TMPDIR " << c.tmpdir << ": " << r.err;
+        EXPECT_EQ(Packets(out, "v"), want) << c.filter << " with TMPDIR " << c.tmpdir;
+    }
+}
+
 TEST_F(MediaCli, CompareShowsSourceLeftAndResultRight) {
     const auto source = ReadFrames(HostFrames(kInputs / "photo.png", "source.yc"), kWidth, kHeight);
     CommandResult r = Ycf("velmar --set iterations=3 " + Q(kInputs / "photo.png") + " " + Q(dir_ / "result.yc"));

@@ -14,8 +14,8 @@ yc_add_test(media_conversion_variants_tests SOURCES media_conversion_variants_te
 # Joining the pieces of inputs whose clock restarts (MPEG-TS recordings).
 yc_add_test(media_joiner_tests SOURCES media_timestamp_joiner_test.cpp LIBS ycfilter_media)
 
-# The frame pipeline's stages and flights, with a source and sink of its own.
-yc_add_test(media_pipeline_tests SOURCES frame_pipeline_test.cpp filter_flights_test.cpp LIBS ycfilter_media)
+# The frame pipeline's stages and frame threads, with a source and sink of its own.
+yc_add_test(media_pipeline_tests SOURCES frame_pipeline_test.cpp frame_threads_test.cpp LIBS ycfilter_media)
 target_compile_definitions(media_pipeline_tests PRIVATE
   VELMAR_PLUGIN_PATH="$<TARGET_FILE:velmar>"
   TESSOLVE_PLUGIN_PATH="$<TARGET_FILE:tessolve>")
@@ -31,6 +31,7 @@ endif()
 yc_add_test(media_cli_tests SOURCES media_cli_test.cpp LIBS ycfilter_media)
 target_compile_definitions(media_cli_tests PRIVATE
   YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
+  VELMAR_PLUGIN_PATH="$<TARGET_FILE_DIR:ycfilter>/velmar.so"
   TESSOLVE_PLUGIN_PATH="$<TARGET_FILE_DIR:ycfilter>/tessolve.so"
   FFMPEG_PATH="${YC_FFMPEG}"
   FFPROBE_PATH="${YC_FFPROBE}"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -14,7 +15,9 @@
 
 #include "frame/plugin_heap.h"
 #include "host/filter_host.h"
+#include "host/in_process_filter.h"
 #include "host/plugin_library.h"
+#include "kernel_check/plugin_list.h"
 #include "support/fake_host.h"
 #include "support/host_frame.h"
 #include "support/host_tables.h"
@@ -23,6 +26,7 @@
 #include "support/velmar_reference.h"
 #include "tessolve/plugin.h"
 #include "tessolve/shrink_table.h"
+#include "tools/filter_catalog.h"
 #include "velmar/diff_tables.h"
 #include "velmar/plugin.h"
 
@@ -505,5 +509,69 @@ INSTANTIATE_TEST_SUITE_P(
                       BuiltCase{&kTessolve, kDctN16, "n_shift 16 DCT", 45, 40, TessolveInput, nullptr},
                       BuiltCase{&kTessolve, kWhtN16, "n_shift 16 WHT", 7, 30, TessolveInput, nullptr},
                       BuiltCase{&kTessolve, kDctN16, "n_shift 16 DCT", 7, 30, TessolveInput, nullptr}));
+
+// --- One filter, every host ------------------------------------------------------------
+
+// Every plug-in of the kernel checker's list, through its traits record: the
+// built library, a filter hosted in this process and ycfilter's catalogue
+// agree on the name, the controls and every filtered pixel.
+const Plugin& RowOf(const char* name) {
+    for (const Plugin* p : kPlugins)
+        if (std::string(p->name) == name) return *p;
+    ADD_FAILURE() << name << " is in the checker's list but has no contract row";
+    return kVelmar;
+}
+
+void ExpectSameDescriptor(const FilterDescriptor& got, const FilterDescriptor& want) {
+    EXPECT_EQ(got.flag, want.flag);
+    EXPECT_STREQ(got.name, want.name);
+    EXPECT_STREQ(got.information, want.information);
+    ASSERT_EQ(got.track_count, want.track_count);
+    ASSERT_EQ(got.check_count, want.check_count);
+    for (int i = 0; i < want.track_count; ++i) {
+        EXPECT_STREQ(got.track_labels[i], want.track_labels[i]) << "track " << i;
+        EXPECT_EQ(got.track_defaults[i], want.track_defaults[i]) << "track " << i;
+        EXPECT_EQ(got.track_minima[i], want.track_minima[i]) << "track " << i;
+        EXPECT_EQ(got.track_maxima[i], want.track_maxima[i]) << "track " << i;
+    }
+    for (int i = 0; i < want.check_count; ++i) {
+        EXPECT_STREQ(got.check_labels[i], want.check_labels[i]) << "check " << i;
+        EXPECT_EQ(got.check_defaults[i], want.check_defaults[i]) << "check " << i;
+    }
+}
+
+TEST(EveryHost, FiltersThroughTheSameTraits) {
+    kernel_check::ForEachPlugin([](auto plugin) {
+        using Traits = typename decltype(plugin)::Traits;
+        SCOPED_TRACE(plugin.kName);
+        const Plugin& row = RowOf(plugin.kName);
+        yc::PluginLibrary library(row.library_path);
+        ExpectSameDescriptor(*library.descriptor(), pluginkit::DescriptorOf<Traits>({}));
+
+        int listed = 0;
+        for (const yc::BuiltInFilter& built_in : yc::BuiltInFilters()) {
+            if (built_in.name != plugin.kName) continue;
+            ++listed;
+            EXPECT_EQ(built_in.listed_name, Traits::kListedName);
+            EXPECT_EQ(built_in.controls.data(), Traits::kControls.data());
+        }
+        EXPECT_EQ(listed, 1) << "ycfilter's built-in filters";
+
+        // The same control changes, one after another, through both hosts.
+        yc::FilterHost loaded(*library.descriptor(), 3);
+        yc::FilterHost in_process(std::make_unique<yc::TraitsFilter<Traits>>(), 2);
+        const auto input = yc::testing::RandomFrame(37, 21, 11, 800);
+        for (size_t step = 0; step <= row.changes.size(); ++step) {
+            if (step > 0) {
+                const Setting& s = row.changes[step - 1];
+                for (yc::FilterHost* host : {&loaded, &in_process})
+                    s.track ? host->SetTrack(s.index, s.value) : host->SetCheck(s.index, s.value);
+            }
+            EXPECT_EQ(yc::testing::FilterThroughHost(in_process, input, 37, 21, 45).pixels,
+                      yc::testing::FilterThroughHost(loaded, input, 37, 21, 40).pixels)
+                << "after " << step << " changes";
+        }
+    });
+}
 
 }  // namespace

@@ -17,15 +17,6 @@
 
 namespace {
 
-// ExecMultiThread carries no context, so each filtering thread points it at
-// its own pool.
-thread_local yc::ThreadPool* t_pool = nullptr;
-
-int FRAME_CDECL ExecOnThreadPool(WorkerFn worker, void* param1, void* param2) {
-    t_pool->Run(worker, param1, param2);
-    return 1;
-}
-
 using Settings = std::variant<velmar::SmootherSettings, tessolve::DenoiserSettings>;
 
 struct NamedSettings {
@@ -62,14 +53,15 @@ public:
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    // The frame at a pitch wider than its rows; the padding must survive.
-    std::vector<PixelYC> Filter(const std::vector<PixelYC>& pixels, int width, int height) const {
+    // The frame at a pitch wider than its rows, on `pool`; the padding must
+    // survive.
+    std::vector<PixelYC> Filter(const std::vector<PixelYC>& pixels, int width, int height, yc::ThreadPool& pool) const {
         yc::testing::PaddedFrame frame(pixels, width, height, width + 3);
         if (const auto* s = std::get_if<velmar::SmootherSettings>(&settings_))
-            velmar::FilterFrame(std::get<velmar::SmootherState>(state_), *s, frame.info(), ExecOnThreadPool);
+            velmar::FilterFrame(std::get<velmar::SmootherState>(state_), *s, frame.info(), pool.executor());
         else
             tessolve::FilterFrame(std::get<tessolve::DenoiserState>(state_),
-                                  std::get<tessolve::DenoiserSettings>(settings_), frame.info(), ExecOnThreadPool);
+                                  std::get<tessolve::DenoiserSettings>(settings_), frame.info(), pool.executor());
         EXPECT_TRUE(frame.PaddingIntact());
         return frame.Result();
     }
@@ -103,11 +95,9 @@ std::vector<std::vector<PixelYC>> Frames() {
 // Every frame through a fresh instance, alone, on one thread.
 std::vector<std::vector<PixelYC>> Alone(const Settings& settings) {
     yc::ThreadPool pool(1);
-    t_pool = &pool;
     const Instance instance(settings);
     std::vector<std::vector<PixelYC>> results;
-    for (const auto& frame : Frames()) results.push_back(instance.Filter(frame, kWidth, kHeight));
-    t_pool = nullptr;
+    for (const auto& frame : Frames()) results.push_back(instance.Filter(frame, kWidth, kHeight, pool));
     return results;
 }
 
@@ -138,10 +128,9 @@ TEST_P(TwoInstances, FilterAtOnceExactlyAsEachAlone) {
         for (int i = 0; i < 2; ++i)
             threads.emplace_back([&, i] {
                 yc::ThreadPool pool(3);
-                t_pool = &pool;
                 for (int round = 0; round < kRounds; ++round)
-                    for (const auto& frame : frames) results[i].push_back(instances[i]->Filter(frame, kWidth, kHeight));
-                t_pool = nullptr;
+                    for (const auto& frame : frames)
+                        results[i].push_back(instances[i]->Filter(frame, kWidth, kHeight, pool));
             });
         for (auto& thread : threads) thread.join();
     }

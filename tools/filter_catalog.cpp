@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "host/shift_jis.h"
-#include "tessolve/controls.h"
-#include "velmar/controls.h"
+#include "tessolve/traits.h"
+#include "velmar/traits.h"
 
 namespace yc {
 
@@ -37,9 +37,15 @@ constexpr bool ValidTable(const std::array<pluginkit::Control, N>& controls) {
 static_assert(ValidTable(velmar::kControls), "velmar's control aliases and meanings");
 static_assert(ValidTable(tessolve::kControls), "tessolve's control aliases and meanings");
 
-constexpr std::array kBuiltInFilters = {
-    BuiltInFilter{"velmar", velmar::kListedName, velmar::kControls},
-    BuiltInFilter{"tessolve", tessolve::kListedName, tessolve::kControls},
+template <pluginkit::PluginTraits T>
+BuiltInFilter BuiltIn(std::string_view name) {
+    return BuiltInFilter{name, T::kListedName, T::kControls,
+                         [] { return std::unique_ptr<InProcessFilter>(std::make_unique<TraitsFilter<T>>()); }};
+}
+
+const std::array kBuiltInFilters = {
+    BuiltIn<velmar::SmootherTraits>("velmar"),
+    BuiltIn<tessolve::DenoiserTraits>("tessolve"),
 };
 
 #if defined(_WIN32)
@@ -78,6 +84,19 @@ std::filesystem::path LocatePlugin(std::string_view filter, const std::filesyste
     if (!std::filesystem::is_regular_file(path))
         throw std::runtime_error("plug-in library " + std::string(filter) + " does not exist");
     return path;
+}
+
+LoadedFilter OpenFilter(std::string_view filter, const std::filesystem::path& tool_directory, int threads,
+                        PluginLibrary::LoadAs mode) {
+    LoadedFilter loaded;
+    for (const BuiltInFilter& built_in : kBuiltInFilters) {
+        if (filter != built_in.name) continue;
+        loaded.host = std::make_unique<FilterHost>(built_in.make(), threads);
+        return loaded;
+    }
+    loaded.library = std::make_unique<PluginLibrary>(LocatePlugin(filter, tool_directory), mode);
+    loaded.host = std::make_unique<FilterHost>(*loaded.library->descriptor(), threads);
+    return loaded;
 }
 
 const pluginkit::Control* ControlRow(const std::string& filter_name, const ControlInfo& control) {

@@ -305,14 +305,13 @@ int Run(const std::vector<std::string>& args) {
         PrintVersion();
         return 0;
     }
-    const std::filesystem::path plugin = LocatePlugin(options.filter, ToolDirectory());
-    PluginLibrary library(plugin);
     // Pictures and video learn their size once opened, and the host's
     // threads are adjusted then.
     const int threads = options.threads > 0 ? options.threads
                         : options.width > 0 ? DefaultFilterThreads(options.width, options.height)
                                             : 1;
-    FilterHost host(*library.descriptor(), threads);
+    const LoadedFilter filter = OpenFilter(options.filter, ToolDirectory(), threads);
+    FilterHost& host = *filter.host;
     if (options.list) {
         PrintControls(host, options.filter);
         std::fputs(PresetListing(host).c_str(), stdout);
@@ -336,8 +335,12 @@ int Run(const std::vector<std::string>& args) {
     job.compare = options.compare;
     job.choose_threads = options.threads == 0;
     job.threads = options.threads;
-    job.flights = options.frame_threads;
-    job.plugin = plugin;
+    job.frame_threads = options.frame_threads;
+    // Built-in filters make new instances in this process; a plug-in given
+    // by path is loaded again from private copies, each with its own state.
+    job.make_instance = [&](int instance_threads) {
+        return OpenFilter(options.filter, ToolDirectory(), instance_threads, PluginLibrary::LoadAs::PrivateCopy);
+    };
     job.quiet = options.quiet;
     job.stats = options.stats;
     job.loglevel = options.loglevel;

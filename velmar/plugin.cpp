@@ -1,16 +1,17 @@
 #include "velmar/plugin.h"
 
-#include "frame/descriptor.h"
 #include "frame/host_adapter.h"
+#include "frame/plugin_traits.h"
+#include "velmar/traits.h"
 
 namespace velmar {
 
 namespace {
 
-using Adapter = pluginkit::HostAdapter<SmootherState, NewSmootherState, SettingsFromInstance, FilterFrame>;
+using Adapter = pluginkit::HostAdapter<SmootherTraits>;
 
-FilterDescriptor g_descriptor = pluginkit::MakeDescriptor<kControls>(kFlagHasInformation, kListedName, kInformation,
-                                                                     {ProcessFrame, OnSettingsChanged, OnHostMessage});
+FilterDescriptor g_descriptor =
+    pluginkit::DescriptorOf<SmootherTraits>({ProcessFrame, OnSettingsChanged, OnHostMessage});
 
 }  // namespace
 

@@ -37,15 +37,15 @@ void BuildTable(SmootherState* state, const SmootherSettings& settings) {
 namespace {
 
 // One pass over every row: the workers take rows from the counter, starting at the top.
-void Run(WorkerFn worker, FrameInfo* frame, PassParams* params, ExecMultiThreadFn exec) {
+void Run(WorkerFn worker, FrameInfo* frame, PassParams* params, pluginkit::Executor exec) {
     params->next_row.store(0);
-    exec(worker, frame, params);
+    pluginkit::Execute(exec, worker, frame, params);
 }
 
 }  // namespace
 
 int FilterFrame(const SmootherState& state, const SmootherSettings& settings, FrameInfo* frame,
-                ExecMultiThreadFn exec) {
+                pluginkit::Executor exec) {
     const int32_t radius = settings.tables.radius;
     PassParams params = {
         .guide = nullptr,

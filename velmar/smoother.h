@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/executor.h"
 #include "frame/host_contract.h"
 #include "frame/lookup_table.h"
 #include "velmar/diff_tables.h"
@@ -36,6 +37,7 @@ void BuildTable(SmootherState* state, const SmootherSettings& settings);
 
 // Filters one frame with the state's tables, which must exist. Returns 0 when
 // memory for the guide is missing: the frame is then untouched.
-int FilterFrame(const SmootherState& state, const SmootherSettings& settings, FrameInfo* frame, ExecMultiThreadFn exec);
+int FilterFrame(const SmootherState& state, const SmootherSettings& settings, FrameInfo* frame,
+                pluginkit::Executor exec);
 
 }  // namespace velmar

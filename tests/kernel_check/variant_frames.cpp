@@ -9,7 +9,7 @@ namespace {
 // Builds the state's table, filters, and releases the table again.
 template <typename State, typename Kernels, typename Settings>
 int FilterWith(State state, const Kernels& kernels, const Settings& settings, FrameInfo* frame,
-               ExecMultiThreadFn exec) {
+               pluginkit::Executor exec) {
     state.kernels = kernels;
     if (!pluginkit::EnsureTable(&state, settings)) return 0;
     const int result = FilterFrame(state, settings, frame, exec);
@@ -20,12 +20,12 @@ int FilterWith(State state, const Kernels& kernels, const Settings& settings, Fr
 }  // namespace
 
 int SmoothFrame(const velmar::LineKernels& kernels, const velmar::SmootherSettings& settings, FrameInfo* frame,
-                ExecMultiThreadFn exec) {
+                pluginkit::Executor exec) {
     return FilterWith(velmar::NewSmootherState(), kernels, settings, frame, exec);
 }
 
 int DenoiseFrame(const tessolve::BlockKernels& kernels, const tessolve::DenoiserSettings& settings, FrameInfo* frame,
-                 ExecMultiThreadFn exec) {
+                 pluginkit::Executor exec) {
     return FilterWith(tessolve::NewDenoiserState(), kernels, settings, frame, exec);
 }
 

@@ -11,8 +11,8 @@ namespace kernel_check {
 
 // The frame driver's result, or 0 when the table could not be allocated.
 int SmoothFrame(const velmar::LineKernels& kernels, const velmar::SmootherSettings& settings, FrameInfo* frame,
-                ExecMultiThreadFn exec);
+                pluginkit::Executor exec);
 int DenoiseFrame(const tessolve::BlockKernels& kernels, const tessolve::DenoiserSettings& settings, FrameInfo* frame,
-                 ExecMultiThreadFn exec);
+                 pluginkit::Executor exec);
 
 }  // namespace kernel_check

@@ -37,13 +37,13 @@ private:
 
 using Queue = BoundedQueue<StreamItem>;
 
-// Where the flights of the filter stage take their items and hand them on.
+// Where the frame threads of the filter stage take their items and hand them on.
 // Items are numbered as they are taken; each is passed on once every item
 // before it has been, so the output keeps the input's order. At most one
-// item per flight waits here.
-class FlightOrder {
+// item per frame thread waits here.
+class FrameThreadOrder {
 public:
-    FlightOrder(Queue& in, Queue& out) : in_(in), out_(out) {}
+    FrameThreadOrder(Queue& in, Queue& out) : in_(in), out_(out) {}
 
     // The next item and its number, or nothing at the end of the stream.
     std::optional<StreamItem> Take(uint64_t& number) {
@@ -62,7 +62,7 @@ public:
             std::lock_guard lock(waiting_mutex_);
             waiting_.emplace(number, std::move(item));
         }
-        // One flight at a time passes items on, so they leave in order.
+        // One frame thread at a time passes items on, so they leave in order.
         std::lock_guard pass_lock(pass_mutex_);
         while (true) {
             StreamItem next;
@@ -118,15 +118,15 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
         }
     };
 
-    // The filter stage: each flight takes the next item, filters it if it is
-    // a picture, and hands it on in order; the last flight to run out ends
+    // The filter stage: each frame thread takes the next item, filters it if it is
+    // a picture, and hands it on in order; the last frame thread to run out ends
     // the stream.
-    const int flights = std::max(1, filter.flights);
-    RunTimes().flights = flights;
-    FlightOrder order(converted, filtered);
-    std::atomic<int> flights_running{flights};
+    const int frame_threads = std::max(1, filter.frame_threads);
+    RunTimes().frame_threads = frame_threads;
+    FrameThreadOrder order(converted, filtered);
+    std::atomic<int> frame_threads_running{frame_threads};
     std::atomic<int64_t> frames{0};
-    auto flight = [&](int number) {
+    auto frame_thread = [&](int number) {
         try {
             uint64_t item_number = 0;
             while (std::optional<StreamItem> item = order.Take(item_number)) {
@@ -141,7 +141,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
                 });
                 if (!passed_on) return;
             }
-            if (--flights_running == 0) filtered.Finish();
+            if (--frame_threads_running == 0) filtered.Finish();
         } catch (...) {
             error.Record(std::current_exception());
             abort_all();
@@ -175,7 +175,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
         threads.emplace_back(stage, std::ref(decoded), &converted, [&, first = true](StreamItem& item) mutable {
             if (!item.frame) return;
             source.Convert(*item.frame);
-            // No flight has a picture yet: the first one is still here.
+            // No frame thread has a picture yet: the first one is still here.
             if (first && filter.before_first) filter.before_first(*item.frame);
             first = false;
         });
@@ -192,14 +192,14 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
                 sink.WritePacket(*item.packet);
         });
         starting = "filter";
-        for (int number = 1; number < flights; ++number) threads.emplace_back(flight, number);
+        for (int number = 1; number < frame_threads; ++number) threads.emplace_back(frame_thread, number);
     } catch (const std::system_error& failure) {
         abort_all();
         join_all();
         throw std::runtime_error("cannot start the " + starting + " thread: " + failure.code().message());
     }
 
-    flight(0);
+    frame_thread(0);
     join_all();
     error.RethrowIfAny();
     if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);

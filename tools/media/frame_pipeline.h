@@ -4,7 +4,7 @@
 // encoder, encode and write. A queue of a few items joins each pair of
 // stages. Copied packets travel the same queues to keep their order
 // relative to the pictures. The filter stage may run several pictures at
-// once ("flights", each with a filter instance of its own); they leave it
+// once (frame threads, each with a filter instance of its own); they leave it
 // in the order they came.
 #pragma once
 
@@ -21,13 +21,13 @@ namespace yc {
 constexpr size_t kQueuedItems = 2;
 
 struct FilterStage {
-    // Filters one picture in place; `flight` (0..flights-1) names the
-    // thread, which alone calls it with that number. Flight 0 runs on the
+    // Filters one picture in place; `frame_thread` (0..frame_threads-1) names the
+    // thread, which alone calls it with that number. Frame thread 0 runs on the
     // thread that called RunPipeline.
-    std::function<void(VideoFrame&, int flight)> filter;
-    int flights = 1;
+    std::function<void(VideoFrame&, int frame_thread)> filter;
+    int frame_threads = 1;
     // If set, runs once on the first picture, after its conversion and
-    // before any flight filters a picture, so it may change every flight's
+    // before any frame thread filters a picture, so it may change every frame thread's
     // settings.
     std::function<void(const VideoFrame&)> before_first;
 };

@@ -14,7 +14,7 @@
 #include "tools/filter_presets.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
-#include "tools/media/filter_flights.h"
+#include "tools/media/frame_threads.h"
 #include "tools/media/stage_times.h"
 
 #include "tools/media/frame_pipeline.h"
@@ -86,26 +86,26 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
             break;
     }
 
-    FilterFlights flights(host, job.plugin, std::max(1, job.flights), threads);
+    FrameThreads frame_threads(host, job.make_instance, std::max(1, job.frame_threads), threads);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked when opened), or else DefaultPitch.
     FilterStage stage;
-    stage.flights = flights.count();
+    stage.frame_threads = frame_threads.count();
     if (job.auto_preset) {
-        // Before any flight filters: every one of them gets the preset.
+        // Before any frame thread filters: every one of them gets the preset.
         stage.before_first = [&](const VideoFrame& frame) {
             ApplyAutoPreset(host, frame.image, job.apply_settings);
-            flights.CopyControlsFromPrimary();
+            frame_threads.CopyControlsFromPrimary();
         };
     }
-    stage.filter = [&](VideoFrame& frame, int flight) {
-        FilterHost& flight_host = flights.host(flight);
+    stage.filter = [&](VideoFrame& frame, int frame_thread) {
+        FilterHost& thread_host = frame_threads.host(frame_thread);
         if (!job.compare) {
-            flight_host.ProcessFrame(frame.image);
+            thread_host.ProcessFrame(frame.image);
             return;
         }
         const YcImage before = frame.image;
-        flight_host.ProcessFrame(frame.image);
+        thread_host.ProcessFrame(frame.image);
         frame.image = SideBySide(before, frame.image);
         frame.alpha.clear();  // the comparison is shown opaque
     };

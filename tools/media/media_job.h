@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/filter_host.h"
+#include "tools/media/frame_threads.h"
 #include "tools/media/output_plan.h"
 #include "tools/media/source_opener.h"
 
@@ -21,10 +22,11 @@ struct MediaJob {
     bool compare = false;         // source on the left, result on the right
     bool choose_threads = false;  // set the host's thread count for the frame size
     int threads = 0;              // the filter threads in all when not chosen here
-    // Pictures filtered at once, each by an instance of the plug-in at
-    // `plugin` of its own.
-    int flights = 1;
-    std::filesystem::path plugin;
+    // Pictures filtered at once (--frame-threads), each by an instance of
+    // the filter of its own, the host's and frame_threads - 1 made by
+    // `make_instance`.
+    int frame_threads = 1;
+    FilterMaker make_instance;
     bool quiet = false;    // no progress line
     bool stats = false;    // print each stage's busy time at the end
     std::string loglevel;  // how much of FFmpeg's own log reaches standard error ("": default)

@@ -15,7 +15,8 @@ std::string StageTimes::Summary(double wall_seconds) const {
     const int64_t read = read_ns.load(), to_host = to_host_ns.load(), write = write_ns.load(),
                   from_host = from_host_ns.load();
     char at_once[40] = "";
-    if (flights.load() > 1) std::snprintf(at_once, sizeof at_once, " (%d pictures at once)", flights.load());
+    if (frame_threads.load() > 1)
+        std::snprintf(at_once, sizeof at_once, " (%d pictures at once)", frame_threads.load());
     char text[440];
     std::snprintf(text, sizeof text,
                   "%lld frames in %.2f s (%.1f frames/s); busy ms per frame: decode %.2f, to-host %.2f, filter %.2f%s, "

@@ -17,7 +17,7 @@ struct StageTimes {
     std::atomic<int64_t> from_host_ns{0};  // the working image to the output's pictures
     std::atomic<int64_t> write_ns{0};      // encoding and muxing
     std::atomic<int64_t> frames{0};
-    std::atomic<int> flights{1};  // pictures filtered at once: the filter's time is theirs added up
+    std::atomic<int> frame_threads{1};  // pictures filtered at once: the filter's time is theirs added up
 
     // One line: frames, wall time, rate, and each stage's busy time per frame.
     std::string Summary(double wall_seconds) const;

@@ -1,0 +1,36 @@
+#include "tools/media/frame_threads.h"
+
+#include <algorithm>
+
+namespace yc {
+
+FrameThreads::FrameThreads(FilterHost& primary, const FilterMaker& make, int count, int threads) : primary_(primary) {
+    count = std::max(1, count);
+    const int per_thread = std::max(1, threads / count);
+    primary_.SetThreadCount(per_thread);
+    for (int i = 1; i < count; ++i) extra_.push_back(make(per_thread));
+    CopyControlsFromPrimary();
+}
+
+FrameThreads::~FrameThreads() = default;
+
+void FrameThreads::CopyControlsFromPrimary() {
+    for (LoadedFilter& instance : extra_) CopyControls(primary_, *instance.host);
+}
+
+void CopyControls(const FilterHost& from, FilterHost& to) {
+    for (const ControlInfo& control : from.controls()) {
+        if (control.kind != ControlInfo::Kind::Track) continue;
+        if (to.track(control.index) != from.track(control.index)) to.SetTrack(control.index, from.track(control.index));
+    }
+    // Boxes turned on first: in a radio group that turns the others off, so
+    // that turning a box off never has to pick another.
+    for (const int32_t value : {1, 0}) {
+        for (const ControlInfo& control : from.controls()) {
+            if (control.kind != ControlInfo::Kind::Check || from.check(control.index) != value) continue;
+            if (to.check(control.index) != value) to.SetCheck(control.index, value);
+        }
+    }
+}
+
+}  // namespace yc

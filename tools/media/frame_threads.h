@@ -1,0 +1,48 @@
+// The filter instances that filter several pictures at once (--frame-threads):
+// the host the command line set up, and more instances of the same filter,
+// each with a state of its own: a built-in filter makes a new one in this
+// process, a plug-in library given by path is loaded again from a private
+// copy. Every instance sees exactly the host the editor would be: its own
+// controls, thread pool and messages, one callback at a time.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "host/filter_host.h"
+#include "tools/filter_catalog.h"
+
+namespace yc {
+
+// Makes one more instance of the filter, with `threads` threads.
+using FilterMaker = std::function<LoadedFilter(int threads)>;
+
+class FrameThreads {
+public:
+    // `primary` filters on frame thread 0; `count` - 1 more instances are
+    // made, each with the primary's control values; `threads` are shared out
+    // among all of them. Throws std::runtime_error when an instance cannot
+    // be made.
+    FrameThreads(FilterHost& primary, const FilterMaker& make, int count, int threads);
+    ~FrameThreads();
+    FrameThreads(const FrameThreads&) = delete;
+    FrameThreads& operator=(const FrameThreads&) = delete;
+
+    int count() const { return static_cast<int>(extra_.size()) + 1; }
+    FilterHost& host(int frame_thread) {
+        return frame_thread == 0 ? primary_ : *extra_[static_cast<size_t>(frame_thread - 1)].host;
+    }
+
+    // Gives every other instance the primary's control values (after the
+    // primary's changed, and before any of them filters again).
+    void CopyControlsFromPrimary();
+
+private:
+    FilterHost& primary_;
+    std::vector<LoadedFilter> extra_;
+};
+
+// Sets `to`'s controls to `from`'s values (the same filter).
+void CopyControls(const FilterHost& from, FilterHost& to);
+
+}  // namespace yc
