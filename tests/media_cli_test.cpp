@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "support/address_space.h"
@@ -318,6 +320,49 @@ TEST_F(MediaCli, FrameThreadsNeedNoTemporaryDirectory) {
                        dir_);
         ASSERT_EQ(r.exit_code, 0) << c.filter << " with TMPDIR " << c.tmpdir << ": " << r.err;
         EXPECT_EQ(Packets(out, "v"), want) << c.filter << " with TMPDIR " << c.tmpdir;
+    }
+}
+
+// A memory file system mounted noexec, as hardened systems mount /tmp:
+// nothing written there can be mapped as code. Unmounted when done.
+class NoexecMount {
+public:
+    explicit NoexecMount(const fs::path& where) : where_(where) {
+        fs::create_directories(where_);
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV, "size=64m") == 0;
+    }
+    ~NoexecMount() {
+        if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+    }
+    NoexecMount(const NoexecMount&) = delete;
+    NoexecMount& operator=(const NoexecMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+// The same with a real noexec mount as TMPDIR, where a plug-in library
+// copied into a file there could not be loaded at all. Needs the right to
+// mount (root in CI); skipped elsewhere.
+TEST_F(MediaCli, FrameThreadsWorkWithANoexecTemporaryDirectory) {
+    const NoexecMount tmp(dir_ / "noexec");
+    if (!tmp.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    const std::string velmar_path = VELMAR_PLUGIN_PATH;
+    const fs::path expected = dir_ / "one_at_a_time.mkv";
+    CommandResult r = Ycf("velmar " + Q(kInputs / "clip.mkv") + " " + Q(expected));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string want = Packets(expected, "v");
+    int number = 0;
+    for (const std::string& filter : {std::string("velmar"), velmar_path}) {
+        const fs::path out = dir_ / ("noexec" + std::to_string(++number) + ".mkv");
+        r = RunCommand("TMPDIR=" + Q(dir_ / "noexec") + " " + YCFILTER_PATH + " " + Q(filter) + " --frame-threads 2 " +
+                           Q(kInputs / "clip.mkv") + " " + Q(out),
+                       dir_);
+        ASSERT_EQ(r.exit_code, 0) << filter << ": " << r.err;
+        EXPECT_EQ(Packets(out, "v"), want) << filter;
+        EXPECT_TRUE(fs::is_empty(dir_ / "noexec")) << filter << " left files in TMPDIR";
     }
 }
 
