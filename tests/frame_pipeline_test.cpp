@@ -156,5 +156,62 @@ TEST(PipelineFlightsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
     }
 }
 
+// Every stage waits a known time per item, a different one each, so that a
+// stage measured around the wrong work, or not at all, shows too little.
+constexpr std::chrono::milliseconds kReadWait{1}, kToHostWait{2}, kFilterWait{3}, kFromHostWait{4}, kWriteWait{5};
+
+class WaitingSource : public CountingSource {
+public:
+    using CountingSource::CountingSource;
+    bool Next(StreamItem& item) override {
+        std::this_thread::sleep_for(kReadWait);
+        return CountingSource::Next(item);
+    }
+    void Convert(VideoFrame& frame) override {
+        std::this_thread::sleep_for(kToHostWait);
+        CountingSource::Convert(frame);
+    }
+};
+
+class WaitingSink : public RecordingSink {
+public:
+    void Prepare(VideoFrame&) override { std::this_thread::sleep_for(kFromHostWait); }
+    void WriteFrame(VideoFrame& frame) override {
+        std::this_thread::sleep_for(kWriteWait);
+        RecordingSink::WriteFrame(frame);
+    }
+};
+
+TEST(PipelineStageTimes, EachStageIsMeasuredAroundItsOwnWorkAndHandedBackByItsRun) {
+    constexpr int kItems = 12;  // items 2 and 7 are packets
+    constexpr int64_t kPictures = 10;
+    auto at_least = [](std::chrono::milliseconds wait, int64_t times) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count() * times;
+    };
+    for (int frame_threads : {1, 3}) {
+        // Two runs in one process: the second's totals are its own.
+        for (int run = 0; run < 2; ++run) {
+            WaitingSource source(kItems);
+            WaitingSink sink;
+            ProgressLine progress(false, -1);
+            FilterStage stage;
+            stage.frame_threads = frame_threads;
+            stage.filter = [](VideoFrame& frame, int) {
+                std::this_thread::sleep_for(kFilterWait);
+                frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
+            };
+            const StageTimes times = RunPipeline(source, sink, stage, progress, "no frames");
+            SCOPED_TRACE(std::to_string(frame_threads) + " frame threads, run " + std::to_string(run));
+            EXPECT_EQ(times.frames, kPictures);
+            EXPECT_EQ(times.frame_threads, frame_threads);
+            EXPECT_GE(times.read_ns, at_least(kReadWait, kItems + 1));  // the last call finds the end
+            EXPECT_GE(times.to_host_ns, at_least(kToHostWait, kPictures));
+            EXPECT_GE(times.filter_ns, at_least(kFilterWait, kPictures));
+            EXPECT_GE(times.from_host_ns, at_least(kFromHostWait, kPictures));
+            EXPECT_GE(times.write_ns, at_least(kWriteWait, kPictures));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace yc

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tools/media/progress_line.h"
+#include "tools/media/stage_times.h"
 #include "tools/media/stream_types.h"
 
 namespace yc {
@@ -36,8 +37,9 @@ struct FilterStage {
 // stage stops all of them and is rethrown here; the sink is then left
 // unfinished (so its temporary output is discarded), as it is when no
 // picture arrives at all (std::runtime_error with `no_frames_error`, unless
-// that is empty: a stream of raw frames may hold none).
-void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter, ProgressLine& progress,
-                 const std::string& no_frames_error);
+// that is empty: a stream of raw frames may hold none). Returns each
+// stage's busy time, measured around the stage's own work.
+StageTimes RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter, ProgressLine& progress,
+                       const std::string& no_frames_error);
 
 }  // namespace yc

@@ -113,15 +113,15 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const auto start = std::chrono::steady_clock::now();
     // An empty stream of raw frames filters to an empty one.
     const bool raw_to_raw = raw_input && plan.kind == OutputKind::Raw;
-    RunPipeline(*source, *sink, stage, progress,
-                range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
-                : raw_to_raw    ? std::string()
-                                : input_name + " holds no frames");
+    const StageTimes times =
+        RunPipeline(*source, *sink, stage, progress,
+                    range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
+                    : raw_to_raw    ? std::string()
+                                    : input_name + " holds no frames");
     if (job.stats)
-        std::fprintf(stderr, "ycfilter: %s\n",
-                     RunTimes()
-                         .Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
-                         .c_str());
+        std::fprintf(
+            stderr, "ycfilter: %s\n",
+            times.Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
     if (const std::string warning = source->warning(); !warning.empty())
         std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
                      job.output.path == "-" ? "standard output" : job.output.path.c_str());

@@ -8,7 +8,6 @@
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/seek_plan.h"
-#include "tools/media/stage_times.h"
 #include "tools/media/stream_kinds.h"
 #include "tools/media/stream_properties.h"
 #include "tools/media/timestamp_joiner.h"
@@ -522,7 +521,6 @@ void MediaSource::HandleFrame() {
 
 void MediaSource::Convert(VideoFrame& frame) {
     if (!frame.decoded) return;
-    StageTimer timer(RunTimes().to_host_ns);
     const AVFrame& decoded = *frame.decoded;
     try {
         frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : DefaultPitch(decoded.width));

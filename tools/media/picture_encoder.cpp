@@ -8,7 +8,6 @@
 #include "host/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/output_choices.h"
-#include "tools/media/stage_times.h"
 
 namespace yc {
 
@@ -185,7 +184,6 @@ void PictureEncoder::Close() {
 }
 
 FramePtr PictureEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
-    StageTimer timer(RunTimes().from_host_ns);
     // A fresh buffer every time: the encoder may still hold the last one.
     FramePtr frame(av_frame_alloc());
     if (frame) {
