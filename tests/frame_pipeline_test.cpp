@@ -13,17 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "tools/media/frame_pipeline.h"
+#include "tools/media/stream_types.h"
+#include "tools/pipeline/frame_pipeline.h"
 
 namespace yc {
 namespace {
 
 // Item i is a packet when i % 5 == 2, else a picture whose first sample
 // holds i.
-class CountingSource : public FrameSource {
+class CountingSource : public StreamSource {
 public:
     explicit CountingSource(int items) : items_(items) {}
-    const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override {
         if (next_ == items_) return false;
         const int number = next_++;
@@ -42,7 +42,6 @@ public:
     }
 
 private:
-    StreamInfo info_;
     int items_;
     int next_ = 0;
 };
@@ -71,7 +70,6 @@ TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
     const FlightCase c = GetParam();
     CountingSource source(c.items);
     RecordingSink sink;
-    ProgressLine progress(false, -1);
     std::atomic<int> filtered{0};
     std::atomic<int> hooks{0};
     std::mutex used_mutex;
@@ -97,7 +95,7 @@ TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
         frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
         ++filtered;
     };
-    RunPipeline(source, sink, stage, progress, "no frames");
+    RunPipeline(source, sink, stage, nullptr, "no frames");
     EXPECT_TRUE(sink.finished);
     ASSERT_EQ(sink.order.size(), static_cast<size_t>(c.items));
     for (int i = 0; i < c.items; ++i) EXPECT_EQ(sink.order[static_cast<size_t>(i)], i);
@@ -120,7 +118,6 @@ TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfini
     for (int frame_threads : {1, 3}) {
         CountingSource source(200);
         RecordingSink sink;
-        ProgressLine progress(false, -1);
         FilterStage stage;
         stage.frame_threads = frame_threads;
         stage.filter = [](VideoFrame& frame, int) {
@@ -128,7 +125,7 @@ TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfini
             frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
         };
         try {
-            RunPipeline(source, sink, stage, progress, "no frames");
+            RunPipeline(source, sink, stage, nullptr, "no frames");
             FAIL() << "no error with " << frame_threads << " frame threads";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "picture 41 failed");
@@ -147,11 +144,10 @@ TEST(PipelineFlightsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
         stage.filter = [](VideoFrame&, int) { FAIL() << "nothing to filter"; };
         CountingSource empty(0);
         RecordingSink sink;
-        ProgressLine progress(false, -1);
-        EXPECT_THROW(RunPipeline(empty, sink, stage, progress, "holds no frames"), std::runtime_error);
+        EXPECT_THROW(RunPipeline(empty, sink, stage, nullptr, "holds no frames"), std::runtime_error);
         EXPECT_FALSE(sink.finished);
         CountingSource empty_raw(0);
-        RunPipeline(empty_raw, sink, stage, progress, "");
+        RunPipeline(empty_raw, sink, stage, nullptr, "");
         EXPECT_TRUE(sink.finished);
     }
 }
@@ -193,14 +189,13 @@ TEST(PipelineStageTimes, EachStageIsMeasuredAroundItsOwnWorkAndHandedBackByItsRu
         for (int run = 0; run < 2; ++run) {
             WaitingSource source(kItems);
             WaitingSink sink;
-            ProgressLine progress(false, -1);
             FilterStage stage;
             stage.frame_threads = frame_threads;
             stage.filter = [](VideoFrame& frame, int) {
                 std::this_thread::sleep_for(kFilterWait);
                 frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
             };
-            const StageTimes times = RunPipeline(source, sink, stage, progress, "no frames");
+            const StageTimes times = RunPipeline(source, sink, stage, nullptr, "no frames");
             SCOPED_TRACE(std::to_string(frame_threads) + " frame threads, run " + std::to_string(run));
             EXPECT_EQ(times.frames, kPictures);
             EXPECT_EQ(times.frame_threads, frame_threads);

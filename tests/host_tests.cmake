@@ -42,7 +42,7 @@ target_compile_definitions(ycfilter_tests PRIVATE
 add_dependencies(ycfilter_tests foreign_plugin readme_tables)
 
 # ycfilter and the user's files: outputs, permissions, signals, limits.
-yc_add_test(ycfilter_files_tests SOURCES ycfilter_files_test.cpp LIBS ycfilter_lib)
+yc_add_test(ycfilter_files_tests SOURCES ycfilter_files_test.cpp LIBS ycfilter_pipeline)
 target_compile_definitions(ycfilter_files_tests PRIVATE
   YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/files_scratch")

@@ -14,14 +14,15 @@
 #include "tools/filter_presets.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
-#include "tools/media/frame_threads.h"
-#include "tools/media/stage_times.h"
+#include "tools/pipeline/frame_threads.h"
+#include "tools/pipeline/stage_times.h"
 
-#include "tools/media/frame_pipeline.h"
 #include "tools/media/output_plan.h"
 #include "tools/media/picture_sink.h"
-#include "tools/media/raw_endpoints.h"
+#include "tools/media/progress_line.h"
 #include "tools/media/video_sink.h"
+#include "tools/pipeline/frame_pipeline.h"
+#include "tools/pipeline/raw_endpoints.h"
 
 namespace yc {
 
@@ -113,11 +114,12 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const auto start = std::chrono::steady_clock::now();
     // An empty stream of raw frames filters to an empty one.
     const bool raw_to_raw = raw_input && plan.kind == OutputKind::Raw;
-    const StageTimes times =
-        RunPipeline(*source, *sink, stage, progress,
-                    range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
-                    : raw_to_raw    ? std::string()
-                                    : input_name + " holds no frames");
+    const StageTimes times = RunPipeline(
+        *source, *sink, stage, [&] { progress.FrameDone(); },
+        range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
+        : raw_to_raw    ? std::string()
+                        : input_name + " holds no frames");
+    progress.Finish();
     if (job.stats)
         std::fprintf(
             stderr, "ycfilter: %s\n",

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "host/filter_host.h"
-#include "tools/media/frame_threads.h"
 #include "tools/media/output_plan.h"
 #include "tools/media/source_opener.h"
+#include "tools/pipeline/frame_threads.h"
 
 namespace yc {
 

@@ -1,4 +1,4 @@
-#include "tools/media/frame_pipeline.h"
+#include "tools/pipeline/frame_pipeline.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/media/bounded_queue.h"
-#include "tools/media/stage_times.h"
+#include "tools/pipeline/bounded_queue.h"
+#include "tools/pipeline/stage_times.h"
 
 namespace yc {
 
@@ -113,8 +113,8 @@ struct StageClocks {
 
 }  // namespace
 
-StageTimes RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter, ProgressLine& progress,
-                       const std::string& no_frames_error) {
+StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage& filter,
+                       const std::function<void()>& frame_done, const std::string& no_frames_error) {
     // decoded -> converted -> filtered -> prepared
     std::array<Queue, 4> queues{Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems)};
     Queue& decoded = queues[0];
@@ -157,7 +157,7 @@ StageTimes RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& 
                 }
                 const bool passed_on = order.Give(item_number, std::move(*item), [&] {
                     ++frames;
-                    progress.FrameDone();
+                    if (frame_done) frame_done();
                 });
                 if (!passed_on) return;
             }
@@ -229,7 +229,6 @@ StageTimes RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& 
     error.RethrowIfAny();
     if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);
     sink.Finish();
-    progress.Finish();
     return clocks.Totals(frames, frame_threads);
 }
 

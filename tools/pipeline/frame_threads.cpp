@@ -1,4 +1,4 @@
-#include "tools/media/frame_threads.h"
+#include "tools/pipeline/frame_threads.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/media/stage_times.h"
+#include "tools/pipeline/stage_times.h"
 
 #include <cstdio>
 
