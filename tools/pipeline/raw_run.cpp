@@ -24,7 +24,9 @@ void FilterRawFrames(FilterHost& host, const RawRun& run) {
             frame_threads.CopyControlsFromPrimary();
         };
     }
-    stage.filter = [&](VideoFrame& frame, int frame_thread) { frame_threads.host(frame_thread).ProcessFrame(frame.image); };
+    stage.filter = [&](VideoFrame& frame, int frame_thread) {
+        frame_threads.host(frame_thread).ProcessFrame(frame.image);
+    };
     // An empty stream of raw frames filters to an empty one.
     RunPipeline(source, sink, stage, nullptr, std::string());
     if (const std::string warning = source.warning(); !warning.empty())
