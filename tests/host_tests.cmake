@@ -17,8 +17,9 @@ yc_add_test(yc_image_tests SOURCES yc_image_test.cpp LIBS ychost)
 # Which INPUT and OUTPUT names and options mean raw frames.
 yc_add_test(endpoint_kinds_tests SOURCES endpoint_kinds_test.cpp LIBS ycfilter_lib)
 
-# Raw frames through the shared source, pipeline and sink, in both trees.
-yc_add_test(raw_run_tests SOURCES raw_run_test.cpp LIBS ycfilter_pipeline)
+# Raw frames through the shared source, pipeline and sink, and the run's
+# thread budget, in both trees.
+yc_add_test(pipeline_tests SOURCES raw_run_test.cpp thread_budget_test.cpp LIBS ycfilter_pipeline)
 
 # The command-line tests drive ycfilter through a POSIX shell; under Wine
 # the Windows build of the tool at least finds and lists both plug-ins.

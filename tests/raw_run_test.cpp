@@ -97,8 +97,7 @@ TEST_P(RawRuns, WriteWhatTheFilterMakesOfEachFrame) {
     run.height = kHeight;
     run.pitch = c.pitch;
     run.keep_partial = c.keep_partial;
-    run.threads = 2;
-    run.frame_threads = c.frame_threads;
+    run.threads = {2, c.frame_threads};
     run.make_instance = [](int threads) { return OpenFilter("velmar", {}, threads); };
     if (c.cut_short && !c.keep_partial) {
         EXPECT_THROW(FilterRawFrames(*filter.host, run), std::runtime_error);

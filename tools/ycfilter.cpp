@@ -20,6 +20,7 @@
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
 #include "tools/filter_presets.h"
+#include "tools/pipeline/thread_budget.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/contact_sheet_job.h"
 #include "tools/media/ffmpeg_versions.h"
@@ -126,6 +127,10 @@ void ApplySettings(FilterHost& host, const CliOptions& options) {
     }
 }
 
+// The threads the command line asks for; the run shares them out once it
+// knows the frame size.
+ThreadRequest ThreadRequestOf(const CliOptions& options) { return {options.threads, options.frame_threads}; }
+
 // ycfilter's version, each built-in plug-in's listed name (as the library
 // beside the tool gives it), and FFmpeg's libraries.
 void PrintVersion() {
@@ -173,6 +178,7 @@ InputRequest InputRequestOf(const CliOptions& options) {
     request.range = FrameRange{options.first_frame, options.end_frame};
     request.keep_partial = options.keep_partial;
     request.video_stream = options.video_stream;
+    request.threads = ThreadRequestOf(options);
     return request;
 }
 
@@ -235,12 +241,10 @@ int Run(const std::vector<std::string>& args) {
     }
     MediaJob job;
     job.input = InputRequestOf(options);
+    job.threads = ThreadRequestOf(options);
     job.output = OutputRequestOf(options, options.compare);
     ApplyOutputOptions(options, job);
     job.compare = options.compare;
-    job.choose_threads = options.threads == 0;
-    job.threads = options.threads;
-    job.frame_threads = options.frame_threads;
     // Built-in filters make new instances in this process; a plug-in given
     // by path is loaded again from private copies, each with its own state.
     job.make_instance = [&](int instance_threads) {
@@ -261,8 +265,7 @@ int Run(const std::vector<std::string>& args) {
     run.pitch = options.pitch;
     run.overwrite = options.overwrite;
     run.keep_partial = options.keep_partial;
-    run.threads = threads;
-    run.frame_threads = options.frame_threads;
+    run.threads = ThreadRequestOf(options);
     run.make_instance = [&](int instance_threads) {
         return OpenFilter(options.filter, ToolDirectory(), instance_threads, PluginLibrary::LoadAs::PrivateCopy);
     };

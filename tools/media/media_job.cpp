@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include "host/filter_threads.h"
 #include "tools/filter_presets.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
@@ -64,14 +63,14 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const bool raw_input = job.input.raw();
     const StreamInfo& info = source->info();
     const std::string input_name = job.input.name();
-    const int threads = job.choose_threads ? DefaultFilterThreads(info.width, info.height) : job.threads;
     // Counts estimated from a duration are for the progress line only.
     const bool counted = info.frame_count_exact || raw_input;
     if (counted && info.frame_count == 0)
         throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + input_name);
 
     const int width = job.compare ? 2 * info.width : info.width;
-    const OutputPlan plan = PlanOutput(job.output, info, width, info.height);
+    OutputPlan plan = PlanOutput(job.output, info, width, info.height);
+    plan.threads = job.threads;
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(job.output.path + " holds a single picture but " + input_name + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
@@ -87,7 +86,8 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
             break;
     }
 
-    FrameThreads frame_threads(host, job.make_instance, std::max(1, job.frame_threads), threads);
+    const ThreadShares shares = ShareThreads(job.threads, info.width, info.height);
+    FrameThreads frame_threads(host, job.make_instance, shares.frame_threads, shares.filter);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked when opened), or else DefaultPitch.
     FilterStage stage;

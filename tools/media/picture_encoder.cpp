@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/output_choices.h"
 
@@ -111,8 +110,8 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
         TakeFfmpegError();
         if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
             try {
-                converter_ =
-                    std::make_unique<ColourConverter>(traits, width, height, DefaultFilterThreads(width, height));
+                converter_ = std::make_unique<ColourConverter>(traits, width, height,
+                                                               ShareThreads(plan.threads, width, height).conversion);
                 packet_ = av_packet_alloc();
                 if (!packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
             } catch (...) {

@@ -15,7 +15,8 @@ void FilterRawFrames(FilterHost& host, const RawRun& run) {
     // Opened before the first frame is read: an output that cannot be
     // written is refused without consuming the input.
     RawSink sink(run.output, run.overwrite);
-    FrameThreads frame_threads(host, run.make_instance, run.frame_threads, run.threads);
+    const ThreadShares shares = ShareThreads(run.threads, run.width, run.height);
+    FrameThreads frame_threads(host, run.make_instance, shares.frame_threads, shares.filter);
     FilterStage stage;
     stage.frame_threads = frame_threads.count();
     if (run.auto_preset) {

@@ -10,6 +10,7 @@
 
 #include "host/filter_host.h"
 #include "tools/pipeline/frame_threads.h"
+#include "tools/pipeline/thread_budget.h"
 
 namespace yc {
 
@@ -21,8 +22,7 @@ struct RawRun {
     std::optional<int32_t> pitch;  // the host's row pitch; default: DefaultPitch of the width
     bool overwrite = false;
     bool keep_partial = false;  // write the complete frames of a short input, with a warning
-    int threads = 1;            // the filter threads in all
-    int frame_threads = 1;      // pictures filtered at once, each by an instance of its own
+    ThreadRequest threads;      // --threads and --frame-threads
     FilterMaker make_instance;
     // --preset auto: the preset is chosen by the noise of the first frame,
     // and apply_settings (the --set options) runs again after it.
