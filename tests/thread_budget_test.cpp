@@ -22,15 +22,15 @@ TEST(ThreadBudget, SharesForSizesAndOptions) {
     // 1920x1080 is 63 filter threads' worth of pixels: one per core.
     const int hd = std::min(63, cores);
     const ShareCase cases[] = {
-        {{0, 1}, 160, 120, {1, 1, 1, 1}},            // small frames: one thread for everything
-        {{0, 0}, 160, 120, {1, 1, 1, 1}},            // no frame threads means one
-        {{0, 1}, 1920, 1080, {hd, 1, hd, hd}},       // large frames: by the cores
-        {{4, 1}, 1920, 1080, {4, 1, 4, 4}},          // --threads is the budget, whatever the size
-        {{4, 1}, 16, 16, {4, 1, 4, 4}},              //   and for small frames too
-        {{8, 2}, 640, 360, {8, 2, 4, 8}},            // two instances share eight
-        {{4, 3}, 640, 360, {4, 3, 1, 4}},            // three share four: one each, rounded down
-        {{2, 4}, 640, 360, {2, 4, 1, 2}},            // more instances than threads: still one each
-        {{0, 2}, 160, 120, {1, 2, 1, 1}},            // frame threads on a small frame
+        {{0, 1}, 160, 120, {1, 1, 1, 1}},       // small frames: one thread for everything
+        {{0, 0}, 160, 120, {1, 1, 1, 1}},       // no frame threads means one
+        {{0, 1}, 1920, 1080, {hd, 1, hd, hd}},  // large frames: by the cores
+        {{4, 1}, 1920, 1080, {4, 1, 4, 4}},     // --threads is the budget, whatever the size
+        {{4, 1}, 16, 16, {4, 1, 4, 4}},         //   and for small frames too
+        {{8, 2}, 640, 360, {8, 2, 4, 8}},       // two instances share eight
+        {{4, 3}, 640, 360, {4, 3, 1, 4}},       // three share four: one each, rounded down
+        {{2, 4}, 640, 360, {2, 4, 1, 2}},       // more instances than threads: still one each
+        {{0, 2}, 160, 120, {1, 2, 1, 1}},       // frame threads on a small frame
     };
     for (const ShareCase& c : cases) {
         const ThreadShares shares = ShareThreads(c.request, c.width, c.height);
