@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tools/cli_options.h"
-#include "tools/raw_frames.h"
+#include "tools/pipeline/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/media_source.h"
 #include "tools/media/output_plan.h"

@@ -13,17 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "tools/media/frame_pipeline.h"
+#include "tools/media/stream_types.h"
+#include "tools/pipeline/frame_pipeline.h"
 
 namespace yc {
 namespace {
 
 // Item i is a packet when i % 5 == 2, else a picture whose first sample
 // holds i.
-class CountingSource : public FrameSource {
+class CountingSource : public StreamSource {
 public:
     explicit CountingSource(int items) : items_(items) {}
-    const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override {
         if (next_ == items_) return false;
         const int number = next_++;
@@ -42,7 +42,6 @@ public:
     }
 
 private:
-    StreamInfo info_;
     int items_;
     int next_ = 0;
 };
@@ -71,7 +70,6 @@ TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
     const FlightCase c = GetParam();
     CountingSource source(c.items);
     RecordingSink sink;
-    ProgressLine progress(false, -1);
     std::atomic<int> filtered{0};
     std::atomic<int> hooks{0};
     std::mutex used_mutex;
@@ -97,7 +95,7 @@ TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
         frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
         ++filtered;
     };
-    RunPipeline(source, sink, stage, progress, "no frames");
+    RunPipeline(source, sink, stage, nullptr, "no frames");
     EXPECT_TRUE(sink.finished);
     ASSERT_EQ(sink.order.size(), static_cast<size_t>(c.items));
     for (int i = 0; i < c.items; ++i) EXPECT_EQ(sink.order[static_cast<size_t>(i)], i);
@@ -120,7 +118,6 @@ TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfini
     for (int frame_threads : {1, 3}) {
         CountingSource source(200);
         RecordingSink sink;
-        ProgressLine progress(false, -1);
         FilterStage stage;
         stage.frame_threads = frame_threads;
         stage.filter = [](VideoFrame& frame, int) {
@@ -128,7 +125,7 @@ TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfini
             frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
         };
         try {
-            RunPipeline(source, sink, stage, progress, "no frames");
+            RunPipeline(source, sink, stage, nullptr, "no frames");
             FAIL() << "no error with " << frame_threads << " frame threads";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "picture 41 failed");
@@ -147,12 +144,67 @@ TEST(PipelineFlightsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
         stage.filter = [](VideoFrame&, int) { FAIL() << "nothing to filter"; };
         CountingSource empty(0);
         RecordingSink sink;
-        ProgressLine progress(false, -1);
-        EXPECT_THROW(RunPipeline(empty, sink, stage, progress, "holds no frames"), std::runtime_error);
+        EXPECT_THROW(RunPipeline(empty, sink, stage, nullptr, "holds no frames"), std::runtime_error);
         EXPECT_FALSE(sink.finished);
         CountingSource empty_raw(0);
-        RunPipeline(empty_raw, sink, stage, progress, "");
+        RunPipeline(empty_raw, sink, stage, nullptr, "");
         EXPECT_TRUE(sink.finished);
+    }
+}
+
+// Every stage waits a known time per item, a different one each, so that a
+// stage measured around the wrong work, or not at all, shows too little.
+constexpr std::chrono::milliseconds kReadWait{1}, kToHostWait{2}, kFilterWait{3}, kFromHostWait{4}, kWriteWait{5};
+
+class WaitingSource : public CountingSource {
+public:
+    using CountingSource::CountingSource;
+    bool Next(StreamItem& item) override {
+        std::this_thread::sleep_for(kReadWait);
+        return CountingSource::Next(item);
+    }
+    void Convert(VideoFrame& frame) override {
+        std::this_thread::sleep_for(kToHostWait);
+        CountingSource::Convert(frame);
+    }
+};
+
+class WaitingSink : public RecordingSink {
+public:
+    void Prepare(VideoFrame&) override { std::this_thread::sleep_for(kFromHostWait); }
+    void WriteFrame(VideoFrame& frame) override {
+        std::this_thread::sleep_for(kWriteWait);
+        RecordingSink::WriteFrame(frame);
+    }
+};
+
+TEST(PipelineStageTimes, EachStageIsMeasuredAroundItsOwnWorkAndHandedBackByItsRun) {
+    constexpr int kItems = 12;  // items 2 and 7 are packets
+    constexpr int64_t kPictures = 10;
+    auto at_least = [](std::chrono::milliseconds wait, int64_t times) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count() * times;
+    };
+    for (int frame_threads : {1, 3}) {
+        // Two runs in one process: the second's totals are its own.
+        for (int run = 0; run < 2; ++run) {
+            WaitingSource source(kItems);
+            WaitingSink sink;
+            FilterStage stage;
+            stage.frame_threads = frame_threads;
+            stage.filter = [](VideoFrame& frame, int) {
+                std::this_thread::sleep_for(kFilterWait);
+                frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
+            };
+            const StageTimes times = RunPipeline(source, sink, stage, nullptr, "no frames");
+            SCOPED_TRACE(std::to_string(frame_threads) + " frame threads, run " + std::to_string(run));
+            EXPECT_EQ(times.frames, kPictures);
+            EXPECT_EQ(times.frame_threads, frame_threads);
+            EXPECT_GE(times.read_ns, at_least(kReadWait, kItems + 1));  // the last call finds the end
+            EXPECT_GE(times.to_host_ns, at_least(kToHostWait, kPictures));
+            EXPECT_GE(times.filter_ns, at_least(kFilterWait, kPictures));
+            EXPECT_GE(times.from_host_ns, at_least(kFromHostWait, kPictures));
+            EXPECT_GE(times.write_ns, at_least(kWriteWait, kPictures));
+        }
     }
 }
 

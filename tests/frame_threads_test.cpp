@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/media/frame_threads.h"
+#include "tools/pipeline/frame_threads.h"
 
 namespace yc {
 namespace {

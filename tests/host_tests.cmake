@@ -17,6 +17,10 @@ yc_add_test(yc_image_tests SOURCES yc_image_test.cpp LIBS ychost)
 # Which INPUT and OUTPUT names and options mean raw frames.
 yc_add_test(endpoint_kinds_tests SOURCES endpoint_kinds_test.cpp LIBS ycfilter_lib)
 
+# Raw frames through the shared source, pipeline and sink, and the run's
+# thread budget, in both trees.
+yc_add_test(pipeline_tests SOURCES raw_run_test.cpp thread_budget_test.cpp LIBS ycfilter_pipeline)
+
 # The command-line tests drive ycfilter through a POSIX shell; under Wine
 # the Windows build of the tool at least finds and lists both plug-ins.
 if(WIN32)
@@ -42,7 +46,7 @@ target_compile_definitions(ycfilter_tests PRIVATE
 add_dependencies(ycfilter_tests foreign_plugin readme_tables)
 
 # ycfilter and the user's files: outputs, permissions, signals, limits.
-yc_add_test(ycfilter_files_tests SOURCES ycfilter_files_test.cpp LIBS ycfilter_lib)
+yc_add_test(ycfilter_files_tests SOURCES ycfilter_files_test.cpp LIBS ycfilter_pipeline)
 target_compile_definitions(ycfilter_files_tests PRIVATE
   YCFILTER_PATH="$<TARGET_FILE:ycfilter>"
   TEST_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/files_scratch")

@@ -30,7 +30,7 @@
 #include "support/random_frame.h"
 #include "tools/atomic_output.h"
 #include "tools/frame_limits.h"
-#include "tools/raw_frames.h"
+#include "tools/pipeline/raw_frames.h"
 
 namespace yc {
 namespace {

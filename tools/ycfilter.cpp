@@ -20,16 +20,16 @@
 #include "tools/cli_options.h"
 #include "tools/filter_catalog.h"
 #include "tools/filter_presets.h"
-#include "tools/raw_frames.h"
+#include "tools/pipeline/thread_budget.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/contact_sheet_job.h"
 #include "tools/media/ffmpeg_versions.h"
 #include "tools/media/media_job.h"
+#else
+#include "tools/pipeline/raw_run.h"
 #endif
 
 #if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 #endif
 
@@ -127,99 +127,9 @@ void ApplySettings(FilterHost& host, const CliOptions& options) {
     }
 }
 
-#if !defined(YC_WITH_MEDIA)
-// Without FFmpeg (the 32-bit Windows build): raw frames straight through
-// the host, one after another.
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
-
-// Allocations of whole frames say what they were for when memory runs out.
-template <typename Allocate>
-auto Allocating(const std::string& what, Allocate allocate) {
-    try {
-        return allocate();
-    } catch (const std::bad_alloc&) {
-        throw std::runtime_error("out of memory allocating " + what);
-    }
-}
-
-void FilterRawFrames(FilterHost& host, const CliOptions& options, bool auto_preset) {
-    const std::string input_name = options.input == "-" ? "standard input" : options.input;
-    const size_t frame_bytes = RawFrameReader::FrameBytes(options.width, options.height);
-    std::FILE* input = stdin;
-    std::unique_ptr<std::FILE, FileCloser> owned_input;
-    if (options.input != "-") {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(options.input, error);
-        if (error) throw std::runtime_error("cannot read " + options.input + ": " + error.message());
-        // A short file is refused before any work unless the complete frames
-        // are wanted; then the reader reports the same at the end.
-        if (!options.keep_partial) CheckWholeFrames(options.input, size, options.width, options.height);
-        owned_input.reset(std::fopen(options.input.c_str(), "rb"));
-        if (!owned_input) throw std::runtime_error("cannot read " + options.input + ": " + std::strerror(errno));
-        input = owned_input.get();
-    }
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    // Opened before the first frame is read: an output that cannot be
-    // written is refused without consuming the input.
-    std::unique_ptr<AtomicOutput> output;
-    if (options.output != "-") output = std::make_unique<AtomicOutput>(options.output, options.overwrite);
-
-    RawFrameReader reader(input, input_name, options.width, options.height);
-    const int32_t pitch = options.pitch.value_or(DefaultPitch(options.width));
-    const std::string frame_text = "a " + SizeText(options.width, options.height) + " frame";
-    // The image is allocated once the first frame has arrived, so that an
-    // empty or short input never costs a whole frame.
-    YcImage image;
-    std::vector<PixelYC> packed;
-    auto filter_all = [&] {
-        while (reader.Next(packed)) {
-            if (image.width() == 0)
-                image = Allocating(frame_text, [&] { return YcImage(options.width, options.height, pitch); });
-            image.LoadPacked(packed.data());
-            if (auto_preset && reader.frames_read() == 1)
-                ApplyAutoPreset(host, image, [&] { ApplySettings(host, options); });
-            try {
-                host.ProcessFrame(image);
-            } catch (const std::bad_alloc&) {
-                throw std::runtime_error("out of memory filtering frame " + std::to_string(reader.frames_read()) +
-                                         " (" + SizeText(options.width, options.height) + ")");
-            }
-            image.StorePacked(packed.data());
-            if (output) {
-                output->Write(packed.data(), frame_bytes);
-            } else if (std::fwrite(packed.data(), 1, frame_bytes, stdout) != frame_bytes) {
-                throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
-            }
-        }
-    };
-    try {
-        filter_all();
-    } catch (const TruncatedInput& truncated) {
-        // Without --keep-partial the temporary output is dropped with
-        // `output`; with it the complete frames are published with a warning.
-        if (!options.keep_partial) throw;
-        if (output)
-            output->Commit();
-        else if (std::fflush(stdout) != 0)
-            throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
-        std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", truncated.what(),
-                     output ? options.output.c_str() : "standard output");
-        return;
-    }
-    if (output) {
-        output->Commit();
-    } else if (std::fflush(stdout) != 0) {
-        throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
-    }
-}
-#endif
+// The threads the command line asks for; the run shares them out once it
+// knows the frame size.
+ThreadRequest ThreadRequestOf(const CliOptions& options) { return {options.threads, options.frame_threads}; }
 
 // ycfilter's version, each built-in plug-in's listed name (as the library
 // beside the tool gives it), and FFmpeg's libraries.
@@ -268,6 +178,7 @@ InputRequest InputRequestOf(const CliOptions& options) {
     request.range = FrameRange{options.first_frame, options.end_frame};
     request.keep_partial = options.keep_partial;
     request.video_stream = options.video_stream;
+    request.threads = ThreadRequestOf(options);
     return request;
 }
 
@@ -330,12 +241,10 @@ int Run(const std::vector<std::string>& args) {
     }
     MediaJob job;
     job.input = InputRequestOf(options);
+    job.threads = ThreadRequestOf(options);
     job.output = OutputRequestOf(options, options.compare);
     ApplyOutputOptions(options, job);
     job.compare = options.compare;
-    job.choose_threads = options.threads == 0;
-    job.threads = options.threads;
-    job.frame_threads = options.frame_threads;
     // Built-in filters make new instances in this process; a plug-in given
     // by path is loaded again from private copies, each with its own state.
     job.make_instance = [&](int instance_threads) {
@@ -348,7 +257,21 @@ int Run(const std::vector<std::string>& args) {
     job.apply_settings = [&] { ApplySettings(host, options); };
     FilterMedia(host, job);
 #else
-    FilterRawFrames(host, options, auto_preset);
+    RawRun run;
+    run.input = options.input;
+    run.output = options.output;
+    run.width = options.width;
+    run.height = options.height;
+    run.pitch = options.pitch;
+    run.overwrite = options.overwrite;
+    run.keep_partial = options.keep_partial;
+    run.threads = ThreadRequestOf(options);
+    run.make_instance = [&](int instance_threads) {
+        return OpenFilter(options.filter, ToolDirectory(), instance_threads, PluginLibrary::LoadAs::PrivateCopy);
+    };
+    run.auto_preset = auto_preset;
+    run.apply_settings = [&] { ApplySettings(host, options); };
+    FilterRawFrames(host, run);
 #endif
     return 0;
 }

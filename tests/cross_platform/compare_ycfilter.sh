@@ -36,4 +36,14 @@ for settings in "velmar --set iterations=2" "velmar --set modified=1 --set radiu
     fi
     echo "identical: ycfilter $settings"
 done
+# An input cut short inside its fourth frame: both keep the three complete
+# frames with --keep-partial.
+{ cat "$dir/in.yc"; printf 'cut short'; } > "$dir/short.yc"
+"$native" tessolve --keep-partial --overwrite --size 45x38 "$dir/short.yc" "$dir/native.short.yc" 2>/dev/null
+"$@" tessolve --keep-partial --overwrite --size 45x38 "Z:$dir/short.yc" "Z:$dir/windows.short.yc" 2>/dev/null
+if [ ! -s "$dir/native.short.yc" ] || ! cmp -s "$dir/native.short.yc" "$dir/windows.short.yc"; then
+    echo "ycfilter --keep-partial: native and 32-bit Windows outputs differ" >&2
+    exit 1
+fi
+echo "identical: ycfilter tessolve --keep-partial over a short input"
 failed=0

@@ -10,18 +10,18 @@
 
 #include <unistd.h>
 
-#include "host/filter_threads.h"
 #include "tools/filter_presets.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
-#include "tools/media/frame_threads.h"
-#include "tools/media/stage_times.h"
+#include "tools/pipeline/frame_threads.h"
+#include "tools/pipeline/stage_times.h"
 
-#include "tools/media/frame_pipeline.h"
 #include "tools/media/output_plan.h"
 #include "tools/media/picture_sink.h"
-#include "tools/media/raw_endpoints.h"
+#include "tools/media/progress_line.h"
 #include "tools/media/video_sink.h"
+#include "tools/pipeline/frame_pipeline.h"
+#include "tools/pipeline/raw_endpoints.h"
 
 namespace yc {
 
@@ -63,14 +63,14 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const bool raw_input = job.input.raw();
     const StreamInfo& info = source->info();
     const std::string input_name = job.input.name();
-    const int threads = job.choose_threads ? DefaultFilterThreads(info.width, info.height) : job.threads;
     // Counts estimated from a duration are for the progress line only.
     const bool counted = info.frame_count_exact || raw_input;
     if (counted && info.frame_count == 0)
         throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + input_name);
 
     const int width = job.compare ? 2 * info.width : info.width;
-    const OutputPlan plan = PlanOutput(job.output, info, width, info.height);
+    OutputPlan plan = PlanOutput(job.output, info, width, info.height);
+    plan.threads = job.threads;
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(job.output.path + " holds a single picture but " + input_name + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
@@ -86,7 +86,8 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
             break;
     }
 
-    FrameThreads frame_threads(host, job.make_instance, std::max(1, job.frame_threads), threads);
+    const ThreadShares shares = ShareThreads(job.threads, info.width, info.height);
+    FrameThreads frame_threads(host, job.make_instance, shares.frame_threads, shares.filter);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked when opened), or else DefaultPitch.
     FilterStage stage;
@@ -113,15 +114,16 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const auto start = std::chrono::steady_clock::now();
     // An empty stream of raw frames filters to an empty one.
     const bool raw_to_raw = raw_input && plan.kind == OutputKind::Raw;
-    RunPipeline(*source, *sink, stage, progress,
-                range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
-                : raw_to_raw    ? std::string()
-                                : input_name + " holds no frames");
+    const StageTimes times = RunPipeline(
+        *source, *sink, stage, [&] { progress.FrameDone(); },
+        range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
+        : raw_to_raw    ? std::string()
+                        : input_name + " holds no frames");
+    progress.Finish();
     if (job.stats)
-        std::fprintf(stderr, "ycfilter: %s\n",
-                     RunTimes()
-                         .Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
-                         .c_str());
+        std::fprintf(
+            stderr, "ycfilter: %s\n",
+            times.Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
     if (const std::string warning = source->warning(); !warning.empty())
         std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
                      job.output.path == "-" ? "standard output" : job.output.path.c_str());

@@ -9,23 +9,22 @@
 #include <string>
 
 #include "host/filter_host.h"
-#include "tools/media/frame_threads.h"
 #include "tools/media/output_plan.h"
 #include "tools/media/source_opener.h"
+#include "tools/pipeline/frame_threads.h"
+#include "tools/pipeline/thread_budget.h"
 
 namespace yc {
 
 // One run, as the command line describes it.
 struct MediaJob {
-    InputRequest input;           // INPUT and how to read it
-    OutputRequest output;         // drop_alpha is set for side-by-side comparisons
-    bool compare = false;         // source on the left, result on the right
-    bool choose_threads = false;  // set the host's thread count for the frame size
-    int threads = 0;              // the filter threads in all when not chosen here
-    // Pictures filtered at once (--frame-threads), each by an instance of
-    // the filter of its own, the host's and frame_threads - 1 made by
+    InputRequest input;    // INPUT and how to read it
+    OutputRequest output;  // drop_alpha is set for side-by-side comparisons
+    bool compare = false;  // source on the left, result on the right
+    // --threads and --frame-threads: pictures filtered at once, each by an
+    // instance of the filter of its own, the host's and the others made by
     // `make_instance`.
-    int frame_threads = 1;
+    ThreadRequest threads;
     FilterMaker make_instance;
     bool quiet = false;    // no progress line
     bool stats = false;    // print each stage's busy time at the end

@@ -4,11 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/seek_plan.h"
-#include "tools/media/stage_times.h"
 #include "tools/media/stream_kinds.h"
 #include "tools/media/stream_properties.h"
 #include "tools/media/timestamp_joiner.h"
@@ -66,13 +64,14 @@ void MediaSource::Fail(const std::string& what, int error) const {
 }
 
 MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial,
-                         std::optional<int> video_stream, bool seek)
+                         std::optional<int> video_stream, bool seek, ThreadRequest threads)
     : path_(path == "-" ? "standard input" : path),
       url_(path == "-" ? "pipe:0" : path),
       range_(range),
       pitch_(pitch),
       keep_partial_(keep_partial),
-      video_stream_(video_stream) {
+      video_stream_(video_stream),
+      threads_(threads) {
     CaptureFfmpegLog();
     HeldFfmpegLog log;  // a refused input gets our one line alone
     try {
@@ -179,7 +178,7 @@ void MediaSource::Open(bool allow_seek) {
         if (!converted_) throw std::runtime_error("out of memory opening " + path);
     }
     converter_ = std::make_unique<ColourConverter>(traits, frame_->width, frame_->height,
-                                                   DefaultFilterThreads(frame_->width, frame_->height));
+                                                   ShareThreads(threads_, frame_->width, frame_->height).conversion);
 
     info_.width = frame_->width;
     info_.height = frame_->height;
@@ -522,7 +521,6 @@ void MediaSource::HandleFrame() {
 
 void MediaSource::Convert(VideoFrame& frame) {
     if (!frame.decoded) return;
-    StageTimer timer(RunTimes().to_host_ns);
     const AVFrame& decoded = *frame.decoded;
     try {
         frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : DefaultPitch(decoded.width));

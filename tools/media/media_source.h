@@ -17,6 +17,7 @@
 #include "tools/media/colour_conversion.h"
 #include "tools/media/stream_types.h"
 #include "tools/media/timestamp_joiner.h"
+#include "tools/pipeline/thread_budget.h"
 
 namespace yc {
 
@@ -32,8 +33,9 @@ public:
     // `video_stream` picks the input's stream to filter by its index;
     // without it the best video stream is taken. `seek` false always
     // decodes from the start (the reference the seeking is tested against).
+    // `threads` sizes the conversion to the working image.
     MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false,
-                std::optional<int> video_stream = std::nullopt, bool seek = true);
+                std::optional<int> video_stream = std::nullopt, bool seek = true, ThreadRequest threads = {});
     ~MediaSource() override;
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
@@ -109,6 +111,7 @@ private:
     std::vector<int64_t> first_copied_time_;
     bool seeked_ = false;
     std::optional<int> video_stream_;
+    ThreadRequest threads_;  // sizes the conversion to the working image
 };
 
 }  // namespace yc

@@ -11,6 +11,7 @@
 
 #include "tools/endpoint_kinds.h"
 #include "tools/media/stream_types.h"
+#include "tools/pipeline/thread_budget.h"
 
 namespace yc {
 
@@ -44,6 +45,7 @@ struct OutputRequest {
 
 struct OutputPlan {
     OutputKind kind = OutputKind::Raw;
+    ThreadRequest threads;  // the run's, for the conversion to the encoder's pictures
     const AVOutputFormat* container = nullptr;
     const AVCodec* codec = nullptr;
     // Pixel formats the encoder takes and we can write, closest to the

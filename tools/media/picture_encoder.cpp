@@ -5,10 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/filter_threads.h"
 #include "tools/media/ffmpeg_log.h"
 #include "tools/media/output_choices.h"
-#include "tools/media/stage_times.h"
 
 namespace yc {
 
@@ -112,8 +110,8 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
         TakeFfmpegError();
         if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
             try {
-                converter_ =
-                    std::make_unique<ColourConverter>(traits, width, height, DefaultFilterThreads(width, height));
+                converter_ = std::make_unique<ColourConverter>(traits, width, height,
+                                                               ShareThreads(plan.threads, width, height).conversion);
                 packet_ = av_packet_alloc();
                 if (!packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
             } catch (...) {
@@ -185,7 +183,6 @@ void PictureEncoder::Close() {
 }
 
 FramePtr PictureEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
-    StageTimer timer(RunTimes().from_host_ns);
     // A fresh buffer every time: the encoder may still hold the last one.
     FramePtr frame(av_frame_alloc());
     if (frame) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/media/stream_types.h"
+#include "tools/pipeline/thread_budget.h"
 
 namespace yc {
 
@@ -21,6 +22,7 @@ struct InputRequest {
     FrameRange range;
     bool keep_partial = false;        // read a damaged input up to where it fails, with a warning
     std::optional<int> video_stream;  // the input's stream to filter; default: the best
+    ThreadRequest threads;            // the run's, for the conversion to the working image
 
     // Whether the request reads raw PixelYC frames.
     bool raw() const;

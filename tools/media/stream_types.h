@@ -1,6 +1,6 @@
-// What flows from a frame source through the filter to a frame sink: the
-// pictures of the video in the host's working format, and the packets of
-// the streams that are copied unchanged (sound, subtitles).
+// What a media source knows of its streams beyond the pictures and packets
+// it hands the pipeline: the streams copied unchanged, the video's
+// properties, chapters and metadata.
 #pragma once
 
 #include <cstdint>
@@ -8,44 +8,14 @@
 #include <optional>
 #include <vector>
 
-#include "host/yc_image.h"
 #include "tools/media/colour_traits.h"
 #include "tools/media/ffmpeg.h"
+#include "tools/pipeline/frame_stream.h"
 
 namespace yc {
 
 // AV_TIME_BASE_Q, without the C compound literal that C++ does not have.
 inline constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
-
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-
-// A picture on its way through the stages: decoded (`decoded`), converted
-// to the working image and filtered (`image`), converted for the encoder
-// (`encoded`). Each conversion runs on a stage of its own.
-struct VideoFrame {
-    FramePtr decoded;
-    YcImage image;
-    // The source's alpha, width * height 16-bit codes (65535 opaque), or
-    // empty: the host filters colour only, and alpha passes by unchanged.
-    std::vector<uint16_t> alpha;
-    int64_t pts = 0;  // in the source's video time base
-    FramePtr encoded;
-};
-
-// One item of the stream: a picture or a copied packet (its stream_index is
-// the position of its stream in StreamInfo::copied).
-struct StreamItem {
-    std::unique_ptr<VideoFrame> frame;
-    PacketPtr packet;
-};
 
 struct CodecParametersDeleter {
     void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
@@ -101,36 +71,11 @@ struct StreamInfo {
     std::vector<int> other_video;  // indices of the input's video streams not filtered (not written)
 };
 
-// Which frames to filter: first <= index < end, counted from 0.
-struct FrameRange {
-    int64_t first = 0;
-    std::optional<int64_t> end;
-};
-
-class FrameSource {
+// A source that also says what a sink needs to know before the first
+// picture.
+class FrameSource : public StreamSource {
 public:
-    virtual ~FrameSource() = default;
     virtual const StreamInfo& info() const = 0;
-    // The next item, or false at the end. Throws std::runtime_error.
-    virtual bool Next(StreamItem& item) = 0;
-    // Turns a picture from Next() into the working image (`image`), on a
-    // thread of its own; sources that deliver the image at once do nothing.
-    virtual void Convert(VideoFrame&) {}
-    // Why the stream ended before the input did (damaged or cut short,
-    // read on with --keep-partial); empty when it was read to its end.
-    virtual std::string warning() const { return {}; }
-};
-
-class FrameSink {
-public:
-    virtual ~FrameSink() = default;
-    // Readies a filtered picture for WriteFrame (the conversion for the
-    // encoder), on a thread of its own; optional.
-    virtual void Prepare(VideoFrame&) {}
-    virtual void WriteFrame(VideoFrame& frame) = 0;
-    virtual void WritePacket(AVPacket& packet) = 0;
-    // Completes the output; without it nothing is left behind.
-    virtual void Finish() = 0;
 };
 
 }  // namespace yc

@@ -1,4 +1,4 @@
-#include "tools/raw_frames.h"
+#include "tools/pipeline/raw_frames.h"
 
 #include <algorithm>
 #include <bit>

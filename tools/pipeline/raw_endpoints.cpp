@@ -1,4 +1,4 @@
-#include "tools/media/raw_endpoints.h"
+#include "tools/pipeline/raw_endpoints.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,14 +8,22 @@
 #include <stdexcept>
 #include <system_error>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace yc {
 
 RawSource::RawSource(const std::string& path, int32_t width, int32_t height, int32_t pitch, FrameRange range,
                      bool keep_partial)
-    : pitch_(pitch), range_(range), keep_partial_(keep_partial) {
+    : pitch_(pitch), range_(range), width_(width), height_(height), keep_partial_(keep_partial) {
     const size_t frame_bytes = RawFrameReader::FrameBytes(width, height);
     if (path == "-") {
         file_ = stdin;
+#if defined(_WIN32)
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
     } else {
         std::error_code error;
         const auto size = std::filesystem::file_size(path, error);
@@ -28,12 +36,9 @@ RawSource::RawSource(const std::string& path, int32_t width, int32_t height, int
         owned_ = true;
         const int64_t total = static_cast<int64_t>(size / frame_bytes);
         const int64_t end = range.end ? std::min(*range.end, total) : total;
-        info_.frame_count = std::max<int64_t>(0, end - range.first);
+        frame_count_ = std::max<int64_t>(0, end - range.first);
     }
     reader_ = std::make_unique<RawFrameReader>(file_, path == "-" ? "standard input" : path, width, height);
-    info_.width = width;
-    info_.height = height;
-    info_.colour.matrix = MatrixFor(AVCOL_SPC_UNSPECIFIED, height);
 }
 
 RawSource::~RawSource() {
@@ -55,10 +60,10 @@ bool RawSource::Next(StreamItem& item) {
         if (index < range_.first) continue;
         auto frame = std::make_unique<VideoFrame>();
         try {
-            frame->image = YcImage(info_.width, info_.height, std::max(pitch_, info_.width));
+            frame->image = YcImage(width_, height_, std::max(pitch_, width_));
         } catch (const std::bad_alloc&) {
-            throw std::runtime_error("out of memory allocating a " + std::to_string(info_.width) + "x" +
-                                     std::to_string(info_.height) + " frame");
+            throw std::runtime_error("out of memory allocating a " + std::to_string(width_) + "x" +
+                                     std::to_string(height_) + " frame");
         }
         frame->image.LoadPacked(packed_.data());
         frame->pts = index - range_.first;
@@ -69,7 +74,13 @@ bool RawSource::Next(StreamItem& item) {
 }
 
 RawSink::RawSink(const std::string& path, bool overwrite) {
-    if (path != "-") output_ = std::make_unique<AtomicOutput>(path, overwrite);
+    if (path != "-") {
+        output_ = std::make_unique<AtomicOutput>(path, overwrite);
+        return;
+    }
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 }
 
 void RawSink::WriteFrame(VideoFrame& frame) {

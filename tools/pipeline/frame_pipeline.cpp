@@ -1,4 +1,4 @@
-#include "tools/media/frame_pipeline.h"
+#include "tools/pipeline/frame_pipeline.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/media/bounded_queue.h"
-#include "tools/media/stage_times.h"
+#include "tools/pipeline/bounded_queue.h"
+#include "tools/pipeline/stage_times.h"
 
 namespace yc {
 
@@ -90,10 +90,31 @@ private:
     uint64_t passed_ = 0;
 };
 
+// Each stage's busy time, added up by the threads that run it.
+struct StageClocks {
+    std::atomic<int64_t> read_ns{0};
+    std::atomic<int64_t> to_host_ns{0};
+    std::atomic<int64_t> filter_ns{0};
+    std::atomic<int64_t> from_host_ns{0};
+    std::atomic<int64_t> write_ns{0};
+
+    StageTimes Totals(int64_t frames, int frame_threads) const {
+        StageTimes times;
+        times.read_ns = read_ns;
+        times.to_host_ns = to_host_ns;
+        times.filter_ns = filter_ns;
+        times.from_host_ns = from_host_ns;
+        times.write_ns = write_ns;
+        times.frames = frames;
+        times.frame_threads = frame_threads;
+        return times;
+    }
+};
+
 }  // namespace
 
-void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter, ProgressLine& progress,
-                 const std::string& no_frames_error) {
+StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage& filter,
+                       const std::function<void()>& frame_done, const std::string& no_frames_error) {
     // decoded -> converted -> filtered -> prepared
     std::array<Queue, 4> queues{Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems)};
     Queue& decoded = queues[0];
@@ -101,6 +122,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
     Queue& filtered = queues[2];
     Queue& prepared = queues[3];
     FirstError error;
+    StageClocks clocks;
     auto abort_all = [&] {
         for (Queue& queue : queues) queue.Abort();
     };
@@ -122,7 +144,6 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
     // a picture, and hands it on in order; the last frame thread to run out ends
     // the stream.
     const int frame_threads = std::max(1, filter.frame_threads);
-    RunTimes().frame_threads = frame_threads;
     FrameThreadOrder order(converted, filtered);
     std::atomic<int> frame_threads_running{frame_threads};
     std::atomic<int64_t> frames{0};
@@ -131,13 +152,12 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
             uint64_t item_number = 0;
             while (std::optional<StreamItem> item = order.Take(item_number)) {
                 if (item->frame) {
-                    StageTimer timer(RunTimes().filter_ns);
+                    StageTimer timer(clocks.filter_ns);
                     filter.filter(*item->frame, number);
                 }
                 const bool passed_on = order.Give(item_number, std::move(*item), [&] {
                     ++frames;
-                    ++RunTimes().frames;
-                    progress.FrameDone();
+                    if (frame_done) frame_done();
                 });
                 if (!passed_on) return;
             }
@@ -160,7 +180,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
                 while (true) {
                     StreamItem item;
                     {
-                        StageTimer timer(RunTimes().read_ns);
+                        StageTimer timer(clocks.read_ns);
                         if (!source.Next(item)) break;
                     }
                     if (!decoded.Push(std::move(item))) return;
@@ -174,18 +194,23 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
         starting = "conversion";
         threads.emplace_back(stage, std::ref(decoded), &converted, [&, first = true](StreamItem& item) mutable {
             if (!item.frame) return;
-            source.Convert(*item.frame);
+            {
+                StageTimer timer(clocks.to_host_ns);
+                source.Convert(*item.frame);
+            }
             // No frame thread has a picture yet: the first one is still here.
             if (first && filter.before_first) filter.before_first(*item.frame);
             first = false;
         });
         starting = "encoder conversion";
         threads.emplace_back(stage, std::ref(filtered), &prepared, [&](StreamItem& item) {
-            if (item.frame) sink.Prepare(*item.frame);
+            if (!item.frame) return;
+            StageTimer timer(clocks.from_host_ns);
+            sink.Prepare(*item.frame);
         });
         starting = "writing";
         threads.emplace_back(stage, std::ref(prepared), nullptr, [&](StreamItem& item) {
-            StageTimer timer(RunTimes().write_ns);
+            StageTimer timer(clocks.write_ns);
             if (item.frame)
                 sink.WriteFrame(*item.frame);
             else
@@ -204,7 +229,7 @@ void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter
     error.RethrowIfAny();
     if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);
     sink.Finish();
-    progress.Finish();
+    return clocks.Totals(frames, frame_threads);
 }
 
 }  // namespace yc

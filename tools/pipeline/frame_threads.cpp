@@ -1,14 +1,15 @@
-#include "tools/media/frame_threads.h"
+#include "tools/pipeline/frame_threads.h"
 
 #include <algorithm>
 
 namespace yc {
 
-FrameThreads::FrameThreads(FilterHost& primary, const FilterMaker& make, int count, int threads) : primary_(primary) {
+FrameThreads::FrameThreads(FilterHost& primary, const FilterMaker& make, int count, int threads_each)
+    : primary_(primary) {
     count = std::max(1, count);
-    const int per_thread = std::max(1, threads / count);
-    primary_.SetThreadCount(per_thread);
-    for (int i = 1; i < count; ++i) extra_.push_back(make(per_thread));
+    threads_each = std::max(1, threads_each);
+    primary_.SetThreadCount(threads_each);
+    for (int i = 1; i < count; ++i) extra_.push_back(make(threads_each));
     CopyControlsFromPrimary();
 }
 

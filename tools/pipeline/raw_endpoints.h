@@ -1,6 +1,6 @@
-// Raw PixelYC frames (.yc, or - for a pipe) as one end of the media
-// pipeline: a source of WxH frames at 25 frames per second, or a sink that
-// stores the filtered frames as they are.
+// Raw PixelYC frames (.yc, or - for a pipe) as one end of the frame
+// pipeline: a source of WxH frames, numbered from 0, or a sink that stores
+// the filtered frames as they are.
 #pragma once
 
 #include <cstdio>
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "tools/atomic_output.h"
-#include "tools/media/stream_types.h"
-#include "tools/raw_frames.h"
+#include "tools/pipeline/frame_stream.h"
+#include "tools/pipeline/raw_frames.h"
 
 namespace yc {
 
-class RawSource : public FrameSource {
+class RawSource : public StreamSource {
 public:
     // Throws std::runtime_error if the frame size is beyond tools/frame_limits.h
     // or a file is not a whole number of frames; with `keep_partial` such a
@@ -24,8 +24,11 @@ public:
               bool keep_partial = false);
     ~RawSource() override;
     std::string warning() const override { return warning_; }
-    const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override;
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    // Of the selected frames in a file; -1 for standard input.
+    int64_t frame_count() const { return frame_count_; }
 
 private:
     std::FILE* file_ = nullptr;
@@ -35,7 +38,9 @@ private:
     FrameRange range_;
     int64_t index_ = 0;
     std::vector<PixelYC> packed_;
-    StreamInfo info_;
+    int32_t width_;
+    int32_t height_;
+    int64_t frame_count_ = -1;
     bool keep_partial_;
     std::string warning_;
 };

@@ -1,6 +1,6 @@
 // Where a run's time goes: the busy time of each stage of the frame
-// pipeline, summed over the run, for --stats. The stages run on different
-// threads, so the counters are atomic; a run is one per process.
+// pipeline, summed over the run, for --stats. The pipeline measures its
+// stages and hands the totals back when the run ends.
 #pragma once
 
 #include <atomic>
@@ -11,22 +11,20 @@
 namespace yc {
 
 struct StageTimes {
-    std::atomic<int64_t> read_ns{0};       // demuxing and decoding
-    std::atomic<int64_t> to_host_ns{0};    // source pictures to the working image
-    std::atomic<int64_t> filter_ns{0};     // the plug-in
-    std::atomic<int64_t> from_host_ns{0};  // the working image to the output's pictures
-    std::atomic<int64_t> write_ns{0};      // encoding and muxing
-    std::atomic<int64_t> frames{0};
-    std::atomic<int> frame_threads{1};  // pictures filtered at once: the filter's time is theirs added up
+    int64_t read_ns = 0;       // demuxing and decoding
+    int64_t to_host_ns = 0;    // source pictures to the working image
+    int64_t filter_ns = 0;     // the plug-in
+    int64_t from_host_ns = 0;  // the working image to the output's pictures
+    int64_t write_ns = 0;      // encoding and muxing
+    int64_t frames = 0;
+    int frame_threads = 1;  // pictures filtered at once: the filter's time is theirs added up
 
     // One line: frames, wall time, rate, and each stage's busy time per frame.
     std::string Summary(double wall_seconds) const;
 };
 
-// The counters of this process's run.
-StageTimes& RunTimes();
-
-// Adds the time from construction to destruction to a counter.
+// Adds the time from construction to destruction to a counter, which
+// several threads may share.
 class StageTimer {
 public:
     explicit StageTimer(std::atomic<int64_t>& counter) : counter_(counter), start_(std::chrono::steady_clock::now()) {}

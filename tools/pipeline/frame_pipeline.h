@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "tools/media/progress_line.h"
-#include "tools/media/stream_types.h"
+#include "tools/pipeline/frame_stream.h"
+#include "tools/pipeline/stage_times.h"
 
 namespace yc {
 
@@ -36,8 +36,10 @@ struct FilterStage {
 // stage stops all of them and is rethrown here; the sink is then left
 // unfinished (so its temporary output is discarded), as it is when no
 // picture arrives at all (std::runtime_error with `no_frames_error`, unless
-// that is empty: a stream of raw frames may hold none).
-void RunPipeline(FrameSource& source, FrameSink& sink, const FilterStage& filter, ProgressLine& progress,
-                 const std::string& no_frames_error);
+// that is empty: a stream of raw frames may hold none). `frame_done` runs
+// as each picture leaves the filter stage, in order. Returns each stage's
+// busy time, measured around the stage's own work.
+StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage& filter,
+                       const std::function<void()>& frame_done, const std::string& no_frames_error);
 
 }  // namespace yc

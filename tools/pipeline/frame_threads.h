@@ -20,10 +20,10 @@ using FilterMaker = std::function<LoadedFilter(int threads)>;
 class FrameThreads {
 public:
     // `primary` filters on frame thread 0; `count` - 1 more instances are
-    // made, each with the primary's control values; `threads` are shared out
-    // among all of them. Throws std::runtime_error when an instance cannot
-    // be made.
-    FrameThreads(FilterHost& primary, const FilterMaker& make, int count, int threads);
+    // made, each with the primary's control values; every instance, the
+    // primary included, runs on `threads_each` threads. Throws
+    // std::runtime_error when an instance cannot be made.
+    FrameThreads(FilterHost& primary, const FilterMaker& make, int count, int threads_each);
     ~FrameThreads();
     FrameThreads(const FrameThreads&) = delete;
     FrameThreads& operator=(const FrameThreads&) = delete;

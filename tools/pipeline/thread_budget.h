@@ -1,0 +1,28 @@
+// The threads of one run, decided in one place from the frame size and the
+// command line: how many threads each filter instance has, how many
+// instances filter pictures at once, and how many threads each of the two
+// colour conversions (to the working image, and for the encoder) runs on.
+// --threads N is the run's budget: the filter instances share it, and no
+// conversion runs on more. Without it the budget follows the frame size
+// (DefaultFilterThreads). Results do not depend on any of these counts.
+#pragma once
+
+#include <cstdint>
+
+namespace yc {
+
+struct ThreadRequest {
+    int threads = 0;        // --threads; 0: chosen by the frame size
+    int frame_threads = 1;  // --frame-threads: pictures filtered at once
+};
+
+struct ThreadShares {
+    int budget = 1;         // the run's threads in all
+    int frame_threads = 1;  // filter instances, each filtering a picture of its own
+    int filter = 1;         // threads of each filter instance
+    int conversion = 1;     // threads of each colour conversion, its caller's included
+};
+
+ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t height);
+
+}  // namespace yc
