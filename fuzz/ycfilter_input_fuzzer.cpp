@@ -18,10 +18,10 @@
 #include "tools/cli_options.h"
 #include "tools/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
-#include "tools/media/media_source.h"
-#include "tools/media/output_plan.h"
-#include "tools/media/picture_sink.h"
-#include "tools/media/video_sink.h"
+#include "tools/media/input/media_source.h"
+#include "tools/media/output/output_plan.h"
+#include "tools/media/output/picture_sink.h"
+#include "tools/media/output/video_sink.h"
 #endif
 
 namespace {

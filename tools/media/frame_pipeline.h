@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "tools/media/ffmpeg/stream_types.h"
 #include "tools/media/progress_line.h"
-#include "tools/media/stream_types.h"
 
 namespace yc {
 

@@ -1,4 +1,4 @@
-#include "tools/media/colour_conversion.h"
+#include "tools/media/conversion/colour_conversion.h"
 
 #include <algorithm>
 #include <bit>

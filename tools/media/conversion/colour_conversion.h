@@ -16,7 +16,7 @@
 #include "colour/chroma_resampler.h"
 #include "colour/conversion_rows.h"
 #include "host/yc_image.h"
-#include "tools/media/colour_traits.h"
+#include "tools/media/conversion/colour_traits.h"
 
 namespace yc {
 

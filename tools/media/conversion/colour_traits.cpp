@@ -1,4 +1,4 @@
-#include "tools/media/colour_traits.h"
+#include "tools/media/conversion/colour_traits.h"
 
 namespace yc {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "colour/colour_matrix.h"
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 

@@ -1,4 +1,4 @@
-#include "tools/media/ffmpeg_log.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 

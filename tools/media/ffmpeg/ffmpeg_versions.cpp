@@ -1,6 +1,6 @@
-#include "tools/media/ffmpeg_versions.h"
+#include "tools/media/ffmpeg/ffmpeg_versions.h"
 
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 

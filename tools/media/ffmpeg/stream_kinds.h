@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/yc_image.h"
-#include "tools/media/colour_traits.h"
-#include "tools/media/ffmpeg.h"
+#include "tools/media/conversion/colour_traits.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 

@@ -1,4 +1,4 @@
-#include "tools/media/media_source.h"
+#include "tools/media/input/media_source.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,12 +6,12 @@
 
 #include "host/filter_threads.h"
 #include "tools/frame_limits.h"
-#include "tools/media/ffmpeg_log.h"
-#include "tools/media/seek_plan.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
+#include "tools/media/ffmpeg/stream_kinds.h"
+#include "tools/media/input/seek_plan.h"
+#include "tools/media/input/stream_properties.h"
+#include "tools/media/input/timestamp_joiner.h"
 #include "tools/media/stage_times.h"
-#include "tools/media/stream_kinds.h"
-#include "tools/media/stream_properties.h"
-#include "tools/media/timestamp_joiner.h"
 
 namespace yc {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/media/colour_conversion.h"
-#include "tools/media/stream_types.h"
-#include "tools/media/timestamp_joiner.h"
+#include "tools/media/conversion/colour_conversion.h"
+#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/input/timestamp_joiner.h"
 
 namespace yc {
 

@@ -1,4 +1,4 @@
-#include "tools/media/seek_plan.h"
+#include "tools/media/input/seek_plan.h"
 
 #include <cstring>
 

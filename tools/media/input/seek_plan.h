@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 

@@ -1,10 +1,10 @@
-#include "tools/media/source_opener.h"
+#include "tools/media/input/source_opener.h"
 
 #include <stdexcept>
 
 #include "tools/endpoint_kinds.h"
 #include "tools/frame_limits.h"
-#include "tools/media/media_source.h"
+#include "tools/media/input/media_source.h"
 #include "tools/media/raw_endpoints.h"
 
 namespace yc {

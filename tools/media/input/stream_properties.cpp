@@ -1,4 +1,4 @@
-#include "tools/media/stream_properties.h"
+#include "tools/media/input/stream_properties.h"
 
 #include <algorithm>
 #include <vector>

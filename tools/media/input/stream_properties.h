@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tools/media/stream_types.h"
+#include "tools/media/ffmpeg/stream_types.h"
 
 namespace yc {
 

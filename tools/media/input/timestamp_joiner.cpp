@@ -1,4 +1,4 @@
-#include "tools/media/timestamp_joiner.h"
+#include "tools/media/input/timestamp_joiner.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/media/stream_types.h"
+#include "tools/media/ffmpeg/stream_types.h"
 
 namespace yc {
 

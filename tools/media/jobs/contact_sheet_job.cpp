@@ -1,4 +1,4 @@
-#include "tools/media/contact_sheet_job.h"
+#include "tools/media/jobs/contact_sheet_job.h"
 
 #include <memory>
 #include <stdexcept>
@@ -6,8 +6,8 @@
 #include "host/filter_threads.h"
 #include "tools/contact_sheet.h"
 #include "tools/filter_presets.h"
-#include "tools/media/ffmpeg_log.h"
-#include "tools/media/picture_sink.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
+#include "tools/media/output/picture_sink.h"
 
 namespace yc {
 

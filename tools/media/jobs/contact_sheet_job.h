@@ -12,8 +12,8 @@
 
 #include "host/filter_host.h"
 #include "tools/cli_options.h"
-#include "tools/media/output_plan.h"
-#include "tools/media/source_opener.h"
+#include "tools/media/input/source_opener.h"
+#include "tools/media/output/output_plan.h"
 
 namespace yc {
 

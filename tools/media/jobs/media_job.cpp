@@ -1,4 +1,4 @@
-#include "tools/media/media_job.h"
+#include "tools/media/jobs/media_job.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,15 +13,15 @@
 #include "host/filter_threads.h"
 #include "tools/filter_presets.h"
 #include "tools/frame_limits.h"
-#include "tools/media/ffmpeg_log.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/media/frame_threads.h"
 #include "tools/media/stage_times.h"
 
 #include "tools/media/frame_pipeline.h"
-#include "tools/media/output_plan.h"
-#include "tools/media/picture_sink.h"
+#include "tools/media/output/output_plan.h"
+#include "tools/media/output/picture_sink.h"
+#include "tools/media/output/video_sink.h"
 #include "tools/media/raw_endpoints.h"
-#include "tools/media/video_sink.h"
 
 namespace yc {
 

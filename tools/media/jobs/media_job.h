@@ -10,8 +10,8 @@
 
 #include "host/filter_host.h"
 #include "tools/media/frame_threads.h"
-#include "tools/media/output_plan.h"
-#include "tools/media/source_opener.h"
+#include "tools/media/input/source_opener.h"
+#include "tools/media/output/output_plan.h"
 
 namespace yc {
 

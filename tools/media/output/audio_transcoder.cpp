@@ -1,4 +1,4 @@
-#include "tools/media/audio_transcoder.h"
+#include "tools/media/output/audio_transcoder.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,7 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "tools/media/ffmpeg_log.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
 
 namespace yc {
 

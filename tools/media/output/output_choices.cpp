@@ -1,10 +1,10 @@
-#include "tools/media/output_choices.h"
+#include "tools/media/output/output_choices.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/media/colour_conversion.h"
+#include "tools/media/conversion/colour_conversion.h"
 
 namespace yc {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/media/output_plan.h"
+#include "tools/media/output/output_plan.h"
 
 namespace yc {
 

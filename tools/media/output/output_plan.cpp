@@ -1,12 +1,12 @@
-#include "tools/media/output_plan.h"
+#include "tools/media/output/output_plan.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "tools/media/colour_conversion.h"
-#include "tools/media/output_choices.h"
+#include "tools/media/conversion/colour_conversion.h"
+#include "tools/media/output/output_choices.h"
 
 namespace yc {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/endpoint_kinds.h"
-#include "tools/media/stream_types.h"
+#include "tools/media/ffmpeg/stream_types.h"
 
 namespace yc {
 

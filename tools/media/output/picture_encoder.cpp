@@ -1,4 +1,4 @@
-#include "tools/media/picture_encoder.h"
+#include "tools/media/output/picture_encoder.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/filter_threads.h"
-#include "tools/media/ffmpeg_log.h"
-#include "tools/media/output_choices.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
+#include "tools/media/output/output_choices.h"
 #include "tools/media/stage_times.h"
 
 namespace yc {

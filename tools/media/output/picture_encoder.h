@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/media/colour_conversion.h"
-#include "tools/media/output_plan.h"
+#include "tools/media/conversion/colour_conversion.h"
+#include "tools/media/output/output_plan.h"
 
 namespace yc {
 

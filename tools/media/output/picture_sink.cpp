@@ -1,4 +1,4 @@
-#include "tools/media/picture_sink.h"
+#include "tools/media/output/picture_sink.h"
 
 #include <stdexcept>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/atomic_output.h"
-#include "tools/media/picture_encoder.h"
+#include "tools/media/output/picture_encoder.h"
 
 namespace yc {
 

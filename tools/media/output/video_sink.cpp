@@ -1,4 +1,4 @@
-#include "tools/media/video_sink.h"
+#include "tools/media/output/video_sink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/media/ffmpeg_log.h"
-#include "tools/media/output_choices.h"
-#include "tools/media/stream_kinds.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
+#include "tools/media/ffmpeg/stream_kinds.h"
+#include "tools/media/output/output_choices.h"
 
 namespace yc {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "tools/atomic_output.h"
-#include "tools/media/audio_transcoder.h"
-#include "tools/media/picture_encoder.h"
+#include "tools/media/output/audio_transcoder.h"
+#include "tools/media/output/picture_encoder.h"
 
 namespace yc {
 
