@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 #include "tools/media/input/timestamp_joiner.h"
 
 namespace yc {

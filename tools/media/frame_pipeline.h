@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 #include "tools/media/progress_line.h"
 
 namespace yc {

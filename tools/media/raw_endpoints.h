@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/atomic_output.h"
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 #include "tools/raw_frames.h"
 
 namespace yc {

@@ -1,6 +1,7 @@
-// What flows from a frame source through the filter to a frame sink: the
-// pictures of the video in the host's working format, and the packets of
-// the streams that are copied unchanged (sound, subtitles).
+// The frame source and frame sink that every input and output implements,
+// and what flows from one through the filter to the other: the pictures of
+// the video in the host's working format, and the packets of the streams
+// that are copied unchanged (sound, subtitles).
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tools/media/conversion/colour_conversion.h"
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 #include "tools/media/input/timestamp_joiner.h"
 
 namespace yc {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 
 namespace yc {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 
 namespace yc {
 

@@ -7,7 +7,7 @@
 #include "tools/contact_sheet.h"
 #include "tools/filter_presets.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
-#include "tools/media/output/picture_sink.h"
+#include "tools/media/output/still_picture_sink.h"
 
 namespace yc {
 
@@ -45,7 +45,7 @@ void WriteContactSheet(FilterHost& host, const ContactSheetJob& job) {
 
     const SheetLayout layout = PlanSheet(axes, crop.width, crop.height);
     const OutputPlan plan = planned(layout.width, layout.height);
-    PictureSink sink(job.output.path, plan, info, layout.width, layout.height);
+    StillPictureSink sink(job.output.path, plan, info, layout.width, layout.height);
     VideoFrame sheet;
     sheet.image = DrawSheet(host, axes, layout, CopyCrop(frame.image, crop));
     sink.WriteFrame(sheet);

@@ -19,7 +19,7 @@
 
 #include "tools/media/frame_pipeline.h"
 #include "tools/media/output/output_plan.h"
-#include "tools/media/output/picture_sink.h"
+#include "tools/media/output/still_picture_sink.h"
 #include "tools/media/output/video_sink.h"
 #include "tools/media/raw_endpoints.h"
 
@@ -79,7 +79,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     switch (plan.kind) {
         case OutputKind::Raw: sink = std::make_unique<RawSink>(job.output.path, job.output.overwrite); break;
         case OutputKind::Picture:
-            sink = std::make_unique<PictureSink>(job.output.path, plan, info, width, info.height);
+            sink = std::make_unique<StillPictureSink>(job.output.path, plan, info, width, info.height);
             break;
         case OutputKind::Video:
             sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, info.height);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 
 struct SwrContext;
 struct AVAudioFifo;

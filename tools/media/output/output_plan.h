@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/endpoint_kinds.h"
-#include "tools/media/ffmpeg/stream_types.h"
+#include "tools/media/ffmpeg/frame_endpoints.h"
 
 namespace yc {
 

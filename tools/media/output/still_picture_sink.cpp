@@ -1,16 +1,16 @@
-#include "tools/media/output/picture_sink.h"
+#include "tools/media/output/still_picture_sink.h"
 
 #include <stdexcept>
 
 namespace yc {
 
-PictureSink::PictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width,
-                         int height)
+StillPictureSink::StillPictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width,
+                                   int height)
     : path_(path),
       output_(path, plan.overwrite),
-      encoder_(std::make_unique<PictureEncoder>(plan, source, width, height, false, path)) {}
+      encoder_(std::make_unique<VideoEncoder>(plan, source, width, height, false, path)) {}
 
-void PictureSink::WriteFrame(VideoFrame& frame) {
+void StillPictureSink::WriteFrame(VideoFrame& frame) {
     if (frames_++ > 0)
         throw std::runtime_error(path_ +
                                  " holds a single picture but the input has more: pick one with --frames N:N+1");
@@ -19,11 +19,11 @@ void PictureSink::WriteFrame(VideoFrame& frame) {
                    [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
 }
 
-void PictureSink::Prepare(VideoFrame& frame) {
+void StillPictureSink::Prepare(VideoFrame& frame) {
     if (!frame.encoded) frame.encoded = encoder_->Convert(frame.image, frame.alpha);
 }
 
-void PictureSink::Finish() {
+void StillPictureSink::Finish() {
     if (frames_ == 0) throw std::runtime_error("no picture to write to " + path_);
     encoder_->Flush([&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
     output_.Commit();

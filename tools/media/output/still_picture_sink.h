@@ -6,13 +6,13 @@
 #include <string>
 
 #include "tools/atomic_output.h"
-#include "tools/media/output/picture_encoder.h"
+#include "tools/media/output/video_encoder.h"
 
 namespace yc {
 
-class PictureSink : public FrameSink {
+class StillPictureSink : public FrameSink {
 public:
-    PictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
+    StillPictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
 
     // Throws std::runtime_error on a second picture: a picture file holds one.
     void Prepare(VideoFrame& frame) override;
@@ -23,7 +23,7 @@ public:
 private:
     std::string path_;
     AtomicOutput output_;
-    std::unique_ptr<PictureEncoder> encoder_;
+    std::unique_ptr<VideoEncoder> encoder_;
     int64_t frames_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "tools/media/output/picture_encoder.h"
+#include "tools/media/output/video_encoder.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -79,14 +79,14 @@ void SetQuality(AVCodecContext& context, const AVCodec& codec, AVDictionary** op
 
 }  // namespace
 
-void PictureEncoder::Fail(int error) const {
+void VideoEncoder::Fail(int error) const {
     std::string reason = TakeFfmpegError();
     if (reason.empty()) reason = AvErrorText(error);
     throw std::runtime_error("cannot write " + output_name_ + ": the " + codec_name_ + " encoder failed: " + reason);
 }
 
-PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height,
-                               bool global_header, const std::string& output_name)
+VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
+                           const std::string& output_name)
     : output_name_(output_name), codec_name_(plan.codec->name), source_time_base_(source.time_base) {
     // Settings to offer, most faithful first. Interlaced pictures stay
     // marked so unless no format can be coded that way (MPEG-1, say): then
@@ -133,8 +133,8 @@ PictureEncoder::PictureEncoder(const OutputPlan& plan, const StreamInfo& source,
                              " encoder cannot code these pictures: " + reason);
 }
 
-bool PictureEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
-                             AVRational time_base, bool interlaced, int width, int height, bool global_header) {
+bool VideoEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
+                           AVRational time_base, bool interlaced, int width, int height, bool global_header) {
     Close();
     context_ = avcodec_alloc_context3(plan.codec);
     if (!context_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
@@ -177,14 +177,14 @@ bool PictureEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, c
     return true;
 }
 
-PictureEncoder::~PictureEncoder() { Close(); }
+VideoEncoder::~VideoEncoder() { Close(); }
 
-void PictureEncoder::Close() {
+void VideoEncoder::Close() {
     av_packet_free(&packet_);
     avcodec_free_context(&context_);
 }
 
-FramePtr PictureEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
+FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
     StageTimer timer(RunTimes().from_host_ns);
     // A fresh buffer every time: the encoder may still hold the last one.
     FramePtr frame(av_frame_alloc());
@@ -210,7 +210,7 @@ FramePtr PictureEncoder::Convert(const YcImage& image, const std::vector<uint16_
     return frame;
 }
 
-void PictureEncoder::Send(AVFrame& frame, int64_t pts, const PacketHandler& handler) {
+void VideoEncoder::Send(AVFrame& frame, int64_t pts, const PacketHandler& handler) {
     // In the encoder's time base, strictly increasing: a coarser base may
     // round two close timestamps onto one tick.
     int64_t ticks = av_rescale_q(pts, source_time_base_, context_->time_base);
@@ -222,13 +222,13 @@ void PictureEncoder::Send(AVFrame& frame, int64_t pts, const PacketHandler& hand
     Drain(handler);
 }
 
-void PictureEncoder::Flush(const PacketHandler& handler) {
+void VideoEncoder::Flush(const PacketHandler& handler) {
     const int error = avcodec_send_frame(context_, nullptr);
     if (error < 0 && error != AVERROR_EOF) Fail(error);
     Drain(handler);
 }
 
-void PictureEncoder::Drain(const PacketHandler& handler) {
+void VideoEncoder::Drain(const PacketHandler& handler) {
     while (true) {
         const int error = avcodec_receive_packet(context_, packet_);
         if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return;

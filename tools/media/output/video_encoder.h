@@ -1,5 +1,6 @@
-// Converts the host's pictures to a pixel format the encoder accepts and
-// encodes them; the packets go to a callback.
+// The encoder of the video stream (a still picture is a stream of one
+// frame): converts the host's pictures to a pixel format the encoder accepts
+// and encodes them; the packets go to a callback.
 #pragma once
 
 #include <functional>
@@ -11,18 +12,18 @@
 
 namespace yc {
 
-class PictureEncoder {
+class VideoEncoder {
 public:
     using PacketHandler = std::function<void(AVPacket&)>;
 
     // Opens the plan's encoder with the first of its formats and time
     // bases that it accepts. Throws std::runtime_error with the encoder's
     // own reason when it accepts none.
-    PictureEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
-                   const std::string& output_name);
-    ~PictureEncoder();
-    PictureEncoder(const PictureEncoder&) = delete;
-    PictureEncoder& operator=(const PictureEncoder&) = delete;
+    VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
+                 const std::string& output_name);
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
 
     const AVCodecContext& context() const { return *context_; }
     // A picture in the encoder's format from the working image and `alpha`

@@ -131,8 +131,8 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     muxer_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     muxer_->metadata = CopyTags(source.metadata.get());
 
-    encoder_ = std::make_unique<PictureEncoder>(plan, source, width, height,
-                                                (plan.container->flags & AVFMT_GLOBALHEADER) != 0, path);
+    encoder_ = std::make_unique<VideoEncoder>(plan, source, width, height,
+                                              (plan.container->flags & AVFMT_GLOBALHEADER) != 0, path);
     AVStream* video = avformat_new_stream(muxer_, nullptr);
     if (!video) throw std::runtime_error("out of memory opening " + path);
     error = avcodec_parameters_from_context(video->codecpar, &encoder_->context());

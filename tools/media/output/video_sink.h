@@ -9,7 +9,7 @@
 
 #include "tools/atomic_output.h"
 #include "tools/media/output/audio_transcoder.h"
-#include "tools/media/output/picture_encoder.h"
+#include "tools/media/output/video_encoder.h"
 
 namespace yc {
 
@@ -42,7 +42,7 @@ private:
     std::string write_error_;               // set by WriteCallback
     AVIOContext* io_ = nullptr;
     AVFormatContext* muxer_ = nullptr;
-    std::unique_ptr<PictureEncoder> encoder_;
+    std::unique_ptr<VideoEncoder> encoder_;
     std::vector<AVRational> copied_time_bases_;                  // of the copied streams
     std::vector<int> output_index_;                              // copied stream -> output stream, -1: dropped
     std::vector<std::unique_ptr<AudioTranscoder>> transcoders_;  // per copied stream; null: copied as it is
