@@ -4,7 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/filter_threads.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/media/ffmpeg/stream_kinds.h"
@@ -159,31 +158,11 @@ void MediaSource::Open(bool allow_seek) {
     }
     have_frame_ = true;
 
-    AVPixelFormat format = static_cast<AVPixelFormat>(frame_->format);
-    const bool direct = ColourConverter::IsDirectFormat(format);
-    ColourTraits traits;
-    traits.format = direct ? format : AV_PIX_FMT_GBRP16;
-    traits.matrix = MatrixFor(frame_->colorspace, frame_->height);
-    traits.full_range = direct ? IsFullRange(format, frame_->color_range) : true;
-    traits.siting = frame_->chroma_location == AVCHROMA_LOC_UNSPECIFIED ? AVCHROMA_LOC_LEFT : frame_->chroma_location;
-    if (!direct) {
-        // Palettes, Bayer, floating point and the like: let swscale unpack
-        // them to 16-bit RGB first.
-        sws_ = sws_getContext(frame_->width, frame_->height, format, frame_->width, frame_->height, AV_PIX_FMT_GBRP16,
-                              SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-        if (sws_ == nullptr)
-            throw std::runtime_error("cannot read " + path + ": its pixel format " +
-                                     (av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?") +
-                                     " is not supported");
-        converted_ = av_frame_alloc();
-        if (!converted_) throw std::runtime_error("out of memory opening " + path);
-    }
-    converter_ = std::make_unique<ColourConverter>(traits, frame_->width, frame_->height,
-                                                   DefaultFilterThreads(frame_->width, frame_->height));
+    converter_ = std::make_unique<HostPictureConverter>(*frame_, pitch_, path_);
 
     info_.width = frame_->width;
     info_.height = frame_->height;
-    info_.colour = traits;
+    info_.colour = converter_->traits();
     info_.primaries = frame_->color_primaries;
     info_.transfer = frame_->color_trc;
     info_.time_base = video->time_base;
@@ -334,9 +313,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
 MediaSource::~MediaSource() { Close(); }
 
 void MediaSource::Close() {
-    sws_freeContext(sws_);
-    sws_ = nullptr;
-    av_frame_free(&converted_);
+    converter_.reset();
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&decoder_);
@@ -523,32 +500,7 @@ void MediaSource::HandleFrame() {
 void MediaSource::Convert(VideoFrame& frame) {
     if (!frame.decoded) return;
     StageTimer timer(RunTimes().to_host_ns);
-    const AVFrame& decoded = *frame.decoded;
-    try {
-        frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : DefaultPitch(decoded.width));
-    } catch (const std::bad_alloc&) {
-        throw std::runtime_error("out of memory allocating a " + std::to_string(decoded.width) + "x" +
-                                 std::to_string(decoded.height) + " frame");
-    }
-    std::vector<uint16_t>* alpha = converter_->has_alpha() ? &frame.alpha : nullptr;
-    if (sws_ != nullptr) {
-        av_frame_unref(converted_);
-        converted_->format = AV_PIX_FMT_GBRP16;
-        converted_->width = decoded.width;
-        converted_->height = decoded.height;
-        if (av_frame_get_buffer(converted_, 0) < 0)
-            throw std::runtime_error("out of memory converting the pictures of " + path_);
-        const int error = sws_scale_frame(sws_, converted_, &decoded);
-        if (error < 0) Fail("cannot convert the pictures of", error);
-        converter_->ToHost(*converted_, frame.image, alpha);
-    } else {
-        try {
-            converter_->ToHost(decoded, frame.image, alpha);
-        } catch (const std::runtime_error& error) {
-            throw std::runtime_error("cannot read " + path_ + ": " + error.what());
-        }
-    }
-    frame.decoded.reset();
+    converter_->Convert(frame);
 }
 
 bool MediaSource::Next(StreamItem& item) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/ffmpeg/frame_endpoints.h"
+#include "tools/media/input/host_picture_converter.h"
 #include "tools/media/input/timestamp_joiner.h"
 
 namespace yc {
@@ -75,11 +75,9 @@ private:
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    AVFrame* converted_ = nullptr;
-    SwsContext* sws_ = nullptr;
     int video_index_ = -1;
     std::vector<int> copied_of_stream_;  // input stream index -> copied index or -1
-    std::unique_ptr<ColourConverter> converter_;
+    std::unique_ptr<HostPictureConverter> converter_;
     StreamInfo info_;
 
     std::deque<StreamItem> ready_;
