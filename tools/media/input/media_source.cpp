@@ -124,7 +124,7 @@ void MediaSource::Open(bool allow_seek) {
     error = avcodec_open2(decoder_, codec, nullptr);
     if (error < 0) Fail(std::string("cannot decode the ") + codec->name + " video of", error);
 
-    copied_of_stream_.assign(format_->nb_streams, -1);
+    std::vector<int> copied_of_stream(format_->nb_streams, -1);
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         const AVStream* stream = format_->streams[i];
         const AVMediaType type = stream->codecpar->codec_type;
@@ -139,16 +139,18 @@ void MediaSource::Open(bool allow_seek) {
         av_dict_copy(&metadata, stream->metadata, 0);
         copy.metadata.reset(metadata);
         copy.source_index = static_cast<int>(i);
-        copied_of_stream_[i] = static_cast<int>(info_.copied.size());
+        copied_of_stream[i] = static_cast<int>(info_.copied.size());
         info_.copied.push_back(std::move(copy));
     }
-    past_end_.assign(info_.copied.size(), false);
     AVDictionary* metadata = nullptr;
     av_dict_copy(&metadata, format_->metadata, 0);
     info_.metadata.reset(metadata);
     // Timestamps start at 0 on the output, as FFmpeg's own copies do: an
     // MPEG-TS recording starting at 1.4 s (or one hour) keeps its length.
-    if (format_->start_time != AV_NOPTS_VALUE) offset_ = format_->start_time;
+    std::vector<AVRational> time_bases;
+    for (unsigned i = 0; i < format_->nb_streams; ++i) time_bases.push_back(format_->streams[i]->time_base);
+    gate_.Open(range_, std::move(time_bases), std::move(copied_of_stream), info_.copied.size(),
+               format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0);
 
     if (!DecodeNextFrame()) {
         const InputTrouble trouble = InputErrorsLogged();
@@ -170,7 +172,7 @@ void MediaSource::Open(bool allow_seek) {
     if (info_.frame_rate.num <= 0 || info_.frame_rate.den <= 0) info_.frame_rate = AVRational{25, 1};
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
-    CopyStreamProperties(*format_, *video, *frame_, range_, offset_, info_);
+    CopyStreamProperties(*format_, *video, *frame_, range_, gate_.offset(), info_);
     // Only an estimate, for the progress line: the stream decides. A pipe
     // is not read ahead to count its frames: the total stays unknown.
     const bool pipe = format_->pb == nullptr || !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
@@ -194,23 +196,15 @@ void MediaSource::Open(bool allow_seek) {
 
 void MediaSource::ResetState() {
     video_index_ = -1;
-    copied_of_stream_.clear();
     converter_.reset();
     info_ = StreamInfo();
-    ready_.clear();
-    held_.clear();
+    gate_ = RangeGate();
     have_frame_ = false;
     decoder_flushed_ = false;
     demux_ended_ = false;
-    video_done_ = false;
     frames_seen_ = 0;
     last_pts_ = AV_NOPTS_VALUE;
     frame_step_ = 1;
-    start_time_ = INT64_MIN;
-    end_time_ = INT64_MAX;
-    offset_ = 0;
-    started_ = false;
-    past_end_.clear();
     joiner_.Reset(0);
     errors_before_ = 0;
     warning_.clear();
@@ -246,7 +240,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
     have_frame_ = false;
     if (av_seek_frame(format_, video_index_, seek_to, AVSEEK_FLAG_BACKWARD) < 0) return Seek::Failed;
     avcodec_flush_buffers(decoder_);
-    held_.clear();
+    gate_.ClearHeld();
     demux_ended_ = false;
     decoder_flushed_ = false;
     joiner_.Reset(format_->nb_streams);
@@ -286,7 +280,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
         const int64_t time = av_rescale_q(pts, format_->streams[video_index_]->time_base, kMicroseconds);
         if (verdict == LandingCheck::Verdict::Before) {
             // As HandleFrame does for pictures before the range.
-            DropHeldBefore(time);
+            gate_.DropHeldBefore(time);
             previous_pts = pts;
             av_frame_unref(frame_);
             continue;
@@ -367,12 +361,6 @@ void MediaSource::CheckComplete() {
     if (!problem.empty()) ReportIncomplete(problem);
 }
 
-int64_t MediaSource::PacketTime(const AVPacket& packet) const {
-    const int64_t ts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-    return av_rescale_q(ts, format_->streams[packet.stream_index]->time_base, kMicroseconds);
-}
-
 bool MediaSource::DecodeNextFrame() {
     while (true) {
         int error = avcodec_receive_frame(decoder_, frame_);
@@ -399,7 +387,7 @@ bool MediaSource::DecodeNextFrame() {
 }
 
 void MediaSource::RouteCopiedPacket() {
-    const int copied = copied_of_stream_[static_cast<size_t>(packet_->stream_index)];
+    const int copied = gate_.CopiedIndex(packet_->stream_index);
     if (copied < 0) {
         av_packet_unref(packet_);
         return;
@@ -408,50 +396,10 @@ void MediaSource::RouteCopiedPacket() {
     if (!packet) throw std::runtime_error("out of memory reading " + path_);
     av_packet_move_ref(packet.get(), packet_);
     if (seeking_ && first_copied_time_[static_cast<size_t>(copied)] == INT64_MAX) {
-        const int64_t time = PacketTime(*packet);
+        const int64_t time = gate_.PacketTime(*packet);
         first_copied_time_[static_cast<size_t>(copied)] = time == AV_NOPTS_VALUE ? INT64_MIN : time;
     }
-    if (video_done_) {
-        const int64_t time = PacketTime(*packet);
-        if (time != AV_NOPTS_VALUE && time >= end_time_) {
-            past_end_[static_cast<size_t>(copied)] = true;
-            return;
-        }
-        if (time == AV_NOPTS_VALUE || time >= start_time_) Release(std::move(packet));
-        return;
-    }
-    held_.push_back(std::move(packet));
-}
-
-void MediaSource::Release(PacketPtr packet) {
-    const int input_index = packet->stream_index;
-    const AVRational time_base = format_->streams[input_index]->time_base;
-    const int64_t shift = av_rescale_q(offset_, kMicroseconds, time_base);
-    if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
-    if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
-    packet->stream_index = copied_of_stream_[static_cast<size_t>(input_index)];
-    StreamItem item;
-    item.packet = std::move(packet);
-    ready_.push_back(std::move(item));
-}
-
-void MediaSource::ReleaseHeldBefore(int64_t time) {
-    while (!held_.empty()) {
-        const int64_t t = PacketTime(*held_.front());
-        if (t != AV_NOPTS_VALUE && t >= time) break;
-        PacketPtr packet = std::move(held_.front());
-        held_.pop_front();
-        if (t == AV_NOPTS_VALUE || t >= start_time_) Release(std::move(packet));
-    }
-}
-
-void MediaSource::DropHeldBefore(int64_t time) {
-    std::deque<PacketPtr> kept;
-    for (PacketPtr& packet : held_) {
-        const int64_t t = PacketTime(*packet);
-        if (t == AV_NOPTS_VALUE || t >= time) kept.push_back(std::move(packet));
-    }
-    held_.swap(kept);
+    gate_.Packet(std::move(packet));
 }
 
 void MediaSource::HandleFrame() {
@@ -460,41 +408,18 @@ void MediaSource::HandleFrame() {
     last_pts_ = pts;
     const int64_t time = av_rescale_q(pts, info_.time_base, kMicroseconds);
     const int64_t index = frames_seen_++;
-    if (index < range_.first) {
-        DropHeldBefore(time);
+    if (gate_.Picture(index, time) != RangeGate::Place::Within) {
         av_frame_unref(frame_);
         return;
     }
-    if (range_.end && index >= *range_.end) {
-        // The first picture after the range marks where copied streams end.
-        end_time_ = time;
-        video_done_ = true;
-        ReleaseHeldBefore(end_time_);
-        for (const PacketPtr& packet : held_)
-            past_end_[static_cast<size_t>(copied_of_stream_[static_cast<size_t>(packet->stream_index)])] = true;
-        held_.clear();
-        av_frame_unref(frame_);
-        return;
-    }
-    if (!started_) {
-        started_ = true;
-        if (range_.first > 0) {
-            start_time_ = time;
-            offset_ = time;
-            DropHeldBefore(time);
-        }
-    }
-    ReleaseHeldBefore(time);
 
     auto frame = std::make_unique<VideoFrame>();
-    frame->pts = pts - av_rescale_q(offset_, kMicroseconds, info_.time_base);
+    frame->pts = pts - av_rescale_q(gate_.offset(), kMicroseconds, info_.time_base);
     // The decoded picture moves on; Convert() makes the working image.
     frame->decoded.reset(av_frame_alloc());
     if (!frame->decoded) throw std::runtime_error("out of memory reading " + path_);
     av_frame_move_ref(frame->decoded.get(), frame_);
-    StreamItem item;
-    item.frame = std::move(frame);
-    ready_.push_back(std::move(item));
+    gate_.PassPicture(std::move(frame));
 }
 
 void MediaSource::Convert(VideoFrame& frame) {
@@ -505,16 +430,11 @@ void MediaSource::Convert(VideoFrame& frame) {
 
 bool MediaSource::Next(StreamItem& item) {
     while (true) {
-        if (!ready_.empty()) {
-            item = std::move(ready_.front());
-            ready_.pop_front();
-            return true;
-        }
-        if (!video_done_) {
+        if (gate_.Take(item)) return true;
+        if (!gate_.video_done()) {
             if (!have_frame_ && !DecodeOrStop()) {
                 CheckComplete();
-                video_done_ = true;
-                ReleaseHeldBefore(INT64_MAX);
+                gate_.VideoEnded();
                 continue;
             }
             have_frame_ = false;
@@ -522,9 +442,7 @@ bool MediaSource::Next(StreamItem& item) {
             continue;
         }
         // After the range: the copied streams up to its end.
-        bool all_past_end = true;
-        for (bool past : past_end_) all_past_end = all_past_end && past;
-        if (demux_ended_ || all_past_end) return false;
+        if (demux_ended_ || gate_.AllPastEnd()) return false;
         const int error = ReadPacket();
         if (error == AVERROR_EOF) {
             demux_ended_ = true;

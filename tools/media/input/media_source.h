@@ -8,7 +8,6 @@
 // otherwise by decoding from the start. "-" reads standard input.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "tools/media/ffmpeg/frame_endpoints.h"
 #include "tools/media/input/host_picture_converter.h"
+#include "tools/media/input/range_gate.h"
 #include "tools/media/input/timestamp_joiner.h"
 
 namespace yc {
@@ -61,10 +61,6 @@ private:
     int ReadPacket();
     void CheckComplete();
     void ReportIncomplete(const std::string& problem);
-    void Release(PacketPtr packet);
-    void ReleaseHeldBefore(int64_t time);
-    void DropHeldBefore(int64_t time);
-    int64_t PacketTime(const AVPacket& packet) const;
     [[noreturn]] void Fail(const std::string& what, int error) const;
 
     std::string path_;  // as messages name it: "standard input" for -
@@ -76,26 +72,16 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int video_index_ = -1;
-    std::vector<int> copied_of_stream_;  // input stream index -> copied index or -1
     std::unique_ptr<HostPictureConverter> converter_;
     StreamInfo info_;
 
-    std::deque<StreamItem> ready_;
-    std::deque<PacketPtr> held_;  // copied packets awaiting a later picture
-    bool have_frame_ = false;     // frame_ holds a decoded picture not yet handled
+    RangeGate gate_;           // the copied packets within the range, and what is ready to go out
+    bool have_frame_ = false;  // frame_ holds a decoded picture not yet handled
     bool decoder_flushed_ = false;
     bool demux_ended_ = false;
-    bool video_done_ = false;
     int64_t frames_seen_ = 0;
     int64_t last_pts_ = AV_NOPTS_VALUE;
     int64_t frame_step_ = 1;  // one frame in the video time base
-    // In AV_TIME_BASE units: copied packets from start_time_ to before
-    // end_time_ are kept; offset_ is subtracted from every timestamp.
-    int64_t start_time_ = INT64_MIN;
-    int64_t end_time_ = INT64_MAX;
-    int64_t offset_ = 0;
-    bool started_ = false;
-    std::vector<bool> past_end_;
 
     TimestampJoiner joiner_;  // MPEG-TS pieces joined end to end
     bool keep_partial_;
