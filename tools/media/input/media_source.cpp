@@ -9,7 +9,6 @@
 #include "tools/media/ffmpeg/stream_kinds.h"
 #include "tools/media/input/seek_plan.h"
 #include "tools/media/input/stream_properties.h"
-#include "tools/media/input/timestamp_joiner.h"
 #include "tools/media/stage_times.h"
 
 namespace yc {
@@ -85,48 +84,26 @@ MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitc
 
 void MediaSource::Open(bool allow_seek) {
     const std::string& path = path_;
-    int error = avformat_open_input(&format_, url_.c_str(), nullptr, nullptr);
-    if (error < 0) Fail("cannot read", error);
-    {
-        // Probing decodes a first picture: its size is refused before the
-        // decoder allocates it (a small PNG may declare 16000x16000).
-        std::vector<AVDictionary*> probe_options(format_->nb_streams, nullptr);
-        for (AVDictionary*& options : probe_options) av_dict_set_int(&options, "max_pixels", kMaxFramePixels, 0);
-        error = avformat_find_stream_info(format_, probe_options.data());
-        for (AVDictionary*& options : probe_options) av_dict_free(&options);
-    }
-    if (error < 0) Fail("cannot read", error);
+    demuxer_ = std::make_unique<Demuxer>(url_, path);
     errors_before_ = InputErrorsLogged().count;
-    joiner_.Reset(format_->nb_streams);
-    video_index_ = video_stream_ ? ChosenVideoStream(*format_, *video_stream_, path)
-                                 : av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    video_index_ = video_stream_ ? ChosenVideoStream(*format(), *video_stream_, path)
+                                 : av_find_best_stream(format(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video_index_ < 0) throw std::runtime_error("cannot read " + path + ": it holds no picture or video stream");
-    for (unsigned i = 0; i < format_->nb_streams; ++i)
-        if (format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && static_cast<int>(i) != video_index_)
+    for (unsigned i = 0; i < format()->nb_streams; ++i)
+        if (format()->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && static_cast<int>(i) != video_index_)
             info_.other_video.push_back(static_cast<int>(i));
-    AVStream* video = format_->streams[video_index_];
+    AVStream* video = format()->streams[video_index_];
     // Refused before the decoder allocates anything for a declared size.
     if (video->codecpar->width > 0 && video->codecpar->height > 0)
         CheckFrameSize(video->codecpar->width, video->codecpar->height, "the video of " + path);
-    const AVCodec* codec = avcodec_find_decoder(video->codecpar->codec_id);
-    if (codec == nullptr)
-        throw std::runtime_error("cannot read " + path + ": no decoder for its " +
-                                 avcodec_get_name(video->codecpar->codec_id) + " video");
-    decoder_ = avcodec_alloc_context3(codec);
+    decoder_ = std::make_unique<VideoDecoder>(*video, path);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (!decoder_ || !packet_ || !frame_) throw std::runtime_error("out of memory opening " + path);
-    error = avcodec_parameters_to_context(decoder_, video->codecpar);
-    if (error < 0) Fail("cannot read", error);
-    decoder_->max_pixels = kMaxFramePixels;
-    decoder_->thread_count = 0;  // one per core
-    decoder_->pkt_timebase = video->time_base;
-    error = avcodec_open2(decoder_, codec, nullptr);
-    if (error < 0) Fail(std::string("cannot decode the ") + codec->name + " video of", error);
+    if (!packet_ || !frame_) throw std::runtime_error("out of memory opening " + path);
 
-    std::vector<int> copied_of_stream(format_->nb_streams, -1);
-    for (unsigned i = 0; i < format_->nb_streams; ++i) {
-        const AVStream* stream = format_->streams[i];
+    std::vector<int> copied_of_stream(format()->nb_streams, -1);
+    for (unsigned i = 0; i < format()->nb_streams; ++i) {
+        const AVStream* stream = format()->streams[i];
         const AVMediaType type = stream->codecpar->codec_type;
         if (KindOf(type).fate != StreamKind::Fate::Copied) continue;
         CopiedStream copy;
@@ -143,14 +120,14 @@ void MediaSource::Open(bool allow_seek) {
         info_.copied.push_back(std::move(copy));
     }
     AVDictionary* metadata = nullptr;
-    av_dict_copy(&metadata, format_->metadata, 0);
+    av_dict_copy(&metadata, format()->metadata, 0);
     info_.metadata.reset(metadata);
     // Timestamps start at 0 on the output, as FFmpeg's own copies do: an
     // MPEG-TS recording starting at 1.4 s (or one hour) keeps its length.
     std::vector<AVRational> time_bases;
-    for (unsigned i = 0; i < format_->nb_streams; ++i) time_bases.push_back(format_->streams[i]->time_base);
+    for (unsigned i = 0; i < format()->nb_streams; ++i) time_bases.push_back(format()->streams[i]->time_base);
     gate_.Open(range_, std::move(time_bases), std::move(copied_of_stream), info_.copied.size(),
-               format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0);
+               format()->start_time != AV_NOPTS_VALUE ? format()->start_time : 0);
 
     if (!DecodeNextFrame()) {
         const InputTrouble trouble = InputErrorsLogged();
@@ -168,16 +145,16 @@ void MediaSource::Open(bool allow_seek) {
     info_.primaries = frame_->color_primaries;
     info_.transfer = frame_->color_trc;
     info_.time_base = video->time_base;
-    info_.frame_rate = av_guess_frame_rate(format_, video, frame_);
+    info_.frame_rate = av_guess_frame_rate(format(), video, frame_);
     if (info_.frame_rate.num <= 0 || info_.frame_rate.den <= 0) info_.frame_rate = AVRational{25, 1};
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
-    CopyStreamProperties(*format_, *video, *frame_, range_, gate_.offset(), info_);
+    CopyStreamProperties(*format(), *video, *frame_, range_, gate_.offset(), info_);
     // Only an estimate, for the progress line: the stream decides. A pipe
     // is not read ahead to count its frames: the total stays unknown.
-    const bool pipe = format_->pb == nullptr || !(format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
-    const bool still = IsStillPictureFormat(format_->iformat);
-    const int64_t total = pipe && !still ? -1 : EstimateFrameCount(format_, video, info_.frame_rate);
+    const bool pipe = format()->pb == nullptr || !(format()->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    const bool still = IsStillPictureFormat(format()->iformat);
+    const int64_t total = pipe && !still ? -1 : EstimateFrameCount(format(), video, info_.frame_rate);
     info_.frame_count_exact = still || (!pipe && video->nb_frames > 0);
     if (total >= 0) {
         const int64_t end = range_.end ? std::min(*range_.end, total) : total;
@@ -205,7 +182,6 @@ void MediaSource::ResetState() {
     frames_seen_ = 0;
     last_pts_ = AV_NOPTS_VALUE;
     frame_step_ = 1;
-    joiner_.Reset(0);
     errors_before_ = 0;
     warning_.clear();
     seeking_ = false;
@@ -215,9 +191,9 @@ void MediaSource::ResetState() {
 
 MediaSource::Seek MediaSource::SeekToFirstFrame() {
     if (range_.first <= 0 || !have_frame_) return Seek::NotTried;
-    const AVStream& video = *format_->streams[video_index_];
+    const AVStream& video = *format()->streams[video_index_];
     const int64_t first_pts = frame_->best_effort_timestamp;
-    const std::optional<SeekPlan> plan = PlanSeek(*format_, video, first_pts, range_.first);
+    const std::optional<SeekPlan> plan = PlanSeek(*format(), video, first_pts, range_.first);
     if (!plan) return Seek::NotTried;
     // Seek to the keyframe at or before the target; when the picture found
     // there comes after it (a keyframe whose decoding time is earlier than
@@ -238,12 +214,11 @@ MediaSource::Seek MediaSource::SeekToFirstFrame() {
 MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, int64_t seek_to) {
     av_frame_unref(frame_);
     have_frame_ = false;
-    if (av_seek_frame(format_, video_index_, seek_to, AVSEEK_FLAG_BACKWARD) < 0) return Seek::Failed;
-    avcodec_flush_buffers(decoder_);
+    if (!demuxer_->SeekBefore(video_index_, seek_to)) return Seek::Failed;
+    decoder_->Flush();
     gate_.ClearHeld();
     demux_ended_ = false;
     decoder_flushed_ = false;
-    joiner_.Reset(format_->nb_streams);
     first_copied_time_.assign(info_.copied.size(), INT64_MAX);
     seeking_ = true;
     LandingCheck check(plan, first_pts);
@@ -277,7 +252,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
             seeking_ = false;
             return Seek::Failed;
         }
-        const int64_t time = av_rescale_q(pts, format_->streams[video_index_]->time_base, kMicroseconds);
+        const int64_t time = av_rescale_q(pts, format()->streams[video_index_]->time_base, kMicroseconds);
         if (verdict == LandingCheck::Verdict::Before) {
             // As HandleFrame does for pictures before the range.
             gate_.DropHeldBefore(time);
@@ -310,8 +285,8 @@ void MediaSource::Close() {
     converter_.reset();
     av_frame_free(&frame_);
     av_packet_free(&packet_);
-    avcodec_free_context(&decoder_);
-    avformat_close_input(&format_);
+    decoder_.reset();
+    demuxer_.reset();
 }
 
 bool MediaSource::DecodeOrStop() {
@@ -334,27 +309,18 @@ void MediaSource::ReportIncomplete(const std::string& problem) {
     warning_ = path_ + " could not be read to its end (" + problem + "); " + read + " were read";
 }
 
-int MediaSource::ReadPacket() {
-    const int error = av_read_frame(format_, packet_);
-    if (error < 0) return error;
-    const AVStream& stream = *format_->streams[packet_->stream_index];
-    joiner_.Join(*packet_, stream.time_base, (format_->iformat->flags & AVFMT_TS_DISCONT) != 0,
-                 KindOf(stream.codecpar->codec_type).continuous);
-    return 0;
-}
-
 void MediaSource::CheckComplete() {
     if (!warning_.empty()) return;
     std::string problem;
     const InputTrouble trouble = InputErrorsLogged();
-    const AVStream* video = format_->streams[video_index_];
+    const AVStream* video = format()->streams[video_index_];
     const bool to_the_end = !range_.end || *range_.end > frames_seen_;
     if (trouble.count > errors_before_) {
         problem = trouble.first;
-    } else if (format_->pb && format_->pb->error < 0) {
-        problem = AvErrorText(format_->pb->error);
+    } else if (format()->pb && format()->pb->error < 0) {
+        problem = AvErrorText(format()->pb->error);
     } else if (to_the_end && video->nb_frames > 0 && frames_seen_ < video->nb_frames &&
-               !IsStillPictureFormat(format_->iformat)) {
+               !IsStillPictureFormat(format()->iformat)) {
         problem = "it ends after " + std::to_string(frames_seen_) + " of its " + std::to_string(video->nb_frames) +
                   " pictures (cut short?)";
     }
@@ -363,21 +329,21 @@ void MediaSource::CheckComplete() {
 
 bool MediaSource::DecodeNextFrame() {
     while (true) {
-        int error = avcodec_receive_frame(decoder_, frame_);
+        int error = decoder_->Receive(*frame_);
         if (error == 0) return true;
         if (error == AVERROR_EOF) return false;
         if (error != AVERROR(EAGAIN)) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
         if (decoder_flushed_) return false;
-        error = demux_ended_ ? AVERROR_EOF : ReadPacket();
+        error = demux_ended_ ? AVERROR_EOF : demuxer_->Read(*packet_);
         if (error == AVERROR_EOF) {
             demux_ended_ = true;
             decoder_flushed_ = true;
-            avcodec_send_packet(decoder_, nullptr);
+            decoder_->Send(nullptr);
             continue;
         }
         if (error < 0) Fail("cannot read", error);
         if (packet_->stream_index == video_index_) {
-            error = avcodec_send_packet(decoder_, packet_);
+            error = decoder_->Send(packet_);
             av_packet_unref(packet_);
             if (error < 0) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
         } else {
@@ -443,7 +409,7 @@ bool MediaSource::Next(StreamItem& item) {
         }
         // After the range: the copied streams up to its end.
         if (demux_ended_ || gate_.AllPastEnd()) return false;
-        const int error = ReadPacket();
+        const int error = demuxer_->Read(*packet_);
         if (error == AVERROR_EOF) {
             demux_ended_ = true;
             continue;

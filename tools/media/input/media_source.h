@@ -6,6 +6,12 @@
 // 0 starts at time 0. A range that starts later is reached by seeking to the
 // keyframe before it when the input's timing allows (see seek_plan.h), and
 // otherwise by decoding from the start. "-" reads standard input.
+//
+// The jobs are done by the parts it composes: the Demuxer reads packets, the
+// VideoDecoder decodes the chosen stream, the RangeGate keeps the copied
+// packets to the chosen pictures' span, the HostPictureConverter makes the
+// working image. MediaSource itself picks the streams, seeks, counts the
+// pictures and says whether the input was read to its end.
 #pragma once
 
 #include <memory>
@@ -14,9 +20,10 @@
 #include <vector>
 
 #include "tools/media/ffmpeg/frame_endpoints.h"
+#include "tools/media/input/demuxer.h"
 #include "tools/media/input/host_picture_converter.h"
 #include "tools/media/input/range_gate.h"
-#include "tools/media/input/timestamp_joiner.h"
+#include "tools/media/input/video_decoder.h"
 
 namespace yc {
 
@@ -58,17 +65,17 @@ private:
     void RouteCopiedPacket();
     void HandleFrame();
     bool DecodeOrStop();
-    int ReadPacket();
     void CheckComplete();
     void ReportIncomplete(const std::string& problem);
+    AVFormatContext* format() const { return demuxer_->format(); }
     [[noreturn]] void Fail(const std::string& what, int error) const;
 
     std::string path_;  // as messages name it: "standard input" for -
     std::string url_;   // as FFmpeg opens it
     FrameRange range_;
     int32_t pitch_;
-    AVFormatContext* format_ = nullptr;
-    AVCodecContext* decoder_ = nullptr;
+    std::unique_ptr<Demuxer> demuxer_;
+    std::unique_ptr<VideoDecoder> decoder_;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int video_index_ = -1;
@@ -83,7 +90,6 @@ private:
     int64_t last_pts_ = AV_NOPTS_VALUE;
     int64_t frame_step_ = 1;  // one frame in the video time base
 
-    TimestampJoiner joiner_;  // MPEG-TS pieces joined end to end
     bool keep_partial_;
     int64_t errors_before_ = 0;
     std::string warning_;
