@@ -46,6 +46,8 @@ yc_add_media_test(media_conversion_variants_tests SOURCES media_conversion_varia
 
 # Joining the pieces of inputs whose clock restarts (MPEG-TS recordings).
 yc_add_media_test(media_joiner_tests SOURCES media_timestamp_joiner_test.cpp)
+# Keeping the copied streams to the span of the chosen pictures.
+yc_add_media_test(media_range_gate_tests SOURCES media_range_gate_test.cpp)
 
 # The frame pipeline's stages and frame threads, with a source and sink of its own.
 yc_add_media_test(media_pipeline_tests SOURCES frame_pipeline_test.cpp frame_threads_test.cpp PLUGINS)
