@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/reference_colour_converter.h"
-#include "tools/media/colour_conversion.h"
+#include "tools/media/conversion/colour_conversion.h"
 
 namespace yc {
 namespace {

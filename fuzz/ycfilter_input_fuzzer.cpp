@@ -18,10 +18,10 @@
 #include "tools/cli_options.h"
 #include "tools/pipeline/raw_frames.h"
 #if defined(YC_WITH_MEDIA)
-#include "tools/media/media_source.h"
-#include "tools/media/output_plan.h"
-#include "tools/media/picture_sink.h"
-#include "tools/media/video_sink.h"
+#include "tools/media/input/media_source.h"
+#include "tools/media/output/output_plan.h"
+#include "tools/media/output/still_picture_sink.h"
+#include "tools/media/output/video_sink.h"
 #endif
 
 namespace {
@@ -130,7 +130,7 @@ void FuzzOutput(FuzzedDataProvider& in) {
         const yc::OutputPlan plan = yc::PlanOutput(request, info, info.width, info.height);
         std::unique_ptr<yc::FrameSink> sink;
         if (plan.kind == yc::OutputKind::Picture)
-            sink = std::make_unique<yc::PictureSink>(request.path, plan, info, info.width, info.height);
+            sink = std::make_unique<yc::StillPictureSink>(request.path, plan, info, info.width, info.height);
         else if (plan.kind == yc::OutputKind::Video)
             sink = std::make_unique<yc::VideoSink>(request.path, plan, info, info.width, info.height);
         if (sink) {

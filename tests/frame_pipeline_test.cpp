@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/media/stream_types.h"
+#include "tools/media/ffmpeg/stream_info.h"
 #include "tools/pipeline/frame_pipeline.h"
 
 namespace yc {

@@ -27,7 +27,7 @@ extern "C" {
 #include "tessolve/controls.h"
 #include "tessolve/denoiser.h"
 #include "tools/control_markdown.h"
-#include "tools/media/colour_conversion.h"
+#include "tools/media/conversion/colour_conversion.h"
 #include "velmar/controls.h"
 #include "velmar/smoother.h"
 

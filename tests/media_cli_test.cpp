@@ -23,8 +23,8 @@
 #include "support/address_space.h"
 #include "support/command.h"
 #include "support/random_frame.h"  // PixelYC equality
-#include "tools/media/colour_conversion.h"
-#include "tools/media/media_source.h"
+#include "tools/media/conversion/colour_conversion.h"
+#include "tools/media/input/media_source.h"
 
 namespace yc {
 namespace {

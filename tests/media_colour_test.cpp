@@ -12,7 +12,7 @@
 
 #include "colour/chroma_resampler.h"
 #include "support/frame_components.h"
-#include "tools/media/colour_conversion.h"
+#include "tools/media/conversion/colour_conversion.h"
 
 namespace yc {
 namespace {

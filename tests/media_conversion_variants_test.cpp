@@ -16,7 +16,7 @@
 #include "colour/conversion_rows.h"
 #include "tests/support/frame_components.h"
 #include "tests/support/reference_colour_converter.h"
-#include "tools/media/colour_conversion.h"
+#include "tools/media/conversion/colour_conversion.h"
 
 namespace yc {
 namespace {

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "support/command.h"
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 namespace {

@@ -16,7 +16,7 @@
 #include "support/command.h"
 #include "tools/cli_options.h"
 #include "tools/endpoint_kinds.h"
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
 namespace {

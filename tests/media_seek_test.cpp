@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
-#include "tools/media/media_source.h"
-#include "tools/media/seek_plan.h"
+#include "tools/media/input/media_source.h"
+#include "tools/media/input/seek_plan.h"
 
 namespace yc {
 namespace {

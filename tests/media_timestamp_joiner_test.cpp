@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/media/stream_types.h"
-#include "tools/media/timestamp_joiner.h"
+#include "tools/media/ffmpeg/stream_info.h"
+#include "tools/media/input/timestamp_joiner.h"
 
 namespace yc {
 namespace {

@@ -39,7 +39,7 @@ struct CliOptions {
     bool version = false;  // --version: versions of ycfilter, its plug-ins and FFmpeg
     std::string format;    // --format: FFmpeg muxer for OUTPUT (needed for media on standard output)
     std::string loglevel;  // --loglevel: how much of FFmpeg's own log reaches standard error ("": default)
-    // Filter presets and contact sheets (tools/filter_presets.h, tools/media/contact_sheet_job.h).
+    // Filter presets and contact sheets (tools/filter_presets.h, tools/media/jobs/contact_sheet_job.h).
     std::string preset;  // --preset NAME or auto; empty: none
     struct Sweep {
         std::string key;

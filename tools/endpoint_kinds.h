@@ -3,7 +3,7 @@
 // any case) and - where the command line says which: input with --size,
 // output without --format. Anything else is a picture or a video, which
 // FFmpeg tells apart: the input by probing it, the output by the muxer its
-// name or --format gives (tools/media/output_plan.h).
+// name or --format gives (tools/media/output/output_plan.h).
 #pragma once
 
 #include <string_view>

@@ -22,9 +22,9 @@
 #include "tools/filter_presets.h"
 #include "tools/pipeline/thread_budget.h"
 #if defined(YC_WITH_MEDIA)
-#include "tools/media/contact_sheet_job.h"
-#include "tools/media/ffmpeg_versions.h"
-#include "tools/media/media_job.h"
+#include "tools/media/ffmpeg/ffmpeg_versions.h"
+#include "tools/media/jobs/contact_sheet_job.h"
+#include "tools/media/jobs/media_job.h"
 #else
 #include "tools/pipeline/raw_run.h"
 #endif

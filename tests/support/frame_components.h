@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/media/ffmpeg.h"
+#include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc::testing {
 

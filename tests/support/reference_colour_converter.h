@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/yc_image.h"
-#include "tools/media/colour_traits.h"
+#include "tools/media/conversion/colour_traits.h"
 
 namespace yc {
 

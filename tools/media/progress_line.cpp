@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "tools/media/ffmpeg_log.h"
+#include "tools/media/ffmpeg/ffmpeg_log.h"
 
 namespace yc {
 

@@ -1,0 +1,41 @@
+// Turns the decoded pictures of one video stream into the host's working
+// image: straight through the colour converter for the formats it reads,
+// and through swscale to 16-bit RGB first for the rest (palettes, Bayer,
+// floating point and the like).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/media/conversion/colour_conversion.h"
+#include "tools/media/ffmpeg/stream_info.h"
+
+namespace yc {
+
+class HostPictureConverter {
+public:
+    // Set up for the stream whose first decoded picture is `first`; the
+    // images get the row pitch `pitch` (0: DefaultPitch of the width), and
+    // the conversion runs on `threads` threads. Throws std::runtime_error naming `path` (as messages name the input).
+    HostPictureConverter(const AVFrame& first, int32_t pitch, const std::string& path, int threads);
+    ~HostPictureConverter();
+    HostPictureConverter(const HostPictureConverter&) = delete;
+    HostPictureConverter& operator=(const HostPictureConverter&) = delete;
+
+    // What the converter reads: the stream's own format, or 16-bit RGB
+    // where swscale unpacks it first.
+    const ColourTraits& traits() const { return traits_; }
+    // Makes frame.image (and frame.alpha) from frame.decoded.
+    void Convert(VideoFrame& frame);
+
+private:
+    std::string path_;
+    int32_t pitch_;
+    ColourTraits traits_;
+    SwsContext* sws_ = nullptr;
+    AVFrame* unpacked_ = nullptr;  // swscale's 16-bit RGB picture
+    std::unique_ptr<ColourConverter> converter_;
+};
+
+}  // namespace yc

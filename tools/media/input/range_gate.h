@@ -1,0 +1,79 @@
+// Keeps the copied streams (sound, subtitles) to the time span of the
+// pictures chosen for filtering. A copied packet is held until the next
+// picture decides its fate: dropped before the first chosen picture, let
+// through within the range, dropped from the first picture after it on.
+// Packets let through have their timestamps shifted by the offset that
+// makes the output start at time 0.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "tools/media/ffmpeg/stream_info.h"
+
+namespace yc {
+
+class RangeGate {
+public:
+    // Where a picture lies against the range.
+    enum class Place { Before, Within, After };
+
+    // Starts over for an input whose streams have `time_bases`;
+    // `copied_of_stream` gives each input stream's index among the copied
+    // streams, or -1 for a stream that is not copied. `offset` (in
+    // microseconds) is taken from every timestamp, until a range starting
+    // later than frame 0 moves it to its first picture.
+    void Open(const FrameRange& range, std::vector<AVRational> time_bases, std::vector<int> copied_of_stream,
+              size_t copied_count, int64_t offset);
+
+    int64_t offset() const { return offset_; }
+    // The copied index of an input stream, or -1.
+    int CopiedIndex(int input_stream) const { return copied_of_stream_[static_cast<size_t>(input_stream)]; }
+    // A packet's time in microseconds; AV_NOPTS_VALUE when it carries none.
+    int64_t PacketTime(const AVPacket& packet) const;
+
+    // A packet of a copied stream, as read (its stream_index the input's).
+    void Packet(PacketPtr packet);
+    // The picture `index` (counted from 0) shown at `time` microseconds:
+    // the held packets before it go out (or are dropped before the range),
+    // and a picture after the range closes the copied streams' span.
+    Place Picture(int64_t index, int64_t time);
+    // Passes on a picture the range holds, after the packets before it.
+    void PassPicture(std::unique_ptr<VideoFrame> frame);
+    // The video ended within the range: every held packet goes out.
+    void VideoEnded();
+    // The pictures are done: the range ended or the video did.
+    bool video_done() const { return video_done_; }
+    // Every copied stream has reached a packet past the range's end.
+    bool AllPastEnd() const;
+
+    // While seeking: packets before `time` belong to pictures before the
+    // range; a new seek forgets all that was held.
+    void DropHeldBefore(int64_t time);
+    void ClearHeld() { held_.clear(); }
+
+    // The next item ready to go out, if any.
+    bool Take(StreamItem& item);
+
+private:
+    void Release(PacketPtr packet);
+    void ReleaseHeldBefore(int64_t time);
+
+    FrameRange range_;
+    std::vector<AVRational> time_bases_;  // of every input stream
+    std::vector<int> copied_of_stream_;   // input stream index -> copied index or -1
+    std::deque<StreamItem> ready_;
+    std::deque<PacketPtr> held_;  // copied packets awaiting a later picture
+    bool video_done_ = false;
+    // In microseconds: copied packets from start_time_ to before end_time_
+    // are kept; offset_ is subtracted from every timestamp.
+    int64_t start_time_ = INT64_MIN;
+    int64_t end_time_ = INT64_MAX;
+    int64_t offset_ = 0;
+    bool started_ = false;
+    std::vector<bool> past_end_;  // per copied stream
+};
+
+}  // namespace yc

@@ -1,0 +1,238 @@
+#include "tools/media/output/video_encoder.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tools/media/ffmpeg/ffmpeg_log.h"
+#include "tools/media/output/output_choices.h"
+
+namespace yc {
+
+namespace {
+
+struct DictionaryGuard {
+    AVDictionary* dictionary = nullptr;
+    ~DictionaryGuard() { av_dict_free(&dictionary); }
+};
+
+// Time bases to offer the encoder, most faithful first: the source's own
+// keeps every timestamp (variable frame rates included); one tick per
+// frame suits encoders that count frames, at the nearest rate the codec
+// allows when it has a fixed list.
+std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* container, const StreamInfo& source,
+                                  bool rate_controlled) {
+    std::vector<AVRational> bases;
+    // Containers without timestamps (Y4M, raw streams) take the frame rate
+    // from the time base, and so does AVI (a millisecond base makes a
+    // 1000 frames per second file, mostly empty frames). Codecs with a
+    // fixed list of rates (MPEG-1/2) and Theora write it into the stream
+    // as the frame rate (MPEG-2 would claim 240 frames per second), and
+    // rate control counts bits per tick: a bit rate is met only per frame.
+    const bool timestamps =
+        container == nullptr ||
+        (!(container->flags & AVFMT_NOTIMESTAMPS) && std::strcmp(container->name, "yuv4mpegpipe") != 0 &&
+         std::strcmp(container->name, "avi") != 0 && codec->id != AV_CODEC_ID_THEORA &&
+         codec->supported_framerates == nullptr && !rate_controlled);
+    if (timestamps && source.time_base.num > 0 && source.time_base.den > 0) bases.push_back(source.time_base);
+    AVRational rate = source.frame_rate;
+    if (codec->supported_framerates != nullptr)
+        rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    const AVRational per_frame = av_inv_q(rate);
+    if (bases.empty() || av_cmp_q(bases.front(), per_frame) != 0) bases.push_back(per_frame);
+    return bases;
+}
+
+// Quality for lossy encoders whose own defaults are far below what a
+// filter's output deserves (Theora, MPEG-4 part 2 and friends default to a
+// few hundred kbit/s). x264's crf comes from the plan.
+void SetQuality(AVCodecContext& context, const AVCodec& codec, AVDictionary** options, bool crf_given) {
+    const std::string name = codec.name;
+    if (name == "libx265") av_dict_set(options, "x265-params", "log-level=error", 0);  // x265 prints its own banner
+    if (crf_given) return;
+    if (name == "libx265") {
+        av_dict_set(options, "crf", "20", 0);
+    } else if (name == "libvpx-vp9" || name == "libaom-av1") {
+        av_dict_set(options, "crf", "24", 0);
+        context.bit_rate = 0;  // constant quality
+    } else if (name == "libvpx") {
+        av_dict_set(options, "crf", "8", 0);
+        context.bit_rate = 40'000'000;  // VP8's crf is capped by a bit rate
+    } else if (name == "libtheora") {
+        context.flags |= AV_CODEC_FLAG_QSCALE;
+        context.global_quality = 8 * FF_QP2LAMBDA;  // Theora's 0..10 scale
+    } else {
+        static const char* const kQuantised[] = {"mpeg1video", "mpeg2video", "mpeg4",  "msmpeg4", "msmpeg4v2",
+                                                 "h263",       "h263p",      "flv",    "mjpeg",   "wmv1",
+                                                 "wmv2",       "libxvid",    "dvvideo"};
+        for (const char* q : kQuantised)
+            if (name == q) {
+                context.flags |= AV_CODEC_FLAG_QSCALE;
+                context.global_quality = 2 * FF_QP2LAMBDA;
+            }
+    }
+    if (name == "dnxhd") av_dict_set(options, "profile", "dnxhr_hq", 0);  // any size, unlike classic DNxHD
+}
+
+}  // namespace
+
+void VideoEncoder::Fail(int error) const {
+    std::string reason = TakeFfmpegError();
+    if (reason.empty()) reason = AvErrorText(error);
+    throw std::runtime_error("cannot write " + output_name_ + ": the " + codec_name_ + " encoder failed: " + reason);
+}
+
+VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
+                           const std::string& output_name)
+    : output_name_(output_name), codec_name_(plan.codec->name), source_time_base_(source.time_base) {
+    // Settings to offer, most faithful first. Interlaced pictures stay
+    // marked so unless no format can be coded that way (MPEG-1, say): then
+    // they are coded as progressive frames.
+    struct Attempt {
+        AVPixelFormat format;
+        AVRational time_base;
+        bool interlaced;
+    };
+    const bool interlaced_source = source.field_order != AV_FIELD_UNKNOWN && source.field_order != AV_FIELD_PROGRESSIVE;
+    std::vector<Attempt> attempts;
+    for (bool interlaced : {true, false}) {
+        if (interlaced && !interlaced_source) continue;
+        for (AVPixelFormat format : plan.formats)
+            for (AVRational time_base : TimeBases(plan.codec, plan.container, source, plan.bit_rate.has_value()))
+                attempts.push_back({format, time_base, interlaced});
+    }
+    // The encoder's reason for refusing the preferred format with the last
+    // time base explains a refusal best.
+    std::string reason;
+    for (const Attempt& attempt : attempts) {
+        const ColourTraits traits = OutputTraits(plan, source, attempt.format, height);
+        TakeFfmpegError();
+        if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
+            try {
+                converter_ = std::make_unique<ColourConverter>(traits, width, height,
+                                                               ShareThreads(plan.threads, width, height).conversion);
+                packet_ = av_packet_alloc();
+                if (!packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
+            } catch (...) {
+                Close();
+                throw;
+            }
+            return;
+        }
+        const std::string why = TakeFfmpegError();
+        if (attempt.format == attempts.front().format && attempt.interlaced == attempts.front().interlaced)
+            reason = (why.empty() ? "it refused the settings" : why) + " (" + std::to_string(width) + "x" +
+                     std::to_string(height) + " " + av_get_pix_fmt_name(attempt.format) + " at " +
+                     std::to_string(attempt.time_base.den) + "/" + std::to_string(attempt.time_base.num) +
+                     " ticks per second)";
+    }
+    throw std::runtime_error("cannot write " + output_name + ": the " + codec_name_ +
+                             " encoder cannot code these pictures: " + reason);
+}
+
+bool VideoEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
+                           AVRational time_base, bool interlaced, int width, int height, bool global_header) {
+    Close();
+    context_ = avcodec_alloc_context3(plan.codec);
+    if (!context_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(traits.format);
+    const bool rgb = desc->flags & AV_PIX_FMT_FLAG_RGB;
+    context_->width = width;
+    context_->height = height;
+    context_->pix_fmt = traits.format;
+    context_->time_base = time_base;
+    context_->framerate = source.frame_rate;
+    context_->sample_aspect_ratio = source.aspect;
+    context_->color_range = traits.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    context_->colorspace = rgb ? AVCOL_SPC_RGB : TagOf(traits.matrix);
+    context_->color_primaries = source.primaries;
+    context_->color_trc = source.transfer;
+    context_->field_order = interlaced ? source.field_order : AV_FIELD_PROGRESSIVE;
+    if (interlaced) context_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    if (desc->log2_chroma_w || desc->log2_chroma_h) context_->chroma_sample_location = traits.siting;
+    context_->thread_count = 0;  // the encoder's own choice: one per core
+    if (global_header) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Some encoders (FFV1 into some containers, Y4M's high depths) are
+    // marked experimental although they work.
+    context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    DictionaryGuard options;
+    if (plan.codec->id == AV_CODEC_ID_FFV1) {
+        // Version 3 codes slices in parallel and checks them with CRCs;
+        // enough slices to keep every core busy on large pictures.
+        context_->level = 3;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        if (static_cast<int64_t>(width) * height >= 1280 * 720 && cores > 4) context_->slices = 16;
+    }
+    if (plan.crf) av_dict_set_int(&options.dictionary, "crf", *plan.crf, 0);
+    SetQuality(*context_, *plan.codec, &options.dictionary, plan.crf.has_value() || plan.bit_rate.has_value());
+    if (plan.bit_rate) context_->bit_rate = *plan.bit_rate;
+    AddUserEncoderOptions(plan, &options.dictionary);
+    if (avcodec_open2(context_, plan.codec, &options.dictionary) < 0) {
+        avcodec_free_context(&context_);
+        return false;
+    }
+    return true;
+}
+
+VideoEncoder::~VideoEncoder() { Close(); }
+
+void VideoEncoder::Close() {
+    av_packet_free(&packet_);
+    avcodec_free_context(&context_);
+}
+
+FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
+    // A fresh buffer every time: the encoder may still hold the last one.
+    FramePtr frame(av_frame_alloc());
+    if (frame) {
+        frame->format = context_->pix_fmt;
+        frame->width = context_->width;
+        frame->height = context_->height;
+    }
+    if (!frame || av_frame_get_buffer(frame.get(), 0) < 0)
+        throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
+                                 std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
+    converter_->FromHost(image, *frame, alpha.empty() ? nullptr : &alpha);
+    frame->sample_aspect_ratio = context_->sample_aspect_ratio;
+    frame->color_range = context_->color_range;
+    frame->colorspace = context_->colorspace;
+    frame->color_primaries = context_->color_primaries;
+    frame->color_trc = context_->color_trc;
+    frame->chroma_location = context_->chroma_sample_location;
+    if (context_->field_order != AV_FIELD_UNKNOWN && context_->field_order != AV_FIELD_PROGRESSIVE) {
+        frame->interlaced_frame = 1;
+        frame->top_field_first = context_->field_order == AV_FIELD_TT || context_->field_order == AV_FIELD_TB;
+    }
+    return frame;
+}
+
+void VideoEncoder::Send(AVFrame& frame, int64_t pts, const PacketHandler& handler) {
+    // In the encoder's time base, strictly increasing: a coarser base may
+    // round two close timestamps onto one tick.
+    int64_t ticks = av_rescale_q(pts, source_time_base_, context_->time_base);
+    if (last_pts_ != AV_NOPTS_VALUE && ticks <= last_pts_) ticks = last_pts_ + 1;
+    last_pts_ = ticks;
+    frame.pts = ticks;
+    const int error = avcodec_send_frame(context_, &frame);
+    if (error < 0) Fail(error);
+    Drain(handler);
+}
+
+void VideoEncoder::Flush(const PacketHandler& handler) {
+    const int error = avcodec_send_frame(context_, nullptr);
+    if (error < 0 && error != AVERROR_EOF) Fail(error);
+    Drain(handler);
+}
+
+void VideoEncoder::Drain(const PacketHandler& handler) {
+    while (true) {
+        const int error = avcodec_receive_packet(context_, packet_);
+        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return;
+        if (error < 0) Fail(error);
+        handler(*packet_);
+        av_packet_unref(packet_);
+    }
+}
+
+}  // namespace yc

@@ -1,0 +1,52 @@
+// The encoder of the video stream (a still picture is a stream of one
+// frame): converts the host's pictures to a pixel format the encoder accepts
+// and encodes them; the packets go to a callback.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tools/media/conversion/colour_conversion.h"
+#include "tools/media/output/output_plan.h"
+
+namespace yc {
+
+class VideoEncoder {
+public:
+    using PacketHandler = std::function<void(AVPacket&)>;
+
+    // Opens the plan's encoder with the first of its formats and time
+    // bases that it accepts. Throws std::runtime_error with the encoder's
+    // own reason when it accepts none.
+    VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
+                 const std::string& output_name);
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    const AVCodecContext& context() const { return *context_; }
+    // A picture in the encoder's format from the working image and `alpha`
+    // as VideoFrame holds it (empty: opaque). Safe to run beside Send().
+    FramePtr Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const;
+    // Encodes a picture from Convert(); `pts` is in the source's time base.
+    void Send(AVFrame& frame, int64_t pts, const PacketHandler& handler);
+    void Flush(const PacketHandler& handler);
+
+private:
+    bool TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits, AVRational time_base,
+                 bool interlaced, int width, int height, bool global_header);
+    void Close();
+    void Drain(const PacketHandler& handler);
+    [[noreturn]] void Fail(int error) const;
+
+    std::string output_name_;
+    std::string codec_name_;
+    AVRational source_time_base_{1, 25};
+    int64_t last_pts_ = AV_NOPTS_VALUE;
+    AVCodecContext* context_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    std::unique_ptr<ColourConverter> converter_;
+};
+
+}  // namespace yc

@@ -1,0 +1,51 @@
+// Writes a video file: encodes the filtered pictures, copies the packets
+// of sound and subtitle streams, and muxes them into the container its name
+// asks for. Everything goes to a temporary file beside the target, which
+// replaces the target only once the file is complete.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/atomic_output.h"
+#include "tools/media/output/audio_transcoder.h"
+#include "tools/media/output/video_encoder.h"
+
+namespace yc {
+
+class VideoSink : public FrameSink {
+public:
+    // Throws std::runtime_error: the output cannot be created, a copied
+    // stream does not fit the container, the encoder refuses its settings.
+    VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
+    ~VideoSink() override;
+
+    void Prepare(VideoFrame& frame) override;
+    void WriteFrame(VideoFrame& frame) override;
+    void WritePacket(AVPacket& packet) override;
+    void Finish() override;
+
+private:
+    void Open(const OutputPlan& plan, const StreamInfo& source, int width, int height);
+    void Close();
+    static int WriteCallback(void* opaque, uint8_t* data, int size);
+    static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
+    static int OpenCallback(AVFormatContext* muxer, AVIOContext** io, const char* url, int flags,
+                            AVDictionary** options);
+    void AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source);
+    void Mux(AVPacket& packet);
+    void MuxEncoded(AVPacket& packet, const AudioTranscoder& transcoder, int index);
+    [[noreturn]] void Fail(int error) const;
+
+    std::string path_;                      // "standard output" for -
+    std::unique_ptr<AtomicOutput> output_;  // none for standard output
+    std::string write_error_;               // set by WriteCallback
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* muxer_ = nullptr;
+    std::unique_ptr<VideoEncoder> encoder_;
+    std::vector<AVRational> copied_time_bases_;                  // of the copied streams
+    std::vector<int> output_index_;                              // copied stream -> output stream, -1: dropped
+    std::vector<std::unique_ptr<AudioTranscoder>> transcoders_;  // per copied stream; null: copied as it is
+};
+
+}  // namespace yc
