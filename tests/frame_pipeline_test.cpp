@@ -59,15 +59,15 @@ public:
     bool finished = false;
 };
 
-struct FlightCase {
+struct FrameThreadsCase {
     int frame_threads;
     int items;
 };
 
-class PipelineFlights : public ::testing::TestWithParam<FlightCase> {};
+class PipelineFrameThreads : public ::testing::TestWithParam<FrameThreadsCase> {};
 
-TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
-    const FlightCase c = GetParam();
+TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
+    const FrameThreadsCase c = GetParam();
     CountingSource source(c.items);
     RecordingSink sink;
     std::atomic<int> filtered{0};
@@ -110,11 +110,11 @@ TEST_P(PipelineFlights, KeepTheOrderAndRunTheHookFirst) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PipelineFlights,
-                         ::testing::Values(FlightCase{1, 60}, FlightCase{2, 60}, FlightCase{3, 61}, FlightCase{5, 80},
-                                           FlightCase{4, 1}, FlightCase{4, 3}));
+INSTANTIATE_TEST_SUITE_P(Table, PipelineFrameThreads,
+                         ::testing::Values(FrameThreadsCase{1, 60}, FrameThreadsCase{2, 60}, FrameThreadsCase{3, 61},
+                                           FrameThreadsCase{5, 80}, FrameThreadsCase{4, 1}, FrameThreadsCase{4, 3}));
 
-TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfinished) {
+TEST(PipelineFrameThreadsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfinished) {
     for (int frame_threads : {1, 3}) {
         CountingSource source(200);
         RecordingSink sink;
@@ -137,7 +137,7 @@ TEST(PipelineFlightsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfini
     }
 }
 
-TEST(PipelineFlightsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
+TEST(PipelineFrameThreadsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
     for (int frame_threads : {1, 4}) {
         FilterStage stage;
         stage.frame_threads = frame_threads;
