@@ -40,6 +40,15 @@ protected:
         std::memcpy(pixels.data(), bytes.data(), pixels.size() * 6);
         return pixels;
     }
+    // `args` with IN and OUT standing for in.yc and out.yc in the scratch
+    // directory.
+    std::string WithPaths(std::string args) {
+        for (auto [token, path] :
+             {std::pair{"IN", (dir_ / "in.yc").string()}, std::pair{"OUT", (dir_ / "out.yc").string()}})
+            for (size_t at; (at = args.find(token)) != std::string::npos;)
+                args.replace(at, 2 + (token[0] == 'O'), path);
+        return args;
+    }
     testing::CommandResult Ycf(const std::string& args) {
         return RunCommand(std::string(YCFILTER_PATH) + " " + args, dir_);
     }
@@ -114,11 +123,7 @@ class YcfilterErrors : public Ycfilter, public ::testing::WithParamInterface<Err
 TEST_P(YcfilterErrors, FailCleanly) {
     const ErrorCase& c = GetParam();
     Write("in.yc", testing::RandomFrame(8, 6, 1));
-    std::string args = c.args;
-    for (auto [token, path] :
-         {std::pair{"IN", (dir_ / "in.yc").string()}, std::pair{"OUT", (dir_ / "out.yc").string()}})
-        for (size_t at; (at = args.find(token)) != std::string::npos;) args.replace(at, 2 + (token[0] == 'O'), path);
-    const auto r = Ycf(args);
+    const auto r = Ycf(WithPaths(c.args));
     EXPECT_NE(r.exit_code, 0) << c.what;
     EXPECT_EQ(r.err.find("ycfilter: "), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
@@ -739,11 +744,7 @@ class YcfilterUsage : public Ycfilter, public ::testing::WithParamInterface<Proc
 TEST_P(YcfilterUsage, AnswersWithStatusAndPointer) {
     const ProcessCase& c = GetParam();
     Write("in.yc", testing::RandomFrame(8, 6, 1));
-    std::string args = c.args;
-    for (auto [token, path] :
-         {std::pair{"IN", (dir_ / "in.yc").string()}, std::pair{"OUT", (dir_ / "out.yc").string()}})
-        for (size_t at; (at = args.find(token)) != std::string::npos;) args.replace(at, 2 + (token[0] == 'O'), path);
-    const auto r = Ycf(args);
+    const auto r = Ycf(WithPaths(c.args));
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_EQ(r.err, c.err);
     EXPECT_NE(r.out.find(c.out_holds), std::string::npos) << r.out;

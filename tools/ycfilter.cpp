@@ -232,6 +232,12 @@ int Run(const std::vector<std::string>& args) {
     const bool auto_preset = options.preset == "auto";
     if (!options.preset.empty()) CheckOrApplyPreset(host, options.preset);
     ApplySettings(host, options);
+    // Frame threads: built-in filters make new instances in this process; a
+    // plug-in given by path is loaded again from private copies, each with
+    // its own state.
+    const FilterMaker make_instance = [&](int instance_threads) {
+        return OpenFilter(options.filter, ToolDirectory(), instance_threads, PluginLibrary::LoadAs::PrivateCopy);
+    };
 #if defined(YC_WITH_MEDIA)
     if (!options.sweeps.empty()) {
         WriteContactSheet(
@@ -241,15 +247,10 @@ int Run(const std::vector<std::string>& args) {
     }
     MediaJob job;
     job.input = InputRequestOf(options);
-    job.threads = ThreadRequestOf(options);
     job.output = OutputRequestOf(options, options.compare);
     ApplyOutputOptions(options, job);
     job.compare = options.compare;
-    // Built-in filters make new instances in this process; a plug-in given
-    // by path is loaded again from private copies, each with its own state.
-    job.make_instance = [&](int instance_threads) {
-        return OpenFilter(options.filter, ToolDirectory(), instance_threads, PluginLibrary::LoadAs::PrivateCopy);
-    };
+    job.make_instance = make_instance;
     job.quiet = options.quiet;
     job.stats = options.stats;
     job.loglevel = options.loglevel;
@@ -266,9 +267,7 @@ int Run(const std::vector<std::string>& args) {
     run.overwrite = options.overwrite;
     run.keep_partial = options.keep_partial;
     run.threads = ThreadRequestOf(options);
-    run.make_instance = [&](int instance_threads) {
-        return OpenFilter(options.filter, ToolDirectory(), instance_threads, PluginLibrary::LoadAs::PrivateCopy);
-    };
+    run.make_instance = make_instance;
     run.auto_preset = auto_preset;
     run.apply_settings = [&] { ApplySettings(host, options); };
     FilterRawFrames(host, run);

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -230,6 +231,12 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
     if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);
     sink.Finish();
     return clocks.Totals(frames, frame_threads);
+}
+
+void PrintKeptPartialWarning(const StreamSource& source, const std::string& output) {
+    if (const std::string warning = source.warning(); !warning.empty())
+        std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
+                     output == "-" ? "standard output" : output.c_str());
 }
 
 }  // namespace yc

@@ -42,4 +42,9 @@ struct FilterStage {
 StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage& filter,
                        const std::function<void()>& frame_done, const std::string& no_frames_error);
 
+// After a run: the source's warning, if any (a short or damaged input whose
+// frames before the fault were kept with --keep-partial), on standard error,
+// naming where those frames went (`output`, or - for standard output).
+void PrintKeptPartialWarning(const StreamSource& source, const std::string& output);
+
 }  // namespace yc

@@ -1,6 +1,9 @@
 #include "tools/pipeline/frame_threads.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "tools/filter_presets.h"
 
 namespace yc {
 
@@ -32,6 +35,21 @@ void CopyControls(const FilterHost& from, FilterHost& to) {
             if (to.check(control.index) != value) to.SetCheck(control.index, value);
         }
     }
+}
+
+FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings) {
+    FilterStage stage;
+    stage.frame_threads = threads.count();
+    if (auto_preset) {
+        stage.before_first = [&threads, apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
+            ApplyAutoPreset(threads.host(0), frame.image, apply_settings);
+            threads.CopyControlsFromPrimary();
+        };
+    }
+    stage.filter = [&threads](VideoFrame& frame, int frame_thread) {
+        threads.host(frame_thread).ProcessFrame(frame.image);
+    };
+    return stage;
 }
 
 }  // namespace yc

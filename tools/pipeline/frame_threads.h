@@ -11,6 +11,7 @@
 
 #include "host/filter_host.h"
 #include "tools/filter_catalog.h"
+#include "tools/pipeline/frame_pipeline.h"
 
 namespace yc {
 
@@ -41,6 +42,12 @@ private:
     FilterHost& primary_;
     std::vector<LoadedFilter> extra_;
 };
+
+// The filter stage over `threads`: each picture filtered in place by its
+// frame thread's instance. With `auto_preset` the preset is chosen by the
+// noise of the first picture (`apply_settings`, the --set options, runs
+// again after it) and given to every instance before any of them filters.
+FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings);
 
 // Sets `to`'s controls to `from`'s values (the same filter).
 void CopyControls(const FilterHost& from, FilterHost& to);

@@ -1,9 +1,7 @@
 #include "tools/pipeline/raw_run.h"
 
-#include <cstdio>
 #include <memory>
 
-#include "tools/filter_presets.h"
 #include "tools/pipeline/frame_pipeline.h"
 #include "tools/pipeline/raw_endpoints.h"
 
@@ -17,22 +15,10 @@ void FilterRawFrames(FilterHost& host, const RawRun& run) {
     RawSink sink(run.output, run.overwrite);
     const ThreadShares shares = ShareThreads(run.threads, run.width, run.height);
     FrameThreads frame_threads(host, run.make_instance, shares.frame_threads, shares.filter);
-    FilterStage stage;
-    stage.frame_threads = frame_threads.count();
-    if (run.auto_preset) {
-        stage.before_first = [&](const VideoFrame& frame) {
-            ApplyAutoPreset(host, frame.image, run.apply_settings);
-            frame_threads.CopyControlsFromPrimary();
-        };
-    }
-    stage.filter = [&](VideoFrame& frame, int frame_thread) {
-        frame_threads.host(frame_thread).ProcessFrame(frame.image);
-    };
     // An empty stream of raw frames filters to an empty one.
-    RunPipeline(source, sink, stage, nullptr, std::string());
-    if (const std::string warning = source.warning(); !warning.empty())
-        std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
-                     run.output == "-" ? "standard output" : run.output.c_str());
+    RunPipeline(source, sink, FilterStageOver(frame_threads, run.auto_preset, run.apply_settings), nullptr,
+                std::string());
+    PrintKeptPartialWarning(source, run.output);
 }
 
 }  // namespace yc

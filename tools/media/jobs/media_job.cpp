@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include "tools/filter_presets.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/pipeline/frame_threads.h"
@@ -70,7 +69,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
 
     const int width = job.compare ? 2 * info.width : info.width;
     OutputPlan plan = PlanOutput(job.output, info, width, info.height);
-    plan.threads = job.threads;
+    plan.threads = job.input.threads;
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(job.output.path + " holds a single picture but " + input_name + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
@@ -86,30 +85,19 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
             break;
     }
 
-    const ThreadShares shares = ShareThreads(job.threads, info.width, info.height);
+    const ThreadShares shares = ShareThreads(job.input.threads, info.width, info.height);
     FrameThreads frame_threads(host, job.make_instance, shares.frame_threads, shares.filter);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked when opened), or else DefaultPitch.
-    FilterStage stage;
-    stage.frame_threads = frame_threads.count();
-    if (job.auto_preset) {
-        // Before any frame thread filters: every one of them gets the preset.
-        stage.before_first = [&](const VideoFrame& frame) {
-            ApplyAutoPreset(host, frame.image, job.apply_settings);
-            frame_threads.CopyControlsFromPrimary();
+    FilterStage stage = FilterStageOver(frame_threads, job.auto_preset, job.apply_settings);
+    if (job.compare) {
+        stage.filter = [filter = std::move(stage.filter)](VideoFrame& frame, int frame_thread) {
+            const YcImage before = frame.image;
+            filter(frame, frame_thread);
+            frame.image = SideBySide(before, frame.image);
+            frame.alpha.clear();  // the comparison is shown opaque
         };
     }
-    stage.filter = [&](VideoFrame& frame, int frame_thread) {
-        FilterHost& thread_host = frame_threads.host(frame_thread);
-        if (!job.compare) {
-            thread_host.ProcessFrame(frame.image);
-            return;
-        }
-        const YcImage before = frame.image;
-        thread_host.ProcessFrame(frame.image);
-        frame.image = SideBySide(before, frame.image);
-        frame.alpha.clear();  // the comparison is shown opaque
-    };
     ProgressLine progress(!job.quiet && isatty(fileno(stderr)), info.frame_count);
     const auto start = std::chrono::steady_clock::now();
     // An empty stream of raw frames filters to an empty one.
@@ -124,9 +112,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         std::fprintf(
             stderr, "ycfilter: %s\n",
             times.Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
-    if (const std::string warning = source->warning(); !warning.empty())
-        std::fprintf(stderr, "ycfilter: warning: %s; %s holds them (--keep-partial)\n", warning.c_str(),
-                     job.output.path == "-" ? "standard output" : job.output.path.c_str());
+    PrintKeptPartialWarning(*source, job.output.path);
 }
 
 }  // namespace yc

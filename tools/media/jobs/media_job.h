@@ -18,13 +18,11 @@ namespace yc {
 
 // One run, as the command line describes it.
 struct MediaJob {
-    InputRequest input;    // INPUT and how to read it
+    InputRequest input;    // INPUT and how to read it, and the run's --threads and --frame-threads
     OutputRequest output;  // drop_alpha is set for side-by-side comparisons
     bool compare = false;  // source on the left, result on the right
-    // --threads and --frame-threads: pictures filtered at once, each by an
-    // instance of the filter of its own, the host's and the others made by
-    // `make_instance`.
-    ThreadRequest threads;
+    // The frame threads' instances of the filter beside the host's: pictures
+    // filtered at once, each by an instance of its own.
     FilterMaker make_instance;
     bool quiet = false;    // no progress line
     bool stats = false;    // print each stage's busy time at the end
