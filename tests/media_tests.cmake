@@ -49,6 +49,9 @@ yc_add_media_test(media_joiner_tests SOURCES media_timestamp_joiner_test.cpp)
 # Keeping the copied streams to the span of the chosen pictures.
 yc_add_media_test(media_range_gate_tests SOURCES media_range_gate_test.cpp)
 
+# The progress line's last state against the estimated total.
+yc_add_media_test(media_progress_line_tests SOURCES media_progress_line_test.cpp)
+
 # The frame pipeline's stages and frame threads, with a source and sink of its own.
 yc_add_media_test(media_pipeline_tests SOURCES frame_pipeline_test.cpp frame_threads_test.cpp PLUGINS)
 
@@ -76,3 +79,7 @@ yc_add_media_test(media_contact_sheet_tests SOURCES media_contact_sheet_test.cpp
 # ycfilter's output side: stream choices, encoder settings, faststart,
 # player-friendly formats, default qualities, pictures in RGB.
 yc_add_media_test(ycfilter_output_options_tests SOURCES ycfilter_output_options_test.cpp YCFILTER FFMPEG)
+
+# Whether an input was read to its end, irregular timing into every
+# encoder.
+yc_add_media_test(media_input_ends_tests SOURCES media_input_ends_test.cpp YCFILTER FFMPEG)

@@ -61,6 +61,8 @@ void ProgressLine::FrameDone() {
 
 void ProgressLine::Finish() {
     if (!enabled_) return;
+    // The total was the container's estimate; the count is known now.
+    total_ = done_;
     Draw();
     std::lock_guard lock(TerminalLock());
     std::fputc('\n', stream_);

@@ -11,10 +11,10 @@ namespace yc {
 
 class ProgressLine {
 public:
-    // `total` frames expected, or -1 if unknown.
+    // `total` frames expected (an estimate), or -1 if unknown.
     ProgressLine(bool enabled, int64_t total, std::FILE* stream = stderr);
     void FrameDone();
-    // Draws the final state and ends the line.
+    // Draws the final state, the frames done as the total, and ends the line.
     void Finish();
 
     // The text of the line, for `done` frames after `seconds`.

@@ -3,17 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tools/media/ffmpeg/ffmpeg.h"
+#include "tools/media/input/standard_input.h"
 #include "tools/media/input/timestamp_joiner.h"
 
 namespace yc {
 
 class Demuxer {
 public:
-    // Opens `url` and probes its streams; `path` names the input in
-    // messages. Throws std::runtime_error.
+    // Opens `url` ("pipe:0": standard input) and probes its streams;
+    // `path` names the input in messages. Throws std::runtime_error.
     Demuxer(const std::string& url, const std::string& path);
     ~Demuxer();
     Demuxer(const Demuxer&) = delete;
@@ -25,9 +27,15 @@ public:
     // Seeks `stream` to the keyframe at or before `timestamp`; false when
     // the input cannot seek there.
     bool SeekBefore(int stream, int64_t timestamp);
+    // Once Read() has returned AVERROR_EOF: why the container's structure
+    // says the input is not whole, or empty (see container_end.h).
+    std::string MissingEnd() const;
 
 private:
+    std::string url_;
+    std::unique_ptr<StandardInput> standard_input_;  // for "pipe:0"; outlives format_
     AVFormatContext* format_ = nullptr;
+    int64_t last_packet_end_ = -1;  // the byte after the furthest packet read
     TimestampJoiner joiner_;
 };
 

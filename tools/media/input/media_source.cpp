@@ -151,12 +151,13 @@ void MediaSource::Open(bool allow_seek) {
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
     CopyStreamProperties(*format(), *video, *frame_, range_, gate_.offset(), info_);
-    // Only an estimate, for the progress line: the stream decides. A pipe
-    // is not read ahead to count its frames: the total stays unknown.
+    // Only an estimate, for the progress line: the stream decides (a
+    // container's count includes the empty slots of dropped frames). A
+    // pipe is not read ahead to count its frames: the total stays unknown.
     const bool pipe = format()->pb == nullptr || !(format()->pb->seekable & AVIO_SEEKABLE_NORMAL);
     const bool still = IsStillPictureFormat(format()->iformat);
     const int64_t total = pipe && !still ? -1 : EstimateFrameCount(format(), video, info_.frame_rate);
-    info_.frame_count_exact = still || (!pipe && video->nb_frames > 0);
+    info_.frame_count_exact = still;
     if (total >= 0) {
         const int64_t end = range_.end ? std::min(*range_.end, total) : total;
         info_.frame_count = std::max<int64_t>(0, end - range_.first);
@@ -314,16 +315,15 @@ void MediaSource::CheckComplete() {
     if (!warning_.empty()) return;
     std::string problem;
     const InputTrouble trouble = InputErrorsLogged();
-    const AVStream* video = format()->streams[video_index_];
-    const bool to_the_end = !range_.end || *range_.end > frames_seen_;
+    // A frame count in a header is no evidence: it counts the empty slots
+    // of dropped frames too. What ended the reading, and the container's
+    // own structure, are.
     if (trouble.count > errors_before_) {
         problem = trouble.first;
     } else if (format()->pb && format()->pb->error < 0) {
         problem = AvErrorText(format()->pb->error);
-    } else if (to_the_end && video->nb_frames > 0 && frames_seen_ < video->nb_frames &&
-               !IsStillPictureFormat(format()->iformat)) {
-        problem = "it ends after " + std::to_string(frames_seen_) + " of its " + std::to_string(video->nb_frames) +
-                  " pictures (cut short?)";
+    } else if (demux_ended_) {
+        problem = demuxer_->MissingEnd();
     }
     if (!problem.empty()) ReportIncomplete(problem);
 }

@@ -62,7 +62,8 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const bool raw_input = job.input.raw();
     const StreamInfo& info = source->info();
     const std::string input_name = job.input.name();
-    // Counts estimated from a duration are for the progress line only.
+    // Counts a container declares or a duration suggests are for the
+    // progress line only.
     const bool counted = info.frame_count_exact || raw_input;
     if (counted && info.frame_count == 0)
         throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + input_name);

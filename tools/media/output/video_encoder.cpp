@@ -41,6 +41,12 @@ std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* co
         rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
     const AVRational per_frame = av_inv_q(rate);
     if (bases.empty() || av_cmp_q(bases.front(), per_frame) != 0) bases.push_back(per_frame);
+    // Many encoders write the base in 16 bits (MPEG-4 part 2, H.263): an
+    // AVI's 15 frames per second in microsecond ticks (66667/1000000)
+    // becomes the nearest base they can write, as FFmpeg does for them.
+    AVRational short_base;
+    av_reduce(&short_base.num, &short_base.den, per_frame.num, per_frame.den, UINT16_MAX);
+    if (short_base.num > 0 && av_cmp_q(short_base, per_frame) != 0) bases.push_back(short_base);
     return bases;
 }
 
