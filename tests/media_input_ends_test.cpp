@@ -1,8 +1,9 @@
 // Inputs as users have them: whether ycfilter reads them to their end is
 // decided by how reading ended and by the container's own structure, not
-// by a frame count in a header; irregular timing reaches every encoder.
-// The inputs are made with FFmpeg's command-line tools; the end checks are
-// also run on small byte patterns.
+// by a frame count in a header; irregular timing reaches every encoder;
+// MP4 chapters read through a pipe stay chapters. The inputs are made with
+// FFmpeg's command-line tools; the end checks are also run on small byte
+// patterns.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,6 +180,28 @@ INSTANTIATE_TEST_SUITE_P(Table, IrregularTiming,
                                            TimingCase{"h263p_into_avi", "h263p", "slides_h263p.avi"},
                                            TimingCase{"cinepak_into_avi", "cinepak", "slides_cinepak.avi"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// MP4's chapters are a list and a text track; through a pipe FFmpeg shows
+// the track as subtitles. Either way the output gets the chapters and no
+// subtitle stream.
+TEST_F(MadeInputs, Mp4ChaptersThroughAPipeStayChapters) {
+    CommandResult r =
+        Run("printf ';FFMETADATA1\\n[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=0\\nEND=500\\ntitle=One\\n"
+            "[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=500\\nEND=1000\\ntitle=Two\\n' > chapters.txt && " +
+            kFfmpeg +
+            " -f lavfi -i testsrc2=s=64x48:r=25:d=1 -i chapters.txt -map_metadata 1 -map_chapters 1 "
+            "-c:v libx264 -movflags +faststart chapters.mp4");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string& run :
+         {kYcfilter + " chapters.mp4 from_file.mkv", "cat chapters.mp4 | " + kYcfilter + " - from_pipe.mkv"}) {
+        r = Run(run);
+        ASSERT_EQ(r.exit_code, 0) << run << ": " << r.err;
+    }
+    for (const char* output : {"from_file.mkv", "from_pipe.mkv"}) {
+        r = Run(kFfprobe + " -show_entries stream=codec_type:chapter_tags=title -of csv=p=0 " + output);
+        EXPECT_EQ(r.out, "video\nOne\nTwo\n") << output;
+    }
+}
 
 struct ByteCase {
     const char* name;

@@ -81,5 +81,5 @@ yc_add_media_test(media_contact_sheet_tests SOURCES media_contact_sheet_test.cpp
 yc_add_media_test(ycfilter_output_options_tests SOURCES ycfilter_output_options_test.cpp YCFILTER FFMPEG)
 
 # Whether an input was read to its end, irregular timing into every
-# encoder.
+# encoder, MP4 chapters through a pipe.
 yc_add_media_test(media_input_ends_tests SOURCES media_input_ends_test.cpp YCFILTER FFMPEG)

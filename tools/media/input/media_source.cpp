@@ -7,6 +7,7 @@
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/media/ffmpeg/stream_kinds.h"
+#include "tools/media/input/chapter_track.h"
 #include "tools/media/input/seek_plan.h"
 #include "tools/media/input/stream_properties.h"
 
@@ -105,7 +106,7 @@ void MediaSource::Open(bool allow_seek) {
     for (unsigned i = 0; i < format()->nb_streams; ++i) {
         const AVStream* stream = format()->streams[i];
         const AVMediaType type = stream->codecpar->codec_type;
-        if (KindOf(type).fate != StreamKind::Fate::Copied) continue;
+        if (KindOf(type).fate != StreamKind::Fate::Copied || IsChapterTrack(*format(), *stream)) continue;
         CopiedStream copy;
         copy.parameters.reset(avcodec_parameters_alloc());
         if (!copy.parameters || avcodec_parameters_copy(copy.parameters.get(), stream->codecpar) < 0)

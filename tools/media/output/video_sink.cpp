@@ -36,6 +36,16 @@ AVDictionary* CopyTags(const AVDictionary* from) {
 bool HoldsPicturesOnly(const AVOutputFormat* container) {
     return container->audio_codec == AV_CODEC_ID_NONE && container->subtitle_codec == AV_CODEC_ID_NONE;
 }
+// The way out through Matroska, `advice`, when a Matroska file would take
+// the stream this output cannot; nothing when the output is Matroska
+// already or Matroska would refuse it too.
+std::string MatroskaAdvice(const AVOutputFormat* output, AVCodecID codec, bool matroska_only,
+                           const std::string& advice) {
+    if (std::strcmp(output->name, "matroska") == 0) return {};
+    const AVOutputFormat* matroska = av_guess_format("matroska", nullptr, nullptr);
+    if (matroska == nullptr || (!matroska_only && !ContainerTakes(matroska, codec))) return {};
+    return advice;
+}
 // Options that let a muxer which would go back to patch its header write
 // front to back instead: MP4 and QuickTime as fragments, the index first
 // and empty. Without an edit list, video with B-frames starts as late as
@@ -225,14 +235,15 @@ void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& sourc
                                : std::string()) +
                     kind.option + " none drops it");
             }
+            const bool matroska_only = kind.holders == StreamKind::Holders::MatroskaOnly;
             if (!fits && type == AVMEDIA_TYPE_SUBTITLE)
                 throw std::runtime_error(std::string(avcodec_get_name(id)) + " subtitles (" + stream +
-                                         ") cannot go into " + into + ": " + kind.option +
-                                         " none drops them, .mkv holds them");
+                                         ") cannot go into " + into + ": " + kind.option + " none drops them" +
+                                         MatroskaAdvice(plan.container, id, matroska_only, ", .mkv holds them"));
             if (!fits)
                 throw std::runtime_error("cannot write " + path + ": " + holder + " cannot hold the input's " +
-                                         kind.name + " " + stream + " (" + avcodec_get_name(id) +
-                                         ") unchanged; write .mkv instead");
+                                         kind.name + " " + stream + " (" + avcodec_get_name(id) + ") unchanged" +
+                                         MatroskaAdvice(plan.container, id, matroska_only, "; write .mkv instead"));
             out = avformat_new_stream(muxer_, nullptr);
             if (!out || avcodec_parameters_copy(out->codecpar, copied.parameters.get()) < 0)
                 throw std::runtime_error("out of memory writing " + path);
