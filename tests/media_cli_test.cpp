@@ -490,6 +490,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "in.mpg",
                  "out.mpg",
                  {"codec_name=mpeg2video", "field_order=bb"}},
+        // The pictures decide where the container's field order disagrees.
+        KeptCase{"progressive pictures in a container saying interlaced",
+                 "FFMPEG " + kSmallClip + "-c:v libx264 p.mkv && FFMPEG -i p.mkv -c copy -field_order bb in.mkv",
+                 "in.mkv",
+                 "out.mkv",
+                 {"field_order=progressive"}},
+        KeptCase{"interlaced pictures in a container saying progressive",
+                 "FFMPEG -f lavfi -i testsrc2=size=720x576:rate=25 -t 0.2 -vf setfield=tff -c:v mpeg2video "
+                 "-flags +ildct+ilme -top 1 i.mkv && FFMPEG -i i.mkv -c copy -field_order progressive in.mkv",
+                 "in.mkv",
+                 "out.mkv",
+                 {"field_order=tt"}},
         KeptCase{"time code and tags",
                  "FFMPEG " + kSmallClip +
                      "-c:v libx264 -timecode 01:00:00:00 -metadata title=Holiday "

@@ -7,9 +7,19 @@ namespace yc {
 
 void CopyStreamProperties(const AVFormatContext& format, const AVStream& video, const AVFrame& picture,
                           FrameRange range, int64_t offset, StreamInfo& info) {
-    info.field_order = video.codecpar->field_order;
-    if (info.field_order == AV_FIELD_UNKNOWN && picture.interlaced_frame)
-        info.field_order = picture.top_field_first ? AV_FIELD_TT : AV_FIELD_BB;
+    // The pictures say whether they are interlaced, as FFmpeg's own tool
+    // takes it: a container's field order that disagrees with them is
+    // wrong. Where both agree on the first field, the container's finer
+    // order (TB against TT) stays.
+    const AVFieldOrder declared = video.codecpar->field_order;
+    if (!picture.interlaced_frame) {
+        info.field_order = AV_FIELD_PROGRESSIVE;
+    } else {
+        const bool declared_top_first = declared == AV_FIELD_TT || declared == AV_FIELD_TB;
+        const bool declared_bottom_first = declared == AV_FIELD_BB || declared == AV_FIELD_BT;
+        info.field_order = picture.top_field_first ? (declared_top_first ? declared : AV_FIELD_TT)
+                                                   : (declared_bottom_first ? declared : AV_FIELD_BB);
+    }
     info.video_disposition = video.disposition;
     AVDictionary* metadata = nullptr;
     av_dict_copy(&metadata, video.metadata, 0);
