@@ -234,17 +234,20 @@ std::vector<uint8_t> Nut(size_t data, uint64_t distance) {
     return bytes;
 }
 
-// The checks over whole byte patterns, both as kept from a pipe (the
-// ends only) and with everything kept.
+// The checks over byte patterns as a reader keeps them: the length and
+// the bytes at both ends.
 TEST_P(ContainerEnd, SaysWhatIsMissing) {
     const ByteCase& c = GetParam();
+    const AVInputFormat* format = av_find_input_format(c.format);
+    ASSERT_NE(format, nullptr);
+    // Nothing known of the input (a file that could not be opened again):
+    // nothing to say.
+    EXPECT_EQ(MissingEnd(*format, InputEnds(), c.last_packet_end), "");
     InputEnds ends;
     ends.size = static_cast<int64_t>(c.bytes.size());
     ends.head.assign(c.bytes.begin(),
                      c.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(c.bytes.size(), kHeadBytes)));
     ends.tail.assign(c.bytes.end() - static_cast<std::ptrdiff_t>(std::min(c.bytes.size(), kTailBytes)), c.bytes.end());
-    const AVInputFormat* format = av_find_input_format(c.format);
-    ASSERT_NE(format, nullptr);
     const std::string missing = MissingEnd(*format, ends, c.last_packet_end);
     if (c.missing == nullptr)
         EXPECT_EQ(missing, "");

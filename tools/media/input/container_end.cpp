@@ -36,6 +36,7 @@ std::string MissingNutIndex(const InputEnds& ends) {
     constexpr uint64_t kIndexStartCode = 0x4E58DD672F23E64EULL;  // "NX" and the index's own code
     constexpr int64_t kPointerAndChecksum = 12;
     const std::string missing = "it ends without the index that ends a whole NUT stream";
+    if (ends.size < 0) return {};
     if (ends.size < kPointerAndChecksum) return missing;
     const std::vector<uint8_t> pointer = ends.At(ends.size - kPointerAndChecksum, 8);
     if (pointer.empty()) return {};  // the end was not kept
