@@ -96,8 +96,8 @@ struct Delivered {
     bool seeked = false;
 };
 
-Delivered Drain(const fs::path& path, FrameRange range, bool seek) {
-    MediaSource source(path.string(), range, 0, false, std::nullopt, seek);
+Delivered Drain(const fs::path& path, FrameRange range, bool seek, TimeSpan span = {}) {
+    MediaSource source(path.string(), range, 0, false, std::nullopt, seek, {}, span);
     Delivered out;
     out.seeked = source.seeked();
     for (const Chapter& chapter : source.info().chapters) out.chapters.push_back({chapter.start, chapter.end});
@@ -204,17 +204,22 @@ const IrregularClip kIrregularClips[] = {
     {"y4m_regular", "y4m", kRegular, "-an -c:v wrapped_avframe", true},
 };
 
+void MakeIrregularClip(const IrregularClip& clip, const fs::path& path) {
+    const std::string command = std::string(FFMPEG_PATH) +
+                                " -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i sine -t 11 -vf \"" +
+                                clip.video + "\" -fps_mode passthrough -pix_fmt yuv420p " + clip.codecs + " " +
+                                path.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 class SeekingWithMissingPictures : public ::testing::TestWithParam<IrregularClip> {};
 
 TEST_P(SeekingWithMissingPictures, DeliversThePicturesAskedFor) {
     const IrregularClip& clip = GetParam();
     fs::create_directories(Scratch());
     const fs::path path = Scratch() / (std::string(clip.name) + "." + clip.extension);
-    const std::string command = std::string(FFMPEG_PATH) +
-                                " -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i sine -t 11 -vf \"" +
-                                clip.video + "\" -fps_mode passthrough -pix_fmt yuv420p " + clip.codecs + " " +
-                                path.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    MakeIrregularClip(clip, path);
+    if (::testing::Test::HasFatalFailure()) return;
     const FrameRange range{200, 203};
     const Delivered reference = Drain(path, range, false);
     const Delivered seeking = Drain(path, range, true);
@@ -226,6 +231,66 @@ TEST_P(SeekingWithMissingPictures, DeliversThePicturesAskedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SeekingWithMissingPictures, ::testing::ValuesIn(kIrregularClips),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Choosing by time (--start, --duration): a seek to the keyframe before the
+// start on every seekable file, whatever its frame numbering, and the same
+// pictures and sound as decoding from the start and cutting by timestamp.
+struct TimedCut {
+    const char* name;
+    IrregularClip clip;
+    TimeSpan span;    // microseconds, from the input's start (its earliest stream)
+    size_t pictures;  // how many are chosen
+};
+
+const TimedCut kTimedCuts[] = {
+    {"mkv_dropped_at_a_picture", kIrregularClips[0], {8'000'000, 200'000}, 5},
+    {"mkv_dropped_between_pictures", kIrregularClips[0], {8'010'000, 200'000}, 5},
+    {"webm_dropped", kIrregularClips[1], {6'000'000, 400'000}, 10},
+    {"ts_dropped_from_its_own_start", kIrregularClips[3], {8'000'000, 120'000}, 3},
+    {"mp4_stretched", kIrregularClips[7], {9'000'000, 80'000}, 2},
+    {"mkv_to_the_end", kIrregularClips[0], {10'510'000, std::nullopt}, 12},
+    {"y4m_without_sound", kIrregularClips[9], {4'000'000, 80'000}, 2},
+};
+
+class CuttingByTime : public ::testing::TestWithParam<TimedCut> {};
+
+TEST_P(CuttingByTime, SeeksAndKeepsThePicturesFromTheStartOn) {
+    const TimedCut& cut = GetParam();
+    fs::create_directories(Scratch());
+    const fs::path path = Scratch() / (std::string(cut.name) + "." + cut.clip.extension);
+    MakeIrregularClip(cut.clip, path);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Delivered reference = Drain(path, {}, false, cut.span);
+    const Delivered seeking = Drain(path, {}, true, cut.span);
+    EXPECT_TRUE(seeking.seeked) << "a seekable file is sought by time";
+    ASSERT_EQ(reference.pictures.size(), cut.pictures);
+    EXPECT_TRUE(seeking.pictures == reference.pictures) << "seeking delivered other pictures";
+    EXPECT_EQ(seeking.frame_pts, reference.frame_pts);
+    EXPECT_EQ(seeking.packets, reference.packets);
+    // Every sound packet lies within the span, shifted to the output's start.
+    MediaSource probe(path.string(), {}, 0, false, std::nullopt, true, {}, cut.span);
+    const AVRational video_base = probe.info().time_base;
+    // The output starts at TIME: its first picture is the first at or after
+    // it, less than a frame (40 ms) later.
+    ASSERT_FALSE(seeking.frame_pts.empty());
+    const int64_t first_picture = av_rescale_q(seeking.frame_pts.front(), video_base, kMicroseconds);
+    EXPECT_GE(first_picture, 0);
+    EXPECT_LT(first_picture, 40'000);
+    if (std::string(cut.clip.extension) == "y4m") return;
+    ASSERT_FALSE(probe.info().copied.empty());
+    const AVRational sound_base = probe.info().copied[0].time_base;
+    ASSERT_FALSE(seeking.packets.empty()) << "the sound was not kept";
+    for (const std::vector<int64_t>& packet : seeking.packets) {
+        const int64_t time = av_rescale_q(packet[1], sound_base, kMicroseconds);
+        EXPECT_GE(time, 0);
+        if (cut.span.duration) {
+            EXPECT_LT(time, *cut.span.duration);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CuttingByTime, ::testing::ValuesIn(kTimedCuts),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The plan itself: what it refuses and the target it computes.
