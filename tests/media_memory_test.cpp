@@ -60,13 +60,18 @@ PeakRun RunMeasured(const std::string& command, const fs::path& dir) {
 struct FarApartCase {
     const char* name;
     const char* command;  // APART is the input, out.mkv the output
-    int sound_packets;    // written to out.mkv
+    int pictures;         // written to out.mkv
+    int sound_packets;
 };
 
 const FarApartCase kFarApartCases[] = {
-    {"file", "YCFILTER velmar APART out.mkv", kSoundPackets},
-    {"sound_dropped", "YCFILTER velmar --audio none APART out.mkv", 0},
-    {"pipes", "cat APART | YCFILTER velmar - --format matroska - > out.mkv", kSoundPackets},
+    {"file", "YCFILTER velmar APART out.mkv", 2, kSoundPackets},
+    {"sound_dropped", "YCFILTER velmar --audio none APART out.mkv", 2, 0},
+    {"pipes", "cat APART | YCFILTER velmar - --format matroska - > out.mkv", 2, kSoundPackets},
+    // The second picture decides where the sound ends or starts.
+    {"range_closed_by_the_second_picture", "YCFILTER velmar --frames 0:1 APART out.mkv", 1, 150'000},
+    {"range_opened_by_the_second_picture", "cat APART | YCFILTER velmar --frames 1: - --format matroska - > out.mkv", 1,
+     250},
 };
 
 class FarApartPictures : public ::testing::TestWithParam<FarApartCase> {};
@@ -97,7 +102,8 @@ TEST_P(FarApartPictures, SoundBetweenThemFlowsOnWithinBoundedMemory) {
                    dir);
     ASSERT_EQ(counted.exit_code, 0) << counted.err;
     const std::string expected =
-        "video,2\n" + (c.sound_packets > 0 ? "audio," + std::to_string(c.sound_packets) + "\n" : std::string());
+        "video," + std::to_string(c.pictures) + "\n" +
+        (c.sound_packets > 0 ? "audio," + std::to_string(c.sound_packets) + "\n" : std::string());
     EXPECT_EQ(counted.out, expected);
     fs::remove_all(dir);
 }

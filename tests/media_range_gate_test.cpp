@@ -14,10 +14,11 @@ namespace yc {
 namespace {
 
 // One thing read from the input, all times in milliseconds: a packet of
-// the sound (input stream 1), a picture (its index), or the video's end; or
-// a look at what has gone out so far (shown as "|" among what went out).
+// the sound (input stream 1), a picture (its index), or the video's end;
+// the first picture not read yet (its index); or a look at what has gone out
+// so far, shown among what went out as "|" and the count of packets held.
 struct GateEvent {
-    enum Kind { Packet, Picture, VideoEnd, Look } kind;
+    enum Kind { Packet, Picture, VideoEnd, Unread, Look } kind;
     int64_t time_ms = 0;
     int64_t index = 0;
 };
@@ -26,6 +27,7 @@ GateEvent Sound(int64_t ms) { return {GateEvent::Packet, ms, 0}; }
 GateEvent Picture(int64_t index, int64_t ms) { return {GateEvent::Picture, ms, index}; }
 GateEvent VideoEnd() { return {GateEvent::VideoEnd, 0, 0}; }
 GateEvent Look() { return {GateEvent::Look, 0, 0}; }
+GateEvent UnreadFrom(int64_t index) { return {GateEvent::Unread, 0, index}; }
 
 constexpr int64_t kHour = 3'600'000;
 
@@ -73,20 +75,42 @@ const GateCase kGateCases[] = {
      0,
      {Picture(0, 0), Sound(1000), Sound(2000), Sound(3000), Sound(4000), Sound(5000), Look(), Picture(1, kHour),
       VideoEnd()},
-     {"picture", "sound@1000", "sound@2000", "sound@3000", "|", "sound@4000", "sound@5000", "picture"},
+     {"picture", "sound@1000", "sound@2000", "sound@3000", "|2", "sound@4000", "sound@5000", "picture"},
      false},
     {"a_later_range_start_waits_for_its_first_picture_then_lets_go",
      {1, std::nullopt},
      0,
      {Picture(0, 0), Sound(500), Sound(5000), Look(), Picture(1, 1000), Sound(9000), Look(), VideoEnd()},
-     {"|", "picture", "sound@4000", "|", "sound@8000"},
+     {"|2", "picture", "sound@4000", "|1", "sound@8000"},
      false},
     {"a_range_with_an_end_waits_for_the_picture_that_ends_it",
      {0, 2},
      0,
      {Picture(0, 0), Sound(1000), Sound(5000), Look(), Picture(1, kHour - 40), Sound(kHour), Picture(2, kHour)},
-     {"picture", "|", "sound@1000", "sound@5000", "picture"},
+     {"picture", "|2", "sound@1000", "sound@5000", "picture"},
      true},
+    // Sound read far ahead of a deciding picture not read yet: that picture
+    // shows no earlier than ten seconds before it.
+    {"sound_far_before_an_unread_first_picture_is_dropped",
+     {1, std::nullopt},
+     0,
+     {Picture(0, 0), UnreadFrom(1), Sound(1000), Sound(5000), Sound(20000), Look(), Picture(1, kHour), VideoEnd()},
+     {"|1", "picture"},
+     false},
+    {"sound_far_before_an_unread_closing_picture_goes_on",
+     {0, 2},
+     0,
+     {Picture(0, 0), UnreadFrom(2), Sound(1000), Sound(5000), Sound(20000), Look(), Picture(1, kHour - 40),
+      Picture(2, kHour)},
+     {"picture", "sound@1000", "sound@5000", "|1", "sound@20000", "picture"},
+     false},
+    {"a_closing_picture_already_read_keeps_the_sound_waiting",
+     {0, 2},
+     0,
+     {Picture(0, 0), UnreadFrom(3), Sound(1000), Sound(5000), Sound(20000), Look(), Picture(1, kHour - 40),
+      Picture(2, kHour)},
+     {"picture", "|3", "sound@1000", "sound@5000", "sound@20000", "picture"},
+     false},
     // By time: the span's bounds decide, the output starts at its start.
     {"a_span_keeps_the_sound_within_its_times",
      {0, std::nullopt},
@@ -100,7 +124,7 @@ const GateCase kGateCases[] = {
      {0, std::nullopt},
      100,
      {Picture(0, 100), Sound(600), Sound(1600), Sound(4100), Look(), VideoEnd()},
-     {"sound@500", "|", "sound@3000"},
+     {"sound@500", "|1", "sound@3000"},
      false,
      TimeSpan{1'000'000, std::nullopt}},
     {"a_span_from_the_start_ends_after_its_duration",
@@ -151,9 +175,13 @@ TEST_P(Gating, KeepsTheCopiedPacketsToTheChosenPictures) {
                 gate.PassPicture(std::make_unique<VideoFrame>());
         } else if (event.kind == GateEvent::VideoEnd) {
             gate.VideoEnded();
+        } else if (event.kind == GateEvent::Unread) {
+            gate.PicturesUnreadFrom(event.index);
         } else {
             TakeAll(gate, out);
-            out.push_back("|");
+            std::string look = "|";
+            look += std::to_string(gate.held_count());
+            out.push_back(look);
         }
     }
     TakeAll(gate, out);

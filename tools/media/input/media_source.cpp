@@ -191,6 +191,7 @@ void MediaSource::ResetState() {
     demux_ended_ = false;
     frames_seen_ = 0;
     frames_counted_ = true;
+    video_pending_ = 0;
     last_pts_ = AV_NOPTS_VALUE;
     frame_step_ = 1;
     errors_before_ = 0;
@@ -288,6 +289,7 @@ bool MediaSource::Seekable() const {
 // packets start over from the new position.
 void MediaSource::RestartAfterSeek() {
     decoder_->Flush();
+    video_pending_ = 0;
     gate_.ClearHeld();
     demux_ended_ = false;
     decoder_flushed_ = false;
@@ -439,7 +441,10 @@ void MediaSource::CheckComplete() {
 MediaSource::Decoded MediaSource::Decode(bool until_packets_ready) {
     while (true) {
         int error = decoder_->Receive(*frame_);
-        if (error == 0) return Decoded::Picture;
+        if (error == 0) {
+            video_pending_ = std::max<int64_t>(0, video_pending_ - 1);
+            return Decoded::Picture;
+        }
         if (error == AVERROR_EOF) return Decoded::End;
         if (error != AVERROR(EAGAIN)) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
         if (decoder_flushed_) return Decoded::End;
@@ -455,6 +460,7 @@ MediaSource::Decoded MediaSource::Decode(bool until_packets_ready) {
         if (packet_->stream_index == video_index_) {
             error = decoder_->Send(packet_);
             av_packet_unref(packet_);
+            ++video_pending_;
             if (error < 0) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
         } else {
             RouteCopiedPacket();
@@ -471,6 +477,11 @@ void MediaSource::RouteCopiedPacket() {
     PacketPtr packet(av_packet_alloc());
     if (!packet) throw std::runtime_error("out of memory reading " + path_);
     av_packet_move_ref(packet.get(), packet_);
+    // The pictures still to come from packets not read yet: those after the
+    // ones handled, the one waiting and those inside the decoder. Unknown
+    // while a seek looks for its landing, or after a seek by time.
+    const bool numbered = !seeking_ && frames_counted_;
+    gate_.PicturesUnreadFrom(numbered ? frames_seen_ + (have_frame_ ? 1 : 0) + video_pending_ : INT64_MAX);
     if (seeking_ && first_copied_time_[static_cast<size_t>(copied)] == INT64_MAX) {
         const int64_t time = gate_.PacketTime(*packet);
         first_copied_time_[static_cast<size_t>(copied)] = time == AV_NOPTS_VALUE ? INT64_MIN : time;

@@ -104,6 +104,9 @@ private:
     bool decoder_flushed_ = false;
     bool demux_ended_ = false;
     int64_t frames_seen_ = 0;
+    // Video packets sent to the decoder since the last flush whose pictures
+    // have not come out (a packet gives at most one picture).
+    int64_t video_pending_ = 0;
     bool frames_counted_ = true;  // frames_seen_ counts from picture 0 (not after a seek by time)
     int64_t last_pts_ = AV_NOPTS_VALUE;
     int64_t frame_step_ = 1;  // one frame in the video time base

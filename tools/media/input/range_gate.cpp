@@ -42,12 +42,27 @@ void RangeGate::Packet(PacketPtr packet) {
         }
     }
     held_.push_back(std::move(packet));
-    if (Decided()) ReleaseBeyondWindow(time);
+    if (Decided())
+        ReleaseBeyondWindow(time);
+    else
+        DecideBeforeUnreadPicture(time);
 }
 
 void RangeGate::ReleaseBeyondWindow(int64_t newest) {
     if (newest == AV_NOPTS_VALUE) return;
     ReleaseHeldBefore(newest - kHeldWindow + 1);
+}
+
+void RangeGate::DecideBeforeUnreadPicture(int64_t newest) {
+    if (newest == AV_NOPTS_VALUE) return;
+    // Picture A or picture B of A:B shows at or after `bound`, so what lies
+    // before it is before A (dropped) or before B (kept).
+    const int64_t bound = newest - kInterleaveSlack;
+    if (!started_ && range_.first > 0) {
+        if (unread_from_ <= range_.first) DropHeldBefore(bound);
+    } else if (started_ && range_.end && unread_from_ <= *range_.end) {
+        ReleaseHeldBefore(bound);
+    }
 }
 
 RangeGate::Place RangeGate::PlaceOf(int64_t index, int64_t time) const {

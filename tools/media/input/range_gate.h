@@ -7,8 +7,12 @@
 // range that has begun and has no end) still wait for the next picture, so
 // that they go out in time order with the pictures, but only within a
 // window of kHeldWindow: pictures far apart (an hour of sound between two
-// pictures) do not hold the sound back. Packets let through have their
-// timestamps shifted by the offset that makes the output start at time 0.
+// pictures) do not hold the sound back. Packets that still wait for the
+// first or the closing picture of a range are decided by time once they lie
+// more than kInterleaveSlack before the newest packet read, provided that
+// picture has not been read yet (see PicturesUnreadFrom). Packets let
+// through have their timestamps shifted by the offset that makes the output
+// start at time 0.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,10 @@ public:
     // How far (in microseconds) decided packets may run ahead of the next
     // picture before they go out without it.
     static constexpr int64_t kHeldWindow = 2'000'000;
+    // Containers interleave their streams by time: a picture not yet read
+    // shows no earlier than this before a packet read ahead of it (FFmpeg's
+    // muxers keep within 10 s, their max_interleave_delta).
+    static constexpr int64_t kInterleaveSlack = 10'000'000;
 
     // Where a picture lies against the range.
     enum class Place { Before, Within, After };
@@ -47,6 +55,10 @@ public:
 
     // A packet of a copied stream, as read (its stream_index the input's).
     void Packet(PacketPtr packet);
+    // The pictures numbered `index` and later (counted from 0) are not read
+    // yet: their packets lie further on in the input. INT64_MAX (the
+    // default) when the numbering is not known.
+    void PicturesUnreadFrom(int64_t index) { unread_from_ = index; }
     // The picture `index` (counted from 0) shown at `time` microseconds:
     // the held packets before it go out (or are dropped before the range),
     // and a picture after the range closes the copied streams' span.
@@ -83,6 +95,9 @@ private:
     bool Decided() const { return !span_.empty() || (started_ && !range_.end); }
     // Lets out the decided packets more than kHeldWindow before `newest`.
     void ReleaseBeyondWindow(int64_t newest);
+    // Decides the packets more than kInterleaveSlack before `newest` when
+    // the picture that decides them is not read yet.
+    void DecideBeforeUnreadPicture(int64_t newest);
     Place PlaceOf(int64_t index, int64_t time) const;
 
     FrameRange range_;
@@ -98,6 +113,7 @@ private:
     int64_t end_time_ = INT64_MAX;
     int64_t offset_ = 0;
     bool started_ = false;
+    int64_t unread_from_ = INT64_MAX;
     std::vector<bool> past_end_;  // per copied stream
 };
 
