@@ -28,17 +28,18 @@ struct Recipe {
     const char* name;
     const char* extension;
     const char* codecs;      // ffmpeg's options for the video and sound codecs
+    bool indexed;            // the container indexes every frame: --frames may seek
     bool subtitles = false;  // a subtitle every half second too
 };
 
 const Recipe kRecipes[] = {
-    {"h264_mp4", "mp4", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac"},
-    {"h264_mkv", "mkv", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac -c:s srt", true},
-    {"h264_ts", "ts", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac"},
-    {"mpeg4_avi", "avi", "-c:v mpeg4 -q:v 4 -c:a pcm_s16le"},
-    {"vp9_webm", "webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus"},
-    {"prores_mov", "mov", "-c:v prores_ks -c:a pcm_s16le"},
-    {"ffv1_mkv", "mkv", "-c:v ffv1 -c:a flac -c:s ass", true},
+    {"h264_mp4", "mp4", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac", true},
+    {"h264_mkv", "mkv", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac -c:s srt", false, true},
+    {"h264_ts", "ts", "-c:v libx264 -bf 2 -sc_threshold 0 -c:a aac", false},
+    {"mpeg4_avi", "avi", "-c:v mpeg4 -q:v 4 -c:a pcm_s16le", true},
+    {"vp9_webm", "webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus", false},
+    {"prores_mov", "mov", "-c:v prores_ks -c:a pcm_s16le", true},
+    {"ffv1_mkv", "mkv", "-c:v ffv1 -c:a flac -c:s ass", false, true},
 };
 
 // One directory per test process: ctest runs the cases as processes side by
@@ -95,8 +96,8 @@ struct Delivered {
     bool seeked = false;
 };
 
-Delivered Drain(const fs::path& path, FrameRange range, bool seek) {
-    MediaSource source(path.string(), range, 0, false, std::nullopt, seek);
+Delivered Drain(const fs::path& path, FrameRange range, bool seek, TimeSpan span = {}) {
+    MediaSource source(path.string(), range, 0, false, std::nullopt, seek, {}, span);
     Delivered out;
     out.seeked = source.seeked();
     for (const Chapter& chapter : source.info().chapters) out.chapters.push_back({chapter.start, chapter.end});
@@ -149,7 +150,8 @@ TEST_P(SeekingMatchesDecodingFromTheStart, SamePicturesPacketsAndChapters) {
     const size_t expected_frames = static_cast<size_t>((c.end > 0 ? c.end : kFrames) - c.first);
     ASSERT_EQ(reference.frame_pts.size(), expected_frames);
     EXPECT_FALSE(reference.seeked);
-    EXPECT_EQ(seeking.seeked, c.expect_seek) << "seeking was expected to be " << (c.expect_seek ? "used" : "skipped");
+    const bool expect_seek = c.expect_seek && recipe.indexed;
+    EXPECT_EQ(seeking.seeked, expect_seek) << "seeking was expected to be " << (expect_seek ? "used" : "skipped");
     EXPECT_EQ(seeking.frame_pts, reference.frame_pts);
     EXPECT_TRUE(seeking.pictures == reference.pictures) << "the decoded pictures differ";
     EXPECT_FALSE(reference.packets.empty()) << "the sound was not kept";
@@ -170,6 +172,126 @@ INSTANTIATE_TEST_SUITE_P(Codecs, SeekingMatchesDecodingFromTheStart,
                              const SeekCase& c = std::get<1>(param_info.param);
                              return std::string(recipe.name) + "_from_" + std::to_string(c.first);
                          });
+
+// Recordings whose timing looks regular but where a picture is missing (or
+// lasts longer) before the first one chosen: seeking by time would land on a
+// neighbour of the picture asked for. Only where the container accounts for
+// every frame may --frames jump; elsewhere it decodes from the start.
+struct IrregularClip {
+    const char* name;
+    const char* extension;
+    const char* video;   // the video filter that shapes the timing
+    const char* codecs;  // video and sound codecs
+    bool expect_seek;
+};
+
+constexpr const char* kDropPicture100 = "select='not(eq(n\\,100))'";
+constexpr const char* kSlowStretch = "setpts='(N+min(N\\,100)-min(N\\,50))/25/TB'";  // 50..99 at half rate
+constexpr const char* kRegular = "null";
+constexpr const char* kH264 = "-c:v libx264 -g 25 -c:a aac";
+
+const IrregularClip kIrregularClips[] = {
+    {"mkv_dropped", "mkv", kDropPicture100, kH264, false},
+    {"webm_dropped", "webm", kDropPicture100, "-c:v libvpx-vp9 -deadline realtime -g 25 -c:a libopus", false},
+    {"nut_dropped", "nut", kDropPicture100, kH264, false},
+    {"ts_dropped", "ts", kDropPicture100, kH264, false},
+    {"mp4_dropped", "mp4", kDropPicture100, kH264, false},
+    {"avi_dropped", "avi", kDropPicture100, "-c:v mpeg4 -g 25 -c:a pcm_s16le", false},
+    {"mkv_stretched", "mkv", kSlowStretch, kH264, false},
+    {"mp4_stretched", "mp4", kSlowStretch, kH264, false},
+    // Where the numbering is known, the jump stays.
+    {"mp4_regular", "mp4", kRegular, kH264, true},
+    {"y4m_regular", "y4m", kRegular, "-an -c:v wrapped_avframe", true},
+};
+
+void MakeIrregularClip(const IrregularClip& clip, const fs::path& path) {
+    const std::string command = std::string(FFMPEG_PATH) +
+                                " -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i sine -t 11 -vf \"" +
+                                clip.video + "\" -fps_mode passthrough -pix_fmt yuv420p " + clip.codecs + " " +
+                                path.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+class SeekingWithMissingPictures : public ::testing::TestWithParam<IrregularClip> {};
+
+TEST_P(SeekingWithMissingPictures, DeliversThePicturesAskedFor) {
+    const IrregularClip& clip = GetParam();
+    fs::create_directories(Scratch());
+    const fs::path path = Scratch() / (std::string(clip.name) + "." + clip.extension);
+    MakeIrregularClip(clip, path);
+    if (::testing::Test::HasFatalFailure()) return;
+    const FrameRange range{200, 203};
+    const Delivered reference = Drain(path, range, false);
+    const Delivered seeking = Drain(path, range, true);
+    ASSERT_EQ(reference.pictures.size(), 3u);
+    EXPECT_EQ(seeking.seeked, clip.expect_seek);
+    EXPECT_TRUE(seeking.pictures == reference.pictures) << "seeking delivered other pictures than frames 200 to 202";
+    EXPECT_EQ(seeking.frame_pts, reference.frame_pts);
+    EXPECT_EQ(seeking.packets, reference.packets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SeekingWithMissingPictures, ::testing::ValuesIn(kIrregularClips),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Choosing by time (--start, --duration): a seek to the keyframe before the
+// start on every seekable file, whatever its frame numbering, and the same
+// pictures and sound as decoding from the start and cutting by timestamp.
+struct TimedCut {
+    const char* name;
+    IrregularClip clip;
+    TimeSpan span;    // microseconds, from the input's start (its earliest stream)
+    size_t pictures;  // how many are chosen
+};
+
+const TimedCut kTimedCuts[] = {
+    {"mkv_dropped_at_a_picture", kIrregularClips[0], {8'000'000, 200'000}, 5},
+    {"mkv_dropped_between_pictures", kIrregularClips[0], {8'010'000, 200'000}, 5},
+    {"webm_dropped", kIrregularClips[1], {6'000'000, 400'000}, 10},
+    {"ts_dropped_from_its_own_start", kIrregularClips[3], {8'000'000, 120'000}, 3},
+    {"mp4_stretched", kIrregularClips[7], {9'000'000, 80'000}, 2},
+    {"mkv_to_the_end", kIrregularClips[0], {10'510'000, std::nullopt}, 12},
+    {"y4m_without_sound", kIrregularClips[9], {4'000'000, 80'000}, 2},
+};
+
+class CuttingByTime : public ::testing::TestWithParam<TimedCut> {};
+
+TEST_P(CuttingByTime, SeeksAndKeepsThePicturesFromTheStartOn) {
+    const TimedCut& cut = GetParam();
+    fs::create_directories(Scratch());
+    const fs::path path = Scratch() / (std::string(cut.name) + "." + cut.clip.extension);
+    MakeIrregularClip(cut.clip, path);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Delivered reference = Drain(path, {}, false, cut.span);
+    const Delivered seeking = Drain(path, {}, true, cut.span);
+    EXPECT_TRUE(seeking.seeked) << "a seekable file is sought by time";
+    ASSERT_EQ(reference.pictures.size(), cut.pictures);
+    EXPECT_TRUE(seeking.pictures == reference.pictures) << "seeking delivered other pictures";
+    EXPECT_EQ(seeking.frame_pts, reference.frame_pts);
+    EXPECT_EQ(seeking.packets, reference.packets);
+    // Every sound packet lies within the span, shifted to the output's start.
+    MediaSource probe(path.string(), {}, 0, false, std::nullopt, true, {}, cut.span);
+    const AVRational video_base = probe.info().time_base;
+    // The output starts at TIME: its first picture is the first at or after
+    // it, less than a frame (40 ms) later.
+    ASSERT_FALSE(seeking.frame_pts.empty());
+    const int64_t first_picture = av_rescale_q(seeking.frame_pts.front(), video_base, kMicroseconds);
+    EXPECT_GE(first_picture, 0);
+    EXPECT_LT(first_picture, 40'000);
+    if (std::string(cut.clip.extension) == "y4m") return;
+    ASSERT_FALSE(probe.info().copied.empty());
+    const AVRational sound_base = probe.info().copied[0].time_base;
+    ASSERT_FALSE(seeking.packets.empty()) << "the sound was not kept";
+    for (const std::vector<int64_t>& packet : seeking.packets) {
+        const int64_t time = av_rescale_q(packet[1], sound_base, kMicroseconds);
+        EXPECT_GE(time, 0);
+        if (cut.span.duration) {
+            EXPECT_LT(time, *cut.span.duration);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CuttingByTime, ::testing::ValuesIn(kTimedCuts),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The plan itself: what it refuses and the target it computes.
 TEST(SeekPlan, TargetIsFirstTimestampPlusWholeFrames) {

@@ -70,6 +70,9 @@ yc_add_media_test(media_formats_tests SOURCES media_formats_test.cpp YCFILTER FF
 # --frames A:B by seeking, against decoding from the start.
 yc_add_media_test(media_seek_tests SOURCES media_seek_test.cpp FFMPEG)
 
+# Pictures far apart with sound between them: memory bounded by time.
+yc_add_media_test(media_memory_tests SOURCES media_memory_test.cpp YCFILTER FFMPEG)
+
 # ycfilter between ffmpeg commands: pipes, --format, --loglevel, --version.
 yc_add_media_test(media_pipes_tests SOURCES media_pipes_test.cpp YCFILTER FFMPEG
                   DEFINES PROJECT_VERSION="${PROJECT_VERSION}")

@@ -605,6 +605,31 @@ INSTANTIATE_TEST_SUITE_P(Output, PictureFormats, ::testing::ValuesIn(kPictureCas
 // ---------------------------------------------------------------------------
 // The command line.
 
+struct TimeText {
+    const char* text;
+    int64_t microseconds;  // -1: refused
+};
+
+class TimeParsing : public ::testing::TestWithParam<TimeText> {};
+
+TEST_P(TimeParsing, ReadsFfmpegsDurationSyntax) {
+    const TimeText& c = GetParam();
+    if (c.microseconds < 0) {
+        EXPECT_THROW(ParseTime(c.text, "--start"), std::runtime_error) << c.text;
+        return;
+    }
+    EXPECT_EQ(ParseTime(c.text, "--start"), c.microseconds) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, TimeParsing,
+    ::testing::Values(TimeText{"12", 12'000'000}, TimeText{"1.5", 1'500'000}, TimeText{"0.04", 40'000},
+                      TimeText{"90", 90'000'000}, TimeText{"01:30", 90'000'000}, TimeText{"1:02:03.5", 3'723'500'000},
+                      TimeText{"0:00:00.000001", 1}, TimeText{"00:00:07.25", 7'250'000}, TimeText{"", -1},
+                      TimeText{"-1", -1}, TimeText{"1:60", -1}, TimeText{"1:2:3:4", -1}, TimeText{"1.", -1},
+                      TimeText{".5", -1}, TimeText{"1.2345678", -1}, TimeText{"1.5s", -1}, TimeText{"1:-5", -1},
+                      TimeText{"abc", -1}, TimeText{"99999999999999999999", -1}, TimeText{"1e3", -1}));
+
 struct BitRateText {
     const char* text;
     int64_t bits;  // 0: refused

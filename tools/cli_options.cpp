@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "tools/endpoint_kinds.h"
 #include "tools/frame_limits.h"
@@ -59,7 +60,66 @@ void RefuseOptionsThatDoNotApply(const std::vector<const OptionRow*>& given, con
     }
 }
 
+// Pictures are chosen either by number or by time, not both at once.
+void RefuseFramesWithTimes(const std::vector<const OptionRow*>& given) {
+    const OptionRow* frames = nullptr;
+    const OptionRow* time = nullptr;
+    for (const OptionRow* row : given) {
+        const std::string_view name = row->name;
+        if (name == "--frames") frames = row;
+        if (name == "--start" || name == "--duration") time = row;
+    }
+    if (frames && time)
+        throw std::runtime_error(std::string(time->name) +
+                                 " and --frames cannot be combined: choose the pictures by time or by number");
+}
+
 }  // namespace
+
+int64_t ParseTime(const std::string& text, const std::string& what) {
+    auto refuse = [&]() -> int64_t {
+        throw std::runtime_error(what + " '" + text + "' is not a time: seconds (12, 1.5) or [HH:]MM:SS[.frac]");
+    };
+    // Up to three whole fields separated by colons, the last one with an
+    // optional fraction of up to six digits (microseconds).
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    if (dot != std::string::npos && (fraction.empty() || fraction.size() > 6)) refuse();
+    std::vector<int64_t> fields;
+    for (size_t start = 0;;) {
+        const size_t colon = whole.find(':', start);
+        const std::string field = whole.substr(start, colon - start);
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (field.empty() || field[0] == '-' || error != std::errc() || end != field.data() + field.size()) refuse();
+        fields.push_back(value);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if (fields.size() > 3) refuse();
+    // Minutes and seconds after a colon stay below 60, as in 1:02:03; plain
+    // seconds may be any number.
+    for (size_t i = 1; i < fields.size(); ++i)
+        if (fields[i] >= 60) refuse();
+    int64_t seconds = 0;
+    for (const int64_t field : fields) {
+        if (seconds > (INT64_MAX / 1'000'000 - field) / 60) refuse();
+        seconds = seconds * 60 + field;
+    }
+    int64_t micro = 0;
+    if (!fraction.empty()) {
+        for (const char digit : fraction)
+            if (digit < '0' || digit > '9') refuse();
+        fraction.resize(6, '0');
+        micro = std::stoll(fraction);
+    }
+    // A hundred years is more than any recording; the bound keeps every sum
+    // of times in microseconds far from overflowing.
+    if (seconds > int64_t{100} * 366 * 24 * 3600)
+        throw std::runtime_error(what + " '" + text + "' is too long: at most a hundred years");
+    return seconds * 1'000'000 + micro;
+}
 
 int64_t ParseBitRate(const std::string& text) {
     double number = 0.0;
@@ -128,6 +188,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     options.input = operands[1];
     options.output = operands[2];
     RefuseOptionsThatDoNotApply(given, options);
+    RefuseFramesWithTimes(given);
     if (options.width == 0 && IsRawInput(options.input, false))
         throw std::runtime_error("--size WxH is required for raw frames");
     if (options.pitch && *options.pitch < options.width)

@@ -29,11 +29,13 @@ struct CliOptions {
     std::optional<int> depth;  // --depth: bits per sample of the output
     int64_t first_frame = 0;   // --frames A:B selects A <= frame < B
     std::optional<int64_t> end_frame;
-    bool compare = false;       // --compare: source and result side by side
-    bool overwrite = false;     // --overwrite: replace an existing OUTPUT
-    bool keep_partial = false;  // --keep-partial: publish the frames read before damaged input
-    bool stats = false;         // --stats: busy time of each pipeline stage
-    bool quiet = false;         // --quiet: no progress line
+    std::optional<int64_t> start_time;  // --start TIME, in microseconds from the input's start
+    std::optional<int64_t> duration;    // --duration TIME, in microseconds
+    bool compare = false;               // --compare: source and result side by side
+    bool overwrite = false;             // --overwrite: replace an existing OUTPUT
+    bool keep_partial = false;          // --keep-partial: publish the frames read before damaged input
+    bool stats = false;                 // --stats: busy time of each pipeline stage
+    bool quiet = false;                 // --quiet: no progress line
 
     // Pipes and messages (builds with media support, apart from --version).
     bool version = false;  // --version: versions of ycfilter, its plug-ins and FFmpeg
@@ -78,6 +80,11 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args);
 
 // Parses a whole decimal integer; throws std::runtime_error naming `what`.
 int32_t ParseInteger(const std::string& text, const std::string& what);
+
+// Parses a time as FFmpeg's -ss and -t take it: seconds with an optional
+// fraction (12, 1.5) or [HH:]MM:SS[.frac] (1:02:03.5), into microseconds.
+// Throws std::runtime_error naming `what`; negative times are refused.
+int64_t ParseTime(const std::string& text, const std::string& what);
 
 // Parses a bit rate as FFmpeg writes it: 8M, 2500k, 2.5M or 800000 (bits
 // per second); throws std::runtime_error naming --bitrate.

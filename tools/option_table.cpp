@@ -79,6 +79,11 @@ void SetFrames(const std::string& value, std::string_view, CliOptions& options) 
         throw std::runtime_error("--frames " + value + " selects no frames: A:B needs 0 <= A < B");
 }
 
+template <std::optional<int64_t> CliOptions::*kField>
+void SetTime(const std::string& value, std::string_view name, CliOptions& options) {
+    options.*kField = ParseTime(value, Named(name));
+}
+
 void SetFormat(const std::string& value, std::string_view name, CliOptions& options) {
     RequireText(value, name, "a name (ffmpeg -muxers lists them)");
     options.format = value;
@@ -194,9 +199,16 @@ constexpr std::array kRows = {
     // Which frames, read and written how.
     Valued("--frames", "A:B", kFrames, kFfmpeg,
            "filter only frames A to B-1, counted from 0 (A: or :B for an open end); the output starts at time 0. A "
-           "file is sought to the keyframe before A when its frame rate is constant (checked), exact to the frame; "
-           "else decoded from the start",
+           "file is sought to the keyframe before A only where every frame is accounted for (MP4, MOV, AVI, Y4M at a "
+           "constant rate), else decoded from the start: exact to the picture either way (--start is faster)",
            SetFrames),
+    Valued("--start", "TIME", kFrames, kMediaInput,
+           "filter from TIME on (seconds such as 12.5, or [HH:]MM:SS[.frac], from the input's start; -ss): from the "
+           "keyframe before TIME, exact to the picture at TIME by timestamp; the output starts at time 0",
+           SetTime<&CliOptions::start_time>),
+    Valued("--duration", "TIME", kFrames, kMediaInput,
+           "filter the pictures shown within TIME from the start (or from --start; -t); not with --frames",
+           SetTime<&CliOptions::duration>),
     Valued("--size", "WxH", kFrames, kRawInput, "frame size of raw input (.yc, or - as raw frames)", SetSize),
     Valued("--pitch", "P", kFrames, kEveryRun,
            "row pitch of the host's images in pixels (default: the width rounded up to a multiple of 32)",

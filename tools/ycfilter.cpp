@@ -176,6 +176,7 @@ InputRequest InputRequestOf(const CliOptions& options) {
     request.raw_height = options.height;
     request.pitch = options.pitch;
     request.range = FrameRange{options.first_frame, options.end_frame};
+    request.span = TimeSpan{options.start_time, options.duration};
     request.keep_partial = options.keep_partial;
     request.video_stream = options.video_stream;
     request.threads = ThreadRequestOf(options);

@@ -54,6 +54,16 @@ struct FrameRange {
     std::optional<int64_t> end;
 };
 
+// Which pictures to filter by time, in microseconds from the input's start:
+// from the first shown at or after `start`, up to those shown before
+// `start` + `duration`. Pictures and video only; empty: every picture.
+struct TimeSpan {
+    std::optional<int64_t> start;
+    std::optional<int64_t> duration;
+
+    bool empty() const { return !start && !duration; }
+};
+
 // Where the pipeline's items come from.
 class StreamSource {
 public:

@@ -64,10 +64,11 @@ void MediaSource::Fail(const std::string& what, int error) const {
 }
 
 MediaSource::MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial,
-                         std::optional<int> video_stream, bool seek, ThreadRequest threads)
+                         std::optional<int> video_stream, bool seek, ThreadRequest threads, TimeSpan span)
     : path_(path == "-" ? "standard input" : path),
       url_(path == "-" ? "pipe:0" : path),
       range_(range),
+      span_(span),
       pitch_(pitch),
       keep_partial_(keep_partial),
       video_stream_(video_stream),
@@ -127,7 +128,7 @@ void MediaSource::Open(bool allow_seek) {
     // MPEG-TS recording starting at 1.4 s (or one hour) keeps its length.
     std::vector<AVRational> time_bases;
     for (unsigned i = 0; i < format()->nb_streams; ++i) time_bases.push_back(format()->streams[i]->time_base);
-    gate_.Open(range_, std::move(time_bases), std::move(copied_of_stream), info_.copied.size(),
+    gate_.Open(range_, span_, std::move(time_bases), std::move(copied_of_stream), info_.copied.size(),
                format()->start_time != AV_NOPTS_VALUE ? format()->start_time : 0);
 
     if (!DecodeNextFrame()) {
@@ -151,7 +152,7 @@ void MediaSource::Open(bool allow_seek) {
     if (info_.frame_rate.num <= 0 || info_.frame_rate.den <= 0) info_.frame_rate = AVRational{25, 1};
     info_.aspect = frame_->sample_aspect_ratio.num > 0 ? frame_->sample_aspect_ratio : video->sample_aspect_ratio;
     frame_step_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(info_.frame_rate), info_.time_base));
-    CopyStreamProperties(*format(), *video, *frame_, range_, gate_.offset(), info_);
+    CopyStreamProperties(*format(), *video, *frame_, range_, span_, gate_.offset(), info_);
     // Only an estimate, for the progress line: the stream decides (a
     // container's count includes the empty slots of dropped frames). A
     // pipe is not read ahead to count its frames: the total stays unknown.
@@ -159,13 +160,21 @@ void MediaSource::Open(bool allow_seek) {
     const bool still = IsStillPictureFormat(format()->iformat);
     const int64_t total = pipe && !still ? -1 : EstimateFrameCount(format(), video, info_.frame_rate);
     info_.frame_count_exact = still;
-    if (total >= 0) {
+    const double rate = av_q2d(info_.frame_rate);
+    if (!span_.empty() && !still) {
+        const double start = span_.start ? *span_.start * rate / AV_TIME_BASE : 0.0;
+        const double end = span_.duration ? start + *span_.duration * rate / AV_TIME_BASE
+                           : total >= 0   ? static_cast<double>(total)
+                                          : -1.0;
+        info_.frame_count = end >= 0.0 ? std::max<int64_t>(0, std::llround(std::ceil(end) - std::ceil(start))) : -1;
+    } else if (total >= 0) {
         const int64_t end = range_.end ? std::min(*range_.end, total) : total;
         info_.frame_count = std::max<int64_t>(0, end - range_.first);
     } else if (range_.end) {
         info_.frame_count = *range_.end - range_.first;
     }
-    if (allow_seek && SeekToFirstFrame() == Seek::Failed) {
+    const Seek seek = !allow_seek ? Seek::NotTried : span_.empty() ? SeekToFirstFrame() : SeekToStartTime();
+    if (seek == Seek::Failed) {
         // The seek could not be verified: decode from the start instead,
         // as if it had never been tried.
         Close();
@@ -183,6 +192,8 @@ void MediaSource::ResetState() {
     decoder_flushed_ = false;
     demux_ended_ = false;
     frames_seen_ = 0;
+    frames_counted_ = true;
+    video_pending_ = 0;
     last_pts_ = AV_NOPTS_VALUE;
     frame_step_ = 1;
     errors_before_ = 0;
@@ -218,12 +229,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
     av_frame_unref(frame_);
     have_frame_ = false;
     if (!demuxer_->SeekBefore(video_index_, seek_to)) return Seek::Failed;
-    decoder_->Flush();
-    gate_.ClearHeld();
-    demux_ended_ = false;
-    decoder_flushed_ = false;
-    first_copied_time_.assign(info_.copied.size(), INT64_MAX);
-    seeking_ = true;
+    RestartAfterSeek();
     LandingCheck check(plan, first_pts);
     int64_t previous_pts = AV_NOPTS_VALUE;
     while (true) {
@@ -264,19 +270,121 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
             continue;
         }
         seeking_ = false;
-        // Sound must be there from before the target on: a stream whose
-        // first packet since the seek is later may have lost packets that
-        // lie before the landing point in the file.
-        for (size_t i = 0; i < info_.copied.size(); ++i) {
-            if (info_.copied[i].parameters->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-            if (first_copied_time_[i] != INT64_MAX && first_copied_time_[i] >= time) return Seek::NotTried;
-        }
+        if (!AudioReadSinceSeekFrom(time - 1)) return Seek::NotTried;
         frames_seen_ = range_.first;
         last_pts_ = previous_pts;
         have_frame_ = true;
         seeked_ = true;
         // Decoders may complain about the pictures just after a seek; what
         // matters is what they say from here on.
+        errors_before_ = InputErrorsLogged().count;
+        return Seek::Landed;
+    }
+}
+
+bool MediaSource::Seekable() const {
+    return format()->pb != nullptr && (format()->pb->seekable & AVIO_SEEKABLE_NORMAL) &&
+           !IsStillPictureFormat(format()->iformat);
+}
+
+// Forgets what was read before a seek: the decoder's pictures and the held
+// packets start over from the new position.
+void MediaSource::RestartAfterSeek() {
+    decoder_->Flush();
+    video_pending_ = 0;
+    gate_.ClearHeld();
+    demux_ended_ = false;
+    decoder_flushed_ = false;
+    first_copied_time_.assign(info_.copied.size(), INT64_MAX);
+    seeking_ = true;
+}
+
+// Sound must be there from before `time` on: a stream whose first packet
+// since the seek is later may have lost packets that lie before the landing
+// point in the file.
+bool MediaSource::AudioReadSinceSeekFrom(int64_t time) const {
+    for (size_t i = 0; i < info_.copied.size(); ++i) {
+        if (info_.copied[i].parameters->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        if (first_copied_time_[i] != INT64_MAX && first_copied_time_[i] > time) return false;
+    }
+    return true;
+}
+
+MediaSource::Seek MediaSource::SeekToStartTime() {
+    if (!span_.start || *span_.start <= 0 || !have_frame_ || !Seekable()) return Seek::NotTried;
+    const AVStream& video = *format()->streams[video_index_];
+    const int64_t first_pts = frame_->best_effort_timestamp;
+    const int64_t start = gate_.offset();  // the span's start on the input's time line
+    const int64_t target = av_rescale_q_rnd(start, kMicroseconds, video.time_base,
+                                            static_cast<AVRounding>(AV_ROUND_UP | AV_ROUND_PASS_MINMAX));
+    if (first_pts == AV_NOPTS_VALUE || target <= first_pts) return Seek::NotTried;
+    // As for frames: the keyframe at or before the start, then further back
+    // when the picture found there lies after it or sound may be missing.
+    const int64_t second = av_rescale_q(1, AVRational{1, 1}, video.time_base);
+    int64_t margin = 0;
+    while (true) {
+        const int64_t seek_to = target - margin;
+        if (seek_to <= first_pts) return Seek::Failed;  // that is decoding from the start
+        const Seek result = TrySeekToTime(start, seek_to);
+        if (result != Seek::NotTried) return result;
+        margin = margin < second ? second : 2 * margin;
+    }
+}
+
+// One attempt: NotTried means "landed too late, seek earlier". Pictures
+// before `start` (in microseconds, compared as the range gate compares them)
+// are dropped here; the first at or after it is left for HandleFrame.
+MediaSource::Seek MediaSource::TrySeekToTime(int64_t start, int64_t seek_to) {
+    av_frame_unref(frame_);
+    have_frame_ = false;
+    if (!demuxer_->SeekBefore(video_index_, seek_to)) return Seek::Failed;
+    RestartAfterSeek();
+    const AVRational time_base = format()->streams[video_index_]->time_base;
+    bool landed = false;
+    while (true) {
+        bool decoded = false;
+        try {
+            decoded = DecodeNextFrame();
+        } catch (const std::runtime_error&) {
+            decoded = false;  // decoding from the start says what is wrong, or finds nothing wrong
+        }
+        // Nothing after the landing point: seek earlier. Once landed, the
+        // input ends before the start: nothing is chosen either way.
+        if (!decoded) {
+            seeking_ = false;
+            return landed ? Seek::Failed : Seek::NotTried;
+        }
+#if defined(AV_FRAME_FLAG_KEY)
+        const bool keyframe = (frame_->flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+        const bool keyframe = frame_->key_frame != 0;
+#endif
+        const int64_t pts = frame_->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) {
+            seeking_ = false;
+            return Seek::Failed;
+        }
+        // Pictures decoded before the first keyframe may lean on pictures
+        // that were skipped: the landing must be a keyframe at or before the start.
+        const int64_t time = av_rescale_q(pts, time_base, kMicroseconds);
+        if (!landed && (!keyframe || time > start)) {
+            seeking_ = false;
+            return Seek::NotTried;
+        }
+        landed = true;
+        if (time < start) {
+            gate_.DropHeldBefore(time);
+            av_frame_unref(frame_);
+            continue;
+        }
+        seeking_ = false;
+        if (!AudioReadSinceSeekFrom(start)) return Seek::NotTried;
+        // Pictures are numbered from here: their count from the start is unknown.
+        frames_seen_ = 0;
+        frames_counted_ = false;
+        last_pts_ = AV_NOPTS_VALUE;
+        have_frame_ = true;
+        seeked_ = true;
         errors_before_ = InputErrorsLogged().count;
         return Seek::Landed;
     }
@@ -292,15 +400,17 @@ void MediaSource::Close() {
     demuxer_.reset();
 }
 
-bool MediaSource::DecodeOrStop() {
+// Decoding for Next(): the copied packets read on the way to the next
+// picture go out as they come, however far apart the pictures are.
+MediaSource::Decoded MediaSource::DecodeOrStop() {
     try {
-        return DecodeNextFrame();
+        return Decode(true);
     } catch (const std::runtime_error& error) {
         std::string problem = error.what();
         if (problem.rfind("cannot ", 0) == 0) problem.erase(0, 7);  // "cannot decode picture 48 of X: ..."
         ReportIncomplete(problem);
         demux_ended_ = true;  // the stream ends here, with a warning
-        return false;
+        return Decoded::End;
     }
 }
 
@@ -329,13 +439,17 @@ void MediaSource::CheckComplete() {
     if (!problem.empty()) ReportIncomplete(problem);
 }
 
-bool MediaSource::DecodeNextFrame() {
+MediaSource::Decoded MediaSource::Decode(bool until_packets_ready) {
     while (true) {
         int error = decoder_->Receive(*frame_);
-        if (error == 0) return true;
-        if (error == AVERROR_EOF) return false;
+        if (error == 0) {
+            video_pending_ = std::max<int64_t>(0, video_pending_ - 1);
+            return Decoded::Picture;
+        }
+        if (error == AVERROR_EOF) return Decoded::End;
         if (error != AVERROR(EAGAIN)) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
-        if (decoder_flushed_) return false;
+        if (decoder_flushed_) return Decoded::End;
+        if (until_packets_ready && gate_.has_ready()) return Decoded::PacketsReady;
         error = demux_ended_ ? AVERROR_EOF : demuxer_->Read(*packet_);
         if (error == AVERROR_EOF) {
             demux_ended_ = true;
@@ -347,6 +461,7 @@ bool MediaSource::DecodeNextFrame() {
         if (packet_->stream_index == video_index_) {
             error = decoder_->Send(packet_);
             av_packet_unref(packet_);
+            ++video_pending_;
             if (error < 0) Fail("cannot decode picture " + std::to_string(frames_seen_ + 1) + " of", error);
         } else {
             RouteCopiedPacket();
@@ -363,6 +478,11 @@ void MediaSource::RouteCopiedPacket() {
     PacketPtr packet(av_packet_alloc());
     if (!packet) throw std::runtime_error("out of memory reading " + path_);
     av_packet_move_ref(packet.get(), packet_);
+    // The pictures still to come from packets not read yet: those after the
+    // ones handled, the one waiting and those inside the decoder. Unknown
+    // while a seek looks for its landing, or after a seek by time.
+    const bool numbered = !seeking_ && frames_counted_;
+    gate_.PicturesUnreadFrom(numbered ? frames_seen_ + (have_frame_ ? 1 : 0) + video_pending_ : INT64_MAX);
     if (seeking_ && first_copied_time_[static_cast<size_t>(copied)] == INT64_MAX) {
         const int64_t time = gate_.PacketTime(*packet);
         first_copied_time_[static_cast<size_t>(copied)] = time == AV_NOPTS_VALUE ? INT64_MIN : time;
@@ -399,10 +519,14 @@ bool MediaSource::Next(StreamItem& item) {
     while (true) {
         if (gate_.Take(item)) return true;
         if (!gate_.video_done()) {
-            if (!have_frame_ && !DecodeOrStop()) {
-                CheckComplete();
-                gate_.VideoEnded();
-                continue;
+            if (!have_frame_) {
+                const Decoded decoded = DecodeOrStop();
+                if (decoded == Decoded::PacketsReady) continue;
+                if (decoded == Decoded::End) {
+                    CheckComplete();
+                    gate_.VideoEnded();
+                    continue;
+                }
             }
             have_frame_ = false;
             HandleFrame();

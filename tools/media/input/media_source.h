@@ -4,8 +4,11 @@
 // the requested range are dropped, copied packets outside its time span
 // too, and timestamps are shifted so that a range starting later than frame
 // 0 starts at time 0. A range that starts later is reached by seeking to the
-// keyframe before it when the input's timing allows (see seek_plan.h), and
-// otherwise by decoding from the start. "-" reads standard input.
+// keyframe before it when the input accounts for every frame (see
+// seek_plan.h), and otherwise by decoding from the start. Pictures chosen by
+// time (a TimeSpan) are reached by seeking to the keyframe before the start
+// on any seekable input and dropping those before it by their timestamps.
+// "-" reads standard input.
 //
 // The jobs are done by the parts it composes: the Demuxer reads packets, the
 // VideoDecoder decodes the chosen stream, the RangeGate keeps the copied
@@ -40,9 +43,11 @@ public:
     // `video_stream` picks the input's stream to filter by its index;
     // without it the best video stream is taken. `seek` false always
     // decodes from the start (the reference the seeking is tested against).
-    // `threads` sizes the conversion to the working image.
+    // `threads` sizes the conversion to the working image. A non-empty
+    // `span` chooses the pictures by time instead of `range`.
     MediaSource(const std::string& path, FrameRange range, int32_t pitch, bool keep_partial = false,
-                std::optional<int> video_stream = std::nullopt, bool seek = true, ThreadRequest threads = {});
+                std::optional<int> video_stream = std::nullopt, bool seek = true, ThreadRequest threads = {},
+                TimeSpan span = {});
     ~MediaSource() override;
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
@@ -63,10 +68,19 @@ private:
     void ResetState();
     Seek SeekToFirstFrame();
     Seek TrySeek(const SeekPlan& plan, int64_t first_pts, int64_t seek_to);
-    bool DecodeNextFrame();
+    Seek SeekToStartTime();
+    Seek TrySeekToTime(int64_t start, int64_t seek_to);
+    void RestartAfterSeek();
+    bool AudioReadSinceSeekFrom(int64_t time) const;
+    bool Seekable() const;
+    // What decoding stopped at: a picture in frame_, the stream's end, or
+    // (when asked to) copied packets ready to go out before the next picture.
+    enum class Decoded { Picture, End, PacketsReady };
+    Decoded Decode(bool until_packets_ready);
+    bool DecodeNextFrame() { return Decode(false) == Decoded::Picture; }
     void RouteCopiedPacket();
     void HandleFrame();
-    bool DecodeOrStop();
+    Decoded DecodeOrStop();
     void CheckComplete();
     void ReportIncomplete(const std::string& problem);
     AVFormatContext* format() const { return demuxer_->format(); }
@@ -75,6 +89,7 @@ private:
     std::string path_;  // as messages name it: "standard input" for -
     std::string url_;   // as FFmpeg opens it
     FrameRange range_;
+    TimeSpan span_;
     int32_t pitch_;
     std::unique_ptr<Demuxer> demuxer_;
     std::unique_ptr<VideoDecoder> decoder_;
@@ -89,6 +104,10 @@ private:
     bool decoder_flushed_ = false;
     bool demux_ended_ = false;
     int64_t frames_seen_ = 0;
+    // Video packets sent to the decoder since the last flush whose pictures
+    // have not come out (a packet gives at most one picture).
+    int64_t video_pending_ = 0;
+    bool frames_counted_ = true;  // frames_seen_ counts from picture 0 (not after a seek by time)
     int64_t last_pts_ = AV_NOPTS_VALUE;
     int64_t frame_step_ = 1;  // one frame in the video time base
 

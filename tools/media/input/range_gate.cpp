@@ -4,14 +4,22 @@
 
 namespace yc {
 
-void RangeGate::Open(const FrameRange& range, std::vector<AVRational> time_bases, std::vector<int> copied_of_stream,
-                     size_t copied_count, int64_t offset) {
+void RangeGate::Open(const FrameRange& range, const TimeSpan& span, std::vector<AVRational> time_bases,
+                     std::vector<int> copied_of_stream, size_t copied_count, int64_t offset) {
     *this = RangeGate();
     range_ = range;
+    span_ = span;
     time_bases_ = std::move(time_bases);
     copied_of_stream_ = std::move(copied_of_stream);
     past_end_.assign(copied_count, false);
     offset_ = offset;
+    // A span's bounds are known now, on the input's time line; its start
+    // becomes the output's time 0.
+    if (span_.start) {
+        start_time_ = offset + *span_.start;
+        offset_ = start_time_;
+    }
+    if (span_.duration) end_time_ = (span_.start ? start_time_ : offset) + *span_.duration;
 }
 
 int64_t RangeGate::PacketTime(const AVPacket& packet) const {
@@ -21,26 +29,59 @@ int64_t RangeGate::PacketTime(const AVPacket& packet) const {
 }
 
 void RangeGate::Packet(PacketPtr packet) {
-    if (video_done_) {
-        const int64_t time = PacketTime(*packet);
+    const int64_t time = PacketTime(*packet);
+    if (video_done_ || !span_.empty()) {
         if (time != AV_NOPTS_VALUE && time >= end_time_) {
             past_end_[static_cast<size_t>(CopiedIndex(packet->stream_index))] = true;
             return;
         }
-        if (time == AV_NOPTS_VALUE || time >= start_time_) Release(std::move(packet));
-        return;
+        if (time != AV_NOPTS_VALUE && time < start_time_) return;
+        if (video_done_) {
+            Release(std::move(packet));
+            return;
+        }
     }
     held_.push_back(std::move(packet));
+    if (Decided())
+        ReleaseBeyondWindow(time);
+    else
+        DecideBeforeUnreadPicture(time);
+}
+
+void RangeGate::ReleaseBeyondWindow(int64_t newest) {
+    if (newest == AV_NOPTS_VALUE) return;
+    ReleaseHeldBefore(newest - kHeldWindow + 1);
+}
+
+void RangeGate::DecideBeforeUnreadPicture(int64_t newest) {
+    if (newest == AV_NOPTS_VALUE) return;
+    // Picture A or picture B of A:B shows at or after `bound`, so what lies
+    // before it is before A (dropped) or before B (kept).
+    const int64_t bound = newest - kInterleaveSlack;
+    if (!started_ && range_.first > 0) {
+        if (unread_from_ <= range_.first) DropHeldBefore(bound);
+    } else if (started_ && range_.end && unread_from_ <= *range_.end) {
+        ReleaseHeldBefore(bound);
+    }
+}
+
+RangeGate::Place RangeGate::PlaceOf(int64_t index, int64_t time) const {
+    if (!span_.empty()) return time < start_time_ ? Place::Before : time >= end_time_ ? Place::After : Place::Within;
+    if (index < range_.first) return Place::Before;
+    if (range_.end && index >= *range_.end) return Place::After;
+    return Place::Within;
 }
 
 RangeGate::Place RangeGate::Picture(int64_t index, int64_t time) {
-    if (index < range_.first) {
+    const Place place = PlaceOf(index, time);
+    if (place == Place::Before) {
         DropHeldBefore(time);
         return Place::Before;
     }
-    if (range_.end && index >= *range_.end) {
-        // The first picture after the range marks where copied streams end.
-        end_time_ = time;
+    if (place == Place::After) {
+        // The first picture after a range marks where copied streams end; a
+        // span ends at its own end.
+        if (span_.empty()) end_time_ = time;
         video_done_ = true;
         ReleaseHeldBefore(end_time_);
         for (const PacketPtr& packet : held_) past_end_[static_cast<size_t>(CopiedIndex(packet->stream_index))] = true;
@@ -49,7 +90,7 @@ RangeGate::Place RangeGate::Picture(int64_t index, int64_t time) {
     }
     if (!started_) {
         started_ = true;
-        if (range_.first > 0) {
+        if (span_.empty() && range_.first > 0) {
             start_time_ = time;
             offset_ = time;
             DropHeldBefore(time);

@@ -18,6 +18,35 @@ bool IsStillPicture(const AVInputFormat* format) {
     return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
 }
 
+// Demuxers that make each frame's timestamp from its offset in a file of
+// frames of one size: a frame cannot go missing without its number.
+bool TimestampsCountFrames(const AVInputFormat* format) {
+    const std::string name = format->name;
+    return name == "rawvideo" || name == "yuv4mpegpipe";
+}
+
+// Whether the container lists every frame of the stream, each one frame
+// long and none empty (an empty entry stands for a dropped picture), so that
+// no picture can be missing before the one a seek lands on. Matroska, NUT and
+// MPEG-TS index keyframes at most: a frame dropped before the target would
+// shift every later picture's number without a trace.
+bool IndexListsEveryFrame(const AVStream& stream, int64_t step, std::string* why_not) {
+    // The index is only read; FFmpeg's accessor is not const-qualified.
+    AVStream* readable = const_cast<AVStream*>(&stream);
+    const int entries = avformat_index_get_entries_count(readable);
+    if (stream.nb_frames <= 0 || entries != stream.nb_frames)
+        return Refuse(why_not, "the container does not index every frame");
+    const AVIndexEntry* previous = nullptr;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(readable, i);
+        if (entry == nullptr || entry->size <= 0) return Refuse(why_not, "the index holds an empty frame");
+        if (previous != nullptr && entry->timestamp - previous->timestamp != step)
+            return Refuse(why_not, "the index shows a frame missing or lasting longer");
+        previous = entry;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<SeekPlan> PlanSeek(const AVFormatContext& format, const AVStream& stream, int64_t first_pts,
@@ -44,6 +73,8 @@ std::optional<SeekPlan> PlanSeek(const AVFormatContext& format, const AVStream& 
     plan.step = numerator / denominator;
     if (stream.nb_frames > 0 && stream.duration != AV_NOPTS_VALUE && stream.duration != stream.nb_frames * plan.step)
         return refuse("the frame count and the duration disagree");
+    if (!TimestampsCountFrames(format.iformat) && !IndexListsEveryFrame(stream, plan.step, why_not))
+        return std::nullopt;
     if (first > (INT64_MAX - first_pts) / plan.step) return refuse("the range starts beyond any timestamp");
     plan.target = first_pts + first * plan.step;
     return plan;

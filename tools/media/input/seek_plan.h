@@ -22,8 +22,9 @@ struct SeekPlan {
 // timestamp `first_pts`, or nullopt (with the reason in `why_not`) when the
 // input cannot seek (a pipe), holds a still picture, or its timing is not
 // regular as far as the container tells: the declared and the average frame
-// rates differ, one frame is not a whole number of time-base ticks, or the
-// frame count and the duration disagree.
+// rates differ, one frame is not a whole number of time-base ticks, the
+// frame count and the duration disagree, or the container does not account
+// for every frame before A.
 std::optional<SeekPlan> PlanSeek(const AVFormatContext& format, const AVStream& stream, int64_t first_pts,
                                  int64_t first, std::string* why_not = nullptr);
 

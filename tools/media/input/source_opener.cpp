@@ -44,8 +44,9 @@ std::unique_ptr<FrameSource> OpenSource(const InputRequest& request) {
         source = std::make_unique<RawInput>(std::make_unique<RawSource>(
             request.path, request.raw_width, request.raw_height, pitch, request.range, request.keep_partial));
     } else {
-        source = std::make_unique<MediaSource>(request.path, request.range, request.pitch.value_or(0),
-                                               request.keep_partial, request.video_stream, true, request.threads);
+        source =
+            std::make_unique<MediaSource>(request.path, request.range, request.pitch.value_or(0), request.keep_partial,
+                                          request.video_stream, true, request.threads, request.span);
     }
     const StreamInfo& info = source->info();
     if (request.pitch && *request.pitch < info.width)

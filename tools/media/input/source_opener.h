@@ -20,6 +20,7 @@ struct InputRequest {
     int32_t raw_height = 0;
     std::optional<int32_t> pitch;  // the host's row pitch; default: DefaultPitch of the width
     FrameRange range;
+    TimeSpan span;                    // --start and --duration (never with a range)
     bool keep_partial = false;        // read a damaged input up to where it fails, with a warning
     std::optional<int> video_stream;  // the input's stream to filter; default: the best
     ThreadRequest threads;            // the run's, for the conversion to the working image

@@ -6,7 +6,7 @@
 namespace yc {
 
 void CopyStreamProperties(const AVFormatContext& format, const AVStream& video, const AVFrame& picture,
-                          FrameRange range, int64_t offset, StreamInfo& info) {
+                          FrameRange range, const TimeSpan& span, int64_t offset, StreamInfo& info) {
     // The pictures say whether they are interlaced, as FFmpeg's own tool
     // takes it: a container's field order that disagrees with them is
     // wrong. Where both agree on the first field, the container's finer
@@ -40,12 +40,15 @@ void CopyStreamProperties(const AVFormatContext& format, const AVStream& video, 
     from_frame(AV_FRAME_DATA_CONTENT_LIGHT_LEVEL, AV_PKT_DATA_CONTENT_LIGHT_LEVEL);
 
     // Chapters move with the output's time line: shifted to its start,
-    // clipped to the chosen frames.
+    // clipped to the chosen frames (a span starts at the offset).
     const double rate = av_q2d(info.frame_rate);
-    const int64_t first =
+    int64_t first =
         offset + (range.first > 0 && rate > 0 ? static_cast<int64_t>(range.first / rate * AV_TIME_BASE) : 0);
-    const int64_t last =
-        range.end && rate > 0 ? offset + static_cast<int64_t>(*range.end / rate * AV_TIME_BASE) : INT64_MAX;
+    int64_t last = range.end && rate > 0 ? offset + static_cast<int64_t>(*range.end / rate * AV_TIME_BASE) : INT64_MAX;
+    if (!span.empty()) {
+        first = offset;
+        last = span.duration ? offset + *span.duration : INT64_MAX;
+    }
     for (unsigned i = 0; i < format.nb_chapters; ++i) {
         const AVChapter& source = *format.chapters[i];
         const int64_t start = av_rescale_q(source.start, source.time_base, kMicroseconds);

@@ -13,8 +13,8 @@ namespace yc {
 // Fills those fields of `info` from the input `format`, its `video` stream
 // and first decoded `picture`. Chapters are shifted by `offset` (in
 // AV_TIME_BASE units: where the output's time line starts) and clipped to
-// `range`; `info.frame_rate` must be set.
+// `range`, or to `span` when it is not empty; `info.frame_rate` must be set.
 void CopyStreamProperties(const AVFormatContext& format, const AVStream& video, const AVFrame& picture,
-                          FrameRange range, int64_t offset, StreamInfo& info);
+                          FrameRange range, const TimeSpan& span, int64_t offset, StreamInfo& info);
 
 }  // namespace yc

@@ -39,6 +39,13 @@ std::string RangeText(const FrameRange& range) {
     return std::to_string(range.first) + ":" + (range.end ? std::to_string(*range.end) : "");
 }
 
+// The options that chose the pictures by time, as a message names them.
+std::string SpanOptions(const TimeSpan& span) {
+    return span.start && span.duration ? "--start and --duration select"
+           : span.start                ? "--start selects"
+                                       : "--duration selects";
+}
+
 // Notes, not errors: what is left out or chosen for the player's sake.
 void PrintOutputNotes(const MediaJob& job, const StreamInfo& info, const OutputPlan& plan) {
     if (!info.other_video.empty()) {
@@ -105,9 +112,10 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     const bool raw_to_raw = raw_input && plan.kind == OutputKind::Raw;
     const StageTimes times = RunPipeline(
         *source, *sink, stage, [&] { progress.FrameDone(); },
-        range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
-        : raw_to_raw    ? std::string()
-                        : input_name + " holds no frames");
+        !job.input.span.empty() ? SpanOptions(job.input.span) + " no pictures of " + input_name
+        : range.first > 0       ? "--frames " + RangeText(range) + " selects no frames of " + input_name
+        : raw_to_raw            ? std::string()
+                                : input_name + " holds no frames");
     progress.Finish();
     if (job.stats)
         std::fprintf(
