@@ -18,8 +18,10 @@
 #include "tools/atomic_output.h"
 #include "tools/cli_help.h"
 #include "tools/cli_options.h"
+#include "tools/endpoint_kinds.h"
 #include "tools/filter_catalog.h"
 #include "tools/filter_presets.h"
+#include "tools/output_destination.h"
 #include "tools/pipeline/thread_budget.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/ffmpeg/ffmpeg_versions.h"
@@ -228,6 +230,10 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(PresetListing(host).c_str(), stdout);
         return 0;
     }
+    // Refused before a byte of INPUT is read.
+    CheckOutputDestination(
+        options.input, options.output,
+        IsRawOutput(options.output, !options.format.empty()) ? std::string("raw frames") : options.format + " data");
     // A named preset first, then every --set; auto waits for the first frame.
     const bool auto_preset = options.preset == "auto";
     if (!options.preset.empty()) CheckOrApplyPreset(host, options.preset);
