@@ -504,6 +504,86 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Pictures with an alpha channel, made in the test directory: opaque
+// everywhere (a GIF, which FFmpeg decodes with alpha; an RGBA PNG), with
+// one transparent pixel, and a clip whose third picture alone has one.
+const std::string kAlphaInputs =
+    "FFMPEG -f lavfi -i testsrc2=size=32x24:rate=5 -t 0.6 opaque.gif && "
+    "FFMPEG -f lavfi -i testsrc2=size=32x24 -frames:v 1 -pix_fmt rgba opaque.png && "
+    "FFMPEG -f lavfi -i testsrc2=size=32x24 -frames:v 1 "
+    "-vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(eq(X,5)*eq(Y,7),0,255)'\" clear.png && "
+    "FFMPEG -f lavfi -i testsrc2=size=32x24:rate=5 -frames:v 3 "
+    "-vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(eq(N,2)*eq(X,5)*eq(Y,7),254,255)'\" "
+    "-c:v ffv1 late.mkv";
+
+struct AlphaCase {
+    const char* what;
+    const char* args;     // INPUT and OUTPUT with options, run in the test directory
+    const char* output;   // the file written; nullptr: refused, nothing written
+    const char* pix_fmt;  // of the output, or "" when any will do
+    std::string err;      // all of standard error
+};
+
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.what; }
+
+class MediaAlpha : public MediaCli, public ::testing::WithParamInterface<AlphaCase> {};
+
+// Transparency the output cannot keep is refused, but only where a picture
+// has some: an alpha channel opaque everywhere is left out with a note.
+// --alpha drop leaves it out without a word.
+TEST_P(MediaAlpha, IsDroppedOnlyWhereOpaqueOrAsked) {
+    const AlphaCase& c = GetParam();
+    std::string make = kAlphaInputs;
+    for (size_t at; (at = make.find("FFMPEG")) != std::string::npos;)
+        make.replace(at, 6, std::string(FFMPEG_PATH) + " -v error -y");
+    const CommandResult made = RunCommand("cd " + Q(dir_) + " && " + make, dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::vector<std::string> inputs{"clear.png", "late.mkv", "opaque.gif", "opaque.png"};
+    const CommandResult r = RunCommand("cd " + Q(dir_) + " && " + YCFILTER_PATH + " velmar " + c.args, dir_);
+    EXPECT_EQ(r.err, c.err);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (c.output == nullptr) {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(names, inputs);
+        return;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    if (*c.pix_fmt != '\0') {
+        EXPECT_EQ(Probe("-show_entries stream=pix_fmt -of csv=p=0", dir_ / c.output), std::string(c.pix_fmt) + "\n");
+    }
+}
+
+std::string Refused(const std::string& encoder) {
+    return "ycfilter: the input has transparent pixels, which the " + encoder +
+           " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv (FFV1), .mov with "
+           "--codec prores_ks and .webm keep them\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaAlpha,
+    ::testing::Values(
+        AlphaCase{"opaque GIF into MP4", "opaque.gif out.mp4", "out.mp4", "yuv420p",
+                  "ycfilter: note: opaque.gif's alpha channel is opaque in every picture: written without it\n"},
+        AlphaCase{"opaque GIF into GIF", "opaque.gif out.gif", "out.gif", "",
+                  "ycfilter: note: opaque.gif's alpha channel is opaque in every picture: written without it\n"},
+        AlphaCase{"opaque PNG into JPEG", "opaque.png out.jpg", "out.jpg", "yuvj444p",
+                  "ycfilter: note: opaque.png's alpha channel is opaque in every picture: written without it\n"},
+        AlphaCase{"opaque PNG into PNG keeps it", "opaque.png out.png", "out.png", "rgba", ""},
+        AlphaCase{"a transparent pixel into JPEG", "clear.png out.jpg", nullptr, "", Refused("mjpeg")},
+        AlphaCase{"a translucent pixel in the third picture", "late.mkv out.mp4", nullptr, "", Refused("libx264")},
+        AlphaCase{"drop a transparent pixel into JPEG", "--alpha drop clear.png out.jpg", "out.jpg", "yuvj444p", ""},
+        AlphaCase{"drop the third picture's", "--alpha drop late.mkv out.mp4", "out.mp4", "yuv420p", ""},
+        AlphaCase{"drop into PNG", "--alpha drop clear.png out.png", "out.png", "rgb24", ""},
+        AlphaCase{"keep into PNG", "--alpha keep clear.png out.png", "out.png", "rgba", ""}),
+    [](const ::testing::TestParamInfo<AlphaCase>& param_info) {
+        std::string name = param_info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
 // MPEG-TS recordings start late (1.4 s is FFmpeg's own default, broadcast
 // captures start anywhere) and are joined end to end with cat: every
 // packet's time comes out as FFmpeg's -c copy gives it.

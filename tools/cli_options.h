@@ -30,6 +30,7 @@ struct CliOptions {
     int64_t first_frame = 0;   // --frames A:B selects A <= frame < B
     std::optional<int64_t> end_frame;
     bool compare = false;       // --compare: source and result side by side
+    bool drop_alpha = false;    // --alpha drop: the source's transparency is not written
     bool overwrite = false;     // --overwrite: replace an existing OUTPUT
     bool keep_partial = false;  // --keep-partial: publish the frames read before damaged input
     bool stats = false;         // --stats: busy time of each pipeline stage

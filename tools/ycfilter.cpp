@@ -165,7 +165,7 @@ OutputRequest OutputRequestOf(const CliOptions& options, bool drop_alpha) {
     request.crf = options.crf;
     request.depth = options.depth;
     request.overwrite = options.overwrite;
-    request.drop_alpha = drop_alpha;
+    request.drop_alpha = drop_alpha || options.drop_alpha;
     request.format = options.format;
     return request;
 }

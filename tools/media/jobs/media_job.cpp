@@ -112,6 +112,9 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         std::fprintf(
             stderr, "ycfilter: %s\n",
             times.Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
+    if (plan.alpha == OutputPlan::Alpha::DroppedWhileOpaque)
+        std::fprintf(stderr, "ycfilter: note: %s's alpha channel is opaque in every picture: written without it\n",
+                     input_name.c_str());
     PrintKeptPartialWarning(*source, job.output.path);
 }
 

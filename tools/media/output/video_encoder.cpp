@@ -1,5 +1,6 @@
 #include "tools/media/output/video_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -85,7 +86,10 @@ void VideoEncoder::Fail(int error) const {
 
 VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
                            const std::string& output_name)
-    : output_name_(output_name), codec_name_(plan.codec->name), source_time_base_(source.time_base) {
+    : output_name_(output_name),
+      codec_name_(plan.codec->name),
+      source_time_base_(source.time_base),
+      refuse_transparency_(plan.alpha != OutputPlan::Alpha::Dropped) {
     // Settings to offer, most faithful first. Interlaced pictures stay
     // marked so unless no format can be coded that way (MPEG-1, say): then
     // they are coded as progressive frames.
@@ -193,6 +197,12 @@ FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>
     if (!frame || av_frame_get_buffer(frame.get(), 0) < 0)
         throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
                                  std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
+    constexpr uint16_t kOpaque = 65535;
+    if (refuse_transparency_ && !converter_->has_alpha() &&
+        std::any_of(alpha.begin(), alpha.end(), [](uint16_t a) { return a != kOpaque; }))
+        throw std::runtime_error("the input has transparent pixels, which the " + codec_name_ +
+                                 " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv "
+                                 "(FFV1), .mov with --codec prores_ks and .webm keep them");
     converter_->FromHost(image, *frame, alpha.empty() ? nullptr : &alpha);
     frame->sample_aspect_ratio = context_->sample_aspect_ratio;
     frame->color_range = context_->color_range;
