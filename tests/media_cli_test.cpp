@@ -584,6 +584,72 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct TurnCase {
+    const char* what;
+    int rotate;             // the input's rotate tag, as phones write it into .mp4
+    const char* args;       // ycfilter's options and OUTPUT, after INPUT
+    const char* output;     // the file written
+    const char* size;       // its stored width x height (the input stores 32x24)
+    const char* reference;  // ffmpeg's filter graph from the input [0:v] to what a player shows of the output
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.what; }
+
+class MediaTurns : public MediaCli, public ::testing::WithParamInterface<TurnCase> {};
+
+// A phone clip stored on its side shows upright wherever FFmpeg shows it
+// upright: turned after the filter into outputs that cannot carry the
+// display matrix, the matrix kept where it can be. Players (and ffmpeg,
+// reading the output) turn what the matrix says, so the pictures a player
+// shows are compared, at strength 0 where velmar passes them through.
+TEST_P(MediaTurns, ShowUprightAsWithFfmpeg) {
+    const TurnCase& c = GetParam();
+    const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
+    const CommandResult made = RunCommand(
+        "cd " + Q(dir_) + " && " + ffmpeg +
+            "-f lavfi -i testsrc2=size=32x24:rate=5 -frames:v 2 -c:v libx264 -pix_fmt yuv444p -qp 0 stored.mp4 && " +
+            ffmpeg + "-i stored.mp4 -c copy -metadata:s:v:0 rotate=" + std::to_string(c.rotate) + " in.mp4",
+        dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const CommandResult r = RunCommand(
+        "cd " + Q(dir_) + " && " + YCFILTER_PATH + " velmar --quiet --set strength=0 in.mp4 " + c.args, dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string size = Probe("-show_entries stream=width,height -of default=nw=1:nk=1", dir_ / c.output);
+    size[size.find('\n')] = 'x';
+    EXPECT_EQ(size, std::string(c.size) + "\n");
+    // The output as a player shows it against the input as ffmpeg shows it.
+    const CommandResult psnr = RunCommand("cd " + Q(dir_) + " && " + FFMPEG_PATH + " -i " + c.output +
+                                              " -i in.mp4 -lavfi \"[0:v]format=rgb24[out];[1:v]" + c.reference +
+                                              ",format=rgb24[shown];[out][shown]psnr\" -f null - 2>&1 | grep -o "
+                                              "'average:[^ ]*'",
+                                          dir_);
+    ASSERT_EQ(psnr.exit_code, 0) << "ffmpeg found no match of the sizes: " << psnr.out;
+    const std::string average = psnr.out.substr(8, psnr.out.find('\n') - 8);
+    // JPEG's losses stay above 35 dB; a picture turned the wrong way is below 20.
+    EXPECT_TRUE(average == "inf" || std::stod(average) > 30.0) << average;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaTurns,
+    ::testing::Values(TurnCase{"quarter turn into PNG", 90, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+                      TurnCase{"half turn into PNG", 180, "--frames 0:1 out.png", "out.png", "32x24", "null"},
+                      TurnCase{"three quarters into PNG", 270, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+                      TurnCase{"quarter turn into JPEG", 270, "--frames 0:1 out.jpg", "out.jpg", "24x32", "null"},
+                      TurnCase{"quarter turn into Matroska", 90, "out.mkv", "out.mkv", "24x32", "null"},
+                      TurnCase{"half turn into Matroska", 180, "out.mkv", "out.mkv", "32x24", "null"},
+                      TurnCase{"QuickTime carries the matrix", 90, "--codec png out.mov", "out.mov", "32x24", "null"},
+                      TurnCase{"compared side by side", 90, "--frames 0:1 --compare out.png", "out.png", "48x32",
+                               "split[a][b];[a][b]hstack"},
+                      TurnCase{"as stored when asked", 90, "--frames 0:1 --no-autorotate out.png", "out.png", "32x24",
+                               "transpose=clock"}),
+    [](const ::testing::TestParamInfo<TurnCase>& param_info) {
+        std::string name = param_info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
 // MPEG-TS recordings start late (1.4 s is FFmpeg's own default, broadcast
 // captures start anywhere) and are joined end to end with cat: every
 // packet's time comes out as FFmpeg's -c copy gives it.

@@ -29,12 +29,13 @@ struct CliOptions {
     std::optional<int> depth;  // --depth: bits per sample of the output
     int64_t first_frame = 0;   // --frames A:B selects A <= frame < B
     std::optional<int64_t> end_frame;
-    bool compare = false;       // --compare: source and result side by side
-    bool drop_alpha = false;    // --alpha drop: the source's transparency is not written
-    bool overwrite = false;     // --overwrite: replace an existing OUTPUT
-    bool keep_partial = false;  // --keep-partial: publish the frames read before damaged input
-    bool stats = false;         // --stats: busy time of each pipeline stage
-    bool quiet = false;         // --quiet: no progress line
+    bool compare = false;        // --compare: source and result side by side
+    bool drop_alpha = false;     // --alpha drop: the source's transparency is not written
+    bool no_autorotate = false;  // --no-autorotate: pictures written as stored, whatever the display matrix says
+    bool overwrite = false;      // --overwrite: replace an existing OUTPUT
+    bool keep_partial = false;   // --keep-partial: publish the frames read before damaged input
+    bool stats = false;          // --stats: busy time of each pipeline stage
+    bool quiet = false;          // --quiet: no progress line
 
     // Pipes and messages (builds with media support, apart from --version).
     bool version = false;  // --version: versions of ycfilter, its plug-ins and FFmpeg

@@ -226,6 +226,11 @@ constexpr std::array kRows = {
            "in every picture is left out with a note, and a transparent pixel stops the run) or drop it: the colours "
            "are written as stored",
            SetAlpha),
+    Flag("--no-autorotate", kFrames, kMediaInput | kFilterRun,
+         "write the pictures as stored: without it, pictures whose display matrix turns them (phone videos) are "
+         "turned upright after the filter where OUTPUT cannot carry the matrix (all but .mp4/.mov; always with "
+         "--compare)",
+         SetFlag<&CliOptions::no_autorotate>),
     Flag("--overwrite", kFrames, kEveryRun, "replace OUTPUT if it exists (it must be a regular file)",
          SetFlag<&CliOptions::overwrite>),
     Flag("--keep-partial", kFrames, kEveryRun,

@@ -256,6 +256,7 @@ int Run(const std::vector<std::string>& args) {
     job.output = OutputRequestOf(options, options.compare);
     ApplyOutputOptions(options, job);
     job.compare = options.compare;
+    job.autorotate = !options.no_autorotate;
     job.make_instance = make_instance;
     job.quiet = options.quiet;
     job.stats = options.stats;

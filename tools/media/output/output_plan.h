@@ -64,6 +64,9 @@ struct OutputPlan {
     // dropped because the encoder cannot keep it, which holds only while
     // every picture is opaque (the encoder refuses the first transparent one).
     enum class Alpha { None, Kept, Dropped, DroppedWhileOpaque } alpha = Alpha::None;
+    // The pictures are turned upright as the source's display matrix says,
+    // so the matrix is not written with them.
+    bool display_turned = false;
     StreamChoice audio;
     StreamChoice subtitles;
     const AVCodec* audio_codec = nullptr;  // for StreamChoice::Mode::Encode
