@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -25,6 +26,10 @@
 #include "support/random_frame.h"  // PixelYC equality
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/input/media_source.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 namespace yc {
 namespace {
@@ -586,12 +591,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TurnCase {
     const char* what;
-    int rotate;             // the input's rotate tag, as phones write it into .mp4
+    int angle;              // av_display_rotation_set's: a player turns the stored pictures clockwise by it
+    bool hflip, vflip;      // mirrorings the matrix adds (after the turn)
     const char* args;       // ycfilter's options and OUTPUT, after INPUT
     const char* output;     // the file written
     const char* size;       // its stored width x height (the input stores 32x24)
     const char* reference;  // ffmpeg's filter graph from the input [0:v] to what a player shows of the output
 };
+
+// Copies the video of `from` into `to` with a display matrix of its own:
+// the matrices phones write (turns), and mirrored ones, which FFmpeg 5.1's
+// command line cannot write. Returns what went wrong, or "".
+std::string CopyWithDisplayMatrix(const fs::path& from, const fs::path& to, const TurnCase& c) {
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, from.c_str(), nullptr, nullptr) < 0) return "cannot open " + from.string();
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        in, [](AVFormatContext* f) { avformat_close_input(&f); });
+    AVFormatContext* out = nullptr;
+    if (avformat_find_stream_info(in, nullptr) < 0 ||
+        avformat_alloc_output_context2(&out, nullptr, nullptr, to.c_str()) < 0)
+        return "cannot read " + from.string();
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> output(out, [](AVFormatContext* f) {
+        if (f->pb) avio_closep(&f->pb);
+        avformat_free_context(f);
+    });
+    AVStream* video = avformat_new_stream(out, nullptr);
+    if (!video || avcodec_parameters_copy(video->codecpar, in->streams[0]->codecpar) < 0) return "out of memory";
+    video->codecpar->codec_tag = 0;
+    video->time_base = in->streams[0]->time_base;
+    auto* matrix =
+        reinterpret_cast<int32_t*>(av_stream_new_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+    if (!matrix) return "out of memory";
+    av_display_rotation_set(matrix, c.angle);
+    av_display_matrix_flip(matrix, c.hflip, c.vflip);
+    if (avio_open(&out->pb, to.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0)
+        return "cannot write " + to.string();
+    AVPacket* packet = av_packet_alloc();
+    int error = 0;
+    while (packet && error >= 0 && av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == 0) {
+            av_packet_rescale_ts(packet, in->streams[0]->time_base, video->time_base);
+            error = av_interleaved_write_frame(out, packet);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (error < 0 || av_write_trailer(out) < 0) return "cannot write " + to.string();
+    return "";
+}
 
 void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.what; }
 
@@ -607,10 +654,10 @@ TEST_P(MediaTurns, ShowUprightAsWithFfmpeg) {
     const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
     const CommandResult made = RunCommand(
         "cd " + Q(dir_) + " && " + ffmpeg +
-            "-f lavfi -i testsrc2=size=32x24:rate=5 -frames:v 2 -c:v libx264 -pix_fmt yuv444p -qp 0 stored.mp4 && " +
-            ffmpeg + "-i stored.mp4 -c copy -metadata:s:v:0 rotate=" + std::to_string(c.rotate) + " in.mp4",
+            "-f lavfi -i testsrc2=size=32x24:rate=5 -frames:v 2 -c:v libx264 -pix_fmt yuv444p -qp 0 stored.mp4",
         dir_);
     ASSERT_EQ(made.exit_code, 0) << made.err;
+    ASSERT_EQ(CopyWithDisplayMatrix(dir_ / "stored.mp4", dir_ / "in.mp4", c), "");
     const CommandResult r = RunCommand(
         "cd " + Q(dir_) + " && " + YCFILTER_PATH + " velmar --quiet --set strength=0 in.mp4 " + c.args, dir_);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -632,17 +679,24 @@ TEST_P(MediaTurns, ShowUprightAsWithFfmpeg) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MediaTurns,
-    ::testing::Values(TurnCase{"quarter turn into PNG", 90, "--frames 0:1 out.png", "out.png", "24x32", "null"},
-                      TurnCase{"half turn into PNG", 180, "--frames 0:1 out.png", "out.png", "32x24", "null"},
-                      TurnCase{"three quarters into PNG", 270, "--frames 0:1 out.png", "out.png", "24x32", "null"},
-                      TurnCase{"quarter turn into JPEG", 270, "--frames 0:1 out.jpg", "out.jpg", "24x32", "null"},
-                      TurnCase{"quarter turn into Matroska", 90, "out.mkv", "out.mkv", "24x32", "null"},
-                      TurnCase{"half turn into Matroska", 180, "out.mkv", "out.mkv", "32x24", "null"},
-                      TurnCase{"QuickTime carries the matrix", 90, "--codec png out.mov", "out.mov", "32x24", "null"},
-                      TurnCase{"compared side by side", 90, "--frames 0:1 --compare out.png", "out.png", "48x32",
-                               "split[a][b];[a][b]hstack"},
-                      TurnCase{"as stored when asked", 90, "--frames 0:1 --no-autorotate out.png", "out.png", "32x24",
-                               "transpose=clock"}),
+    ::testing::Values(
+        // angle, hflip, vflip, options and OUTPUT, the file, its size, what a player shows of the input
+        TurnCase{"quarter turn into PNG", 90, false, false, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+        TurnCase{"half turn into PNG", 180, false, false, "--frames 0:1 out.png", "out.png", "32x24", "null"},
+        TurnCase{"three quarters into PNG", -90, false, false, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+        TurnCase{"quarter turn into JPEG", -90, false, false, "--frames 0:1 out.jpg", "out.jpg", "24x32", "null"},
+        TurnCase{"mirrored into PNG", 0, true, false, "--frames 0:1 out.png", "out.png", "32x24", "null"},
+        TurnCase{"upside down into PNG", 0, false, true, "--frames 0:1 out.png", "out.png", "32x24", "null"},
+        TurnCase{"quarter turn mirrored into PNG", 90, true, false, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+        TurnCase{"three quarters mirrored into PNG", -90, true, false, "--frames 0:1 out.png", "out.png", "24x32",
+                 "null"},
+        TurnCase{"quarter turn into Matroska", 90, false, false, "out.mkv", "out.mkv", "24x32", "null"},
+        TurnCase{"half turn into Matroska", 180, false, false, "out.mkv", "out.mkv", "32x24", "null"},
+        TurnCase{"QuickTime carries the matrix", 90, false, false, "--codec png out.mov", "out.mov", "32x24", "null"},
+        TurnCase{"compared side by side", 90, false, false, "--frames 0:1 --compare out.png", "out.png", "48x32",
+                 "split[a][b];[a][b]hstack"},
+        TurnCase{"as stored when asked", 90, false, false, "--frames 0:1 --no-autorotate out.png", "out.png", "32x24",
+                 "transpose=cclock"}),
     [](const ::testing::TestParamInfo<TurnCase>& param_info) {
         std::string name = param_info.param.what;
         for (char& ch : name)
