@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <chrono>
 #include <cstdio>
@@ -81,14 +83,13 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         plan = PlanOutput(job.output, info, job.compare ? 2 * picture_width : picture_width, height);
     }
     plan.display_turned = turn.has_value();
-    if (!carried && !display.odd_angle.empty())
-        plan.format_note += (plan.format_note.empty() ? "" : "; ") + display.odd_angle;
     const int width = job.compare ? 2 * picture_width : picture_width;
     plan.threads = job.input.threads;
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(job.output.path + " holds a single picture but " + input_name + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
     PrintOutputNotes(job, info, plan);
+    if (!carried && !display.odd_angle.empty()) std::fprintf(stderr, "ycfilter: note: %s\n", display.odd_angle.c_str());
     std::unique_ptr<FrameSink> sink;
     switch (plan.kind) {
         case OutputKind::Raw: sink = std::make_unique<RawSink>(job.output.path, job.output.overwrite); break;
