@@ -591,12 +591,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TurnCase {
     const char* what;
-    int angle;              // av_display_rotation_set's: a player turns the stored pictures clockwise by it
-    bool hflip, vflip;      // mirrorings the matrix adds (after the turn)
-    const char* args;       // ycfilter's options and OUTPUT, after INPUT
-    const char* output;     // the file written
-    const char* size;       // its stored width x height (the input stores 32x24)
-    const char* reference;  // ffmpeg's filter graph from the input [0:v] to what a player shows of the output
+    int angle;                 // av_display_rotation_set's: a player turns the stored pictures clockwise by it
+    bool hflip, vflip;         // mirrorings the matrix adds (after the turn)
+    const char* args;          // ycfilter's options and OUTPUT, after INPUT
+    const char* output;        // the file written
+    const char* size;          // its stored width x height (the input stores 32x24)
+    const char* reference;     // ffmpeg's filter graph from the input [0:v] to what a player shows of the output
+    const char* reading = "";  // ffmpeg's options for reading the input: -noautorotate for the stored pictures
+    std::string err = "";      // all of ycfilter's standard error
 };
 
 // Copies the video of `from` into `to` with a display matrix of its own:
@@ -661,12 +663,12 @@ TEST_P(MediaTurns, ShowUprightAsWithFfmpeg) {
     const CommandResult r = RunCommand(
         "cd " + Q(dir_) + " && " + YCFILTER_PATH + " velmar --quiet --set strength=0 in.mp4 " + c.args, dir_);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     std::string size = Probe("-show_entries stream=width,height -of default=nw=1:nk=1", dir_ / c.output);
     size[size.find('\n')] = 'x';
     EXPECT_EQ(size, std::string(c.size) + "\n");
     // The output as a player shows it against the input as ffmpeg shows it.
-    const CommandResult psnr = RunCommand("cd " + Q(dir_) + " && " + FFMPEG_PATH + " -i " + c.output +
+    const CommandResult psnr = RunCommand("cd " + Q(dir_) + " && " + FFMPEG_PATH + " -i " + c.output + " " + c.reading +
                                               " -i in.mp4 -lavfi \"[0:v]format=rgb24[out];[1:v]" + c.reference +
                                               ",format=rgb24[shown];[out][shown]psnr\" -f null - 2>&1 | grep -o "
                                               "'average:[^ ]*'",
@@ -696,7 +698,11 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"compared side by side", 90, false, false, "--frames 0:1 --compare out.png", "out.png", "48x32",
                  "split[a][b];[a][b]hstack"},
         TurnCase{"as stored when asked", 90, false, false, "--frames 0:1 --no-autorotate out.png", "out.png", "32x24",
-                 "transpose=cclock"}),
+                 "null", "-noautorotate"},
+        TurnCase{"not a quarter turn", 30, false, false, "--frames 0:1 out.png", "out.png", "32x24", "null",
+                 "-noautorotate",
+                 "ycfilter: note: the display matrix turns the pictures by -30°, not a quarter turn: written as "
+                 "stored\n"}),
     [](const ::testing::TestParamInfo<TurnCase>& param_info) {
         std::string name = param_info.param.what;
         for (char& ch : name)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/media/output/output_choices.h"
@@ -16,11 +17,12 @@ namespace {
 
 // A 16.16 coefficient as -1, 0 or 1, or 2 when it is none of these.
 int UnitOf(int32_t coefficient) {
-    constexpr int32_t kOne = 1 << 16;
-    constexpr int32_t kSlack = 1 << 4;  // rounding in matrices made from an angle
-    if (std::abs(coefficient) <= kSlack) return 0;
-    if (std::abs(coefficient - kOne) <= kSlack) return 1;
-    if (std::abs(coefficient + kOne) <= kSlack) return -1;
+    constexpr int64_t kOne = 1 << 16;
+    constexpr int64_t kSlack = 1 << 4;  // rounding in matrices made from an angle
+    const int64_t value = coefficient;  // a file's matrix may hold any value: no overflow in the sums
+    if (std::abs(value) <= kSlack) return 0;
+    if (std::abs(value - kOne) <= kSlack) return 1;
+    if (std::abs(value + kOne) <= kSlack) return -1;
     return 2;
 }
 

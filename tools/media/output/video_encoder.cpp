@@ -187,6 +187,12 @@ void VideoEncoder::Close() {
 }
 
 FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
+    constexpr uint16_t kOpaque = 65535;
+    if (refuse_transparency_ && !converter_->has_alpha() &&
+        std::any_of(alpha.begin(), alpha.end(), [](uint16_t a) { return a != kOpaque; }))
+        throw std::runtime_error("the input has transparent pixels, which the " + codec_name_ +
+                                 " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv "
+                                 "(FFV1), .mov with --codec prores_ks and .webm keep them");
     // A fresh buffer every time: the encoder may still hold the last one.
     FramePtr frame(av_frame_alloc());
     if (frame) {
@@ -197,12 +203,6 @@ FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>
     if (!frame || av_frame_get_buffer(frame.get(), 0) < 0)
         throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
                                  std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
-    constexpr uint16_t kOpaque = 65535;
-    if (refuse_transparency_ && !converter_->has_alpha() &&
-        std::any_of(alpha.begin(), alpha.end(), [](uint16_t a) { return a != kOpaque; }))
-        throw std::runtime_error("the input has transparent pixels, which the " + codec_name_ +
-                                 " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv "
-                                 "(FFV1), .mov with --codec prores_ks and .webm keep them");
     converter_->FromHost(image, *frame, alpha.empty() ? nullptr : &alpha);
     frame->sample_aspect_ratio = context_->sample_aspect_ratio;
     frame->color_range = context_->color_range;
