@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -25,6 +26,10 @@
 #include "support/random_frame.h"  // PixelYC equality
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/input/media_source.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 namespace yc {
 namespace {
@@ -510,6 +515,207 @@ INSTANTIATE_TEST_SUITE_P(
                  "out.mov",
                  {"TAG:timecode=01:00:00:00", "TAG:title=Holiday", "TAG:language=fra"}}),
     [](const ::testing::TestParamInfo<KeptCase>& param_info) {
+        std::string name = param_info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// Pictures with an alpha channel, made in the test directory: opaque
+// everywhere (a GIF, which FFmpeg decodes with alpha; an RGBA PNG), with
+// one transparent pixel, and a clip whose third picture alone has one.
+const std::string kAlphaInputs =
+    "FFMPEG -f lavfi -i testsrc2=size=32x24:rate=5 -t 0.6 opaque.gif && "
+    "FFMPEG -f lavfi -i testsrc2=size=32x24 -frames:v 1 -pix_fmt rgba opaque.png && "
+    "FFMPEG -f lavfi -i testsrc2=size=32x24 -frames:v 1 "
+    "-vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(eq(X,5)*eq(Y,7),0,255)'\" clear.png && "
+    "FFMPEG -f lavfi -i testsrc2=size=32x24:rate=5 -frames:v 3 "
+    "-vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(eq(N,2)*eq(X,5)*eq(Y,7),254,255)'\" "
+    "-c:v ffv1 late.mkv";
+
+struct AlphaCase {
+    const char* what;
+    const char* args;     // INPUT and OUTPUT with options, run in the test directory
+    const char* output;   // the file written; nullptr: refused, nothing written
+    const char* pix_fmt;  // of the output, or "" when any will do
+    std::string err;      // all of standard error
+};
+
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.what; }
+
+class MediaAlpha : public MediaCli, public ::testing::WithParamInterface<AlphaCase> {};
+
+// Transparency the output cannot keep is refused, but only where a picture
+// has some: an alpha channel opaque everywhere is left out with a note.
+// --alpha drop leaves it out without a word.
+TEST_P(MediaAlpha, IsDroppedOnlyWhereOpaqueOrAsked) {
+    const AlphaCase& c = GetParam();
+    std::string make = kAlphaInputs;
+    for (size_t at; (at = make.find("FFMPEG")) != std::string::npos;)
+        make.replace(at, 6, std::string(FFMPEG_PATH) + " -v error -y");
+    const CommandResult made = RunCommand("cd " + Q(dir_) + " && " + make, dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::vector<std::string> inputs{"clear.png", "late.mkv", "opaque.gif", "opaque.png"};
+    const CommandResult r = RunCommand("cd " + Q(dir_) + " && " + YCFILTER_PATH + " velmar " + c.args, dir_);
+    EXPECT_EQ(r.err, c.err);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (c.output == nullptr) {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(names, inputs);
+        return;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    if (*c.pix_fmt != '\0') {
+        EXPECT_EQ(Probe("-show_entries stream=pix_fmt -of csv=p=0", dir_ / c.output), std::string(c.pix_fmt) + "\n");
+    }
+}
+
+std::string Refused(const std::string& encoder) {
+    return "ycfilter: the input has transparent pixels, which the " + encoder +
+           " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv (FFV1), .mov with "
+           "--codec prores_ks and .webm keep them\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaAlpha,
+    ::testing::Values(
+        AlphaCase{"opaque GIF into MP4", "opaque.gif out.mp4", "out.mp4", "yuv420p",
+                  "ycfilter: note: opaque.gif's alpha channel is opaque in every picture: written without it\n"},
+        AlphaCase{"opaque GIF into GIF", "opaque.gif out.gif", "out.gif", "",
+                  "ycfilter: note: opaque.gif's alpha channel is opaque in every picture: written without it\n"},
+        AlphaCase{"opaque PNG into JPEG", "opaque.png out.jpg", "out.jpg", "yuvj444p",
+                  "ycfilter: note: opaque.png's alpha channel is opaque in every picture: written without it\n"},
+        AlphaCase{"opaque PNG into PNG keeps it", "opaque.png out.png", "out.png", "rgba", ""},
+        AlphaCase{"a transparent pixel into JPEG", "clear.png out.jpg", nullptr, "", Refused("mjpeg")},
+        AlphaCase{"a translucent pixel in the third picture", "late.mkv out.mp4", nullptr, "", Refused("libx264")},
+        AlphaCase{"drop a transparent pixel into JPEG", "--alpha drop clear.png out.jpg", "out.jpg", "yuvj444p", ""},
+        AlphaCase{"drop the third picture's", "--alpha drop late.mkv out.mp4", "out.mp4", "yuv420p", ""},
+        AlphaCase{"drop into PNG", "--alpha drop clear.png out.png", "out.png", "rgb24", ""},
+        AlphaCase{"keep into PNG", "--alpha keep clear.png out.png", "out.png", "rgba", ""}),
+    [](const ::testing::TestParamInfo<AlphaCase>& param_info) {
+        std::string name = param_info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+struct TurnCase {
+    const char* what;
+    int angle;                 // av_display_rotation_set's: a player turns the stored pictures clockwise by it
+    bool hflip, vflip;         // mirrorings the matrix adds (after the turn)
+    const char* args;          // ycfilter's options and OUTPUT, after INPUT
+    const char* output;        // the file written
+    const char* size;          // its stored width x height (the input stores 32x24)
+    const char* reference;     // ffmpeg's filter graph from the input [0:v] to what a player shows of the output
+    const char* reading = "";  // ffmpeg's options for reading the input: -noautorotate for the stored pictures
+    std::string err = "";      // all of ycfilter's standard error
+};
+
+// Copies the video of `from` into `to` with a display matrix of its own:
+// the matrices phones write (turns), and mirrored ones, which FFmpeg 5.1's
+// command line cannot write. Returns what went wrong, or "".
+std::string CopyWithDisplayMatrix(const fs::path& from, const fs::path& to, const TurnCase& c) {
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, from.c_str(), nullptr, nullptr) < 0) return "cannot open " + from.string();
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        in, [](AVFormatContext* f) { avformat_close_input(&f); });
+    AVFormatContext* out = nullptr;
+    if (avformat_find_stream_info(in, nullptr) < 0 ||
+        avformat_alloc_output_context2(&out, nullptr, nullptr, to.c_str()) < 0)
+        return "cannot read " + from.string();
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> output(out, [](AVFormatContext* f) {
+        if (f->pb) avio_closep(&f->pb);
+        avformat_free_context(f);
+    });
+    AVStream* video = avformat_new_stream(out, nullptr);
+    if (!video || avcodec_parameters_copy(video->codecpar, in->streams[0]->codecpar) < 0) return "out of memory";
+    video->codecpar->codec_tag = 0;
+    video->time_base = in->streams[0]->time_base;
+    auto* matrix =
+        reinterpret_cast<int32_t*>(av_stream_new_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+    if (!matrix) return "out of memory";
+    av_display_rotation_set(matrix, c.angle);
+    av_display_matrix_flip(matrix, c.hflip, c.vflip);
+    if (avio_open(&out->pb, to.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0)
+        return "cannot write " + to.string();
+    AVPacket* packet = av_packet_alloc();
+    int error = 0;
+    while (packet && error >= 0 && av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == 0) {
+            av_packet_rescale_ts(packet, in->streams[0]->time_base, video->time_base);
+            error = av_interleaved_write_frame(out, packet);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (error < 0 || av_write_trailer(out) < 0) return "cannot write " + to.string();
+    return "";
+}
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.what; }
+
+class MediaTurns : public MediaCli, public ::testing::WithParamInterface<TurnCase> {};
+
+// A phone clip stored on its side shows upright wherever FFmpeg shows it
+// upright: turned after the filter into outputs that cannot carry the
+// display matrix, the matrix kept where it can be. Players (and ffmpeg,
+// reading the output) turn what the matrix says, so the pictures a player
+// shows are compared, at strength 0 where velmar passes them through.
+TEST_P(MediaTurns, ShowUprightAsWithFfmpeg) {
+    const TurnCase& c = GetParam();
+    const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
+    const CommandResult made = RunCommand(
+        "cd " + Q(dir_) + " && " + ffmpeg +
+            "-f lavfi -i testsrc2=size=32x24:rate=5 -frames:v 2 -c:v libx264 -pix_fmt yuv444p -qp 0 stored.mp4",
+        dir_);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ASSERT_EQ(CopyWithDisplayMatrix(dir_ / "stored.mp4", dir_ / "in.mp4", c), "");
+    const CommandResult r = RunCommand(
+        "cd " + Q(dir_) + " && " + YCFILTER_PATH + " velmar --quiet --set strength=0 in.mp4 " + c.args, dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    std::string size = Probe("-show_entries stream=width,height -of default=nw=1:nk=1", dir_ / c.output);
+    size[size.find('\n')] = 'x';
+    EXPECT_EQ(size, std::string(c.size) + "\n");
+    // The output as a player shows it against the input as ffmpeg shows it.
+    const CommandResult psnr = RunCommand("cd " + Q(dir_) + " && " + FFMPEG_PATH + " -i " + c.output + " " + c.reading +
+                                              " -i in.mp4 -lavfi \"[0:v]format=rgb24[out];[1:v]" + c.reference +
+                                              ",format=rgb24[shown];[out][shown]psnr\" -f null - 2>&1 | grep -o "
+                                              "'average:[^ ]*'",
+                                          dir_);
+    ASSERT_EQ(psnr.exit_code, 0) << "ffmpeg found no match of the sizes: " << psnr.out;
+    const std::string average = psnr.out.substr(8, psnr.out.find('\n') - 8);
+    // JPEG's losses stay above 35 dB; a picture turned the wrong way is below 20.
+    EXPECT_TRUE(average == "inf" || std::stod(average) > 30.0) << average;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaTurns,
+    ::testing::Values(
+        // angle, hflip, vflip, options and OUTPUT, the file, its size, what a player shows of the input
+        TurnCase{"quarter turn into PNG", 90, false, false, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+        TurnCase{"half turn into PNG", 180, false, false, "--frames 0:1 out.png", "out.png", "32x24", "null"},
+        TurnCase{"three quarters into PNG", -90, false, false, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+        TurnCase{"quarter turn into JPEG", -90, false, false, "--frames 0:1 out.jpg", "out.jpg", "24x32", "null"},
+        TurnCase{"mirrored into PNG", 0, true, false, "--frames 0:1 out.png", "out.png", "32x24", "null"},
+        TurnCase{"upside down into PNG", 0, false, true, "--frames 0:1 out.png", "out.png", "32x24", "null"},
+        TurnCase{"quarter turn mirrored into PNG", 90, true, false, "--frames 0:1 out.png", "out.png", "24x32", "null"},
+        TurnCase{"three quarters mirrored into PNG", -90, true, false, "--frames 0:1 out.png", "out.png", "24x32",
+                 "null"},
+        TurnCase{"quarter turn into Matroska", 90, false, false, "out.mkv", "out.mkv", "24x32", "null"},
+        TurnCase{"half turn into Matroska", 180, false, false, "out.mkv", "out.mkv", "32x24", "null"},
+        TurnCase{"QuickTime carries the matrix", 90, false, false, "--codec png out.mov", "out.mov", "32x24", "null"},
+        TurnCase{"compared side by side", 90, false, false, "--frames 0:1 --compare out.png", "out.png", "48x32",
+                 "split[a][b];[a][b]hstack"},
+        TurnCase{"as stored when asked", 90, false, false, "--frames 0:1 --no-autorotate out.png", "out.png", "32x24",
+                 "null", "-noautorotate"},
+        TurnCase{"not a quarter turn", 30, false, false, "--frames 0:1 out.png", "out.png", "32x24", "null",
+                 "-noautorotate",
+                 "ycfilter: note: the display matrix turns the pictures by -30°, not a quarter turn: written as "
+                 "stored\n"}),
+    [](const ::testing::TestParamInfo<TurnCase>& param_info) {
         std::string name = param_info.param.what;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "support/command.h"
@@ -176,6 +180,73 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unknown_muxer", "src.mkv --format nosuch -", "'nosuch' is not an FFmpeg muxer"},
         Refusal{"format_for_raw_output", "src.mkv --format nut out.yc", "--format needs a picture or video"},
         Refusal{"empty_standard_input", "--loglevel quiet - out.mkv </dev/null", "cannot read standard input"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A pseudo-terminal held open at both ends: what a command writes to
+// name() can be read back from it, without waiting.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        name_ = ptsname(master_);
+        terminal_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
+    }
+    ~PseudoTerminal() {
+        if (terminal_ >= 0) close(terminal_);
+        if (master_ >= 0) close(master_);
+    }
+    bool ready() const { return terminal_ >= 0; }
+    const std::string& name() const { return name_; }
+    // Everything written to the terminal so far.
+    std::string Written() const {
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(master_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+        return text;
+    }
+
+private:
+    int master_ = -1;
+    int terminal_ = -1;
+    std::string name_;
+};
+
+struct TerminalCase {
+    const char* name;
+    const char* options;  // between INPUT (standard input) and OUTPUT (-)
+    const char* data;     // as the refusal names it
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalOutputs : public Pipes, public ::testing::WithParamInterface<TerminalCase> {};
+
+// As gzip does: binary data is not dumped on a terminal, and the refusal
+// comes before standard input is read. The line written after the run shows
+// that the terminal receives what is written to it. One small picture: what
+// a faulty run writes fits the terminal's buffer, so it never waits for a
+// reader.
+TEST_P(TerminalOutputs, AreRefusedBeforeReading) {
+    const TerminalCase& c = GetParam();
+    const std::string input = std::string("tiny_") + c.name + ".mkv";
+    ASSERT_EQ(Run(kFfmpeg + " -f lavfi -i testsrc2=size=8x8:rate=25 -frames:v 1 -c:v ffv1 " + input).exit_code, 0);
+    const PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ready()) << std::strerror(errno);
+    const auto r = Run("(" + kYcfilter + " velmar - " + c.options + " - >" + terminal.name() +
+                       "; echo status $? >&2; echo after >" + terminal.name() + "; cat >rest.mkv) <" + input);
+    EXPECT_EQ(r.err, std::string("ycfilter: refusing to write ") + c.data +
+                         " to a terminal: redirect standard output (> FILE, | PROGRAM) or name an OUTPUT file\n"
+                         "status 1\n");
+    EXPECT_EQ(terminal.Written(), "after\r\n");
+    EXPECT_EQ(testing::Slurp(dir_ / "rest.mkv"), testing::Slurp(dir_ / input));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalOutputs,
+    ::testing::Values(TerminalCase{"raw_frames", "", "raw frames"}, TerminalCase{"video", "--format nut", "nut data"},
+                      TerminalCase{"picture", "--format image2pipe --codec png", "image2pipe data"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // FFmpeg's own log. Without --loglevel, the reading side's warnings reach

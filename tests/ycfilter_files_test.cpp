@@ -418,9 +418,65 @@ TEST_P(ExistingOutput, IsRefusedAndUntouchedWithoutOverwrite) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExistingOutput,
                          ::testing::Values(ExistingCase{"raw to raw", "velmar --size 8x6 in.yc out.yc"},
-                                           ExistingCase{"input as its own output", "velmar --size 8x6 in.yc in.yc"},
                                            ExistingCase{"standard input", "velmar --size 8x6 - out.yc < in.yc"},
                                            ExistingCase{"tessolve", "tessolve --size 8x6 in.yc out.yc"}));
+
+struct SameFileCase {
+    const char* what;
+    const char* make;  // shell command run first in the scratch directory, which holds in.yc
+    const char* args;
+    const char* message;  // the one line on standard error; nullptr: the run succeeds
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.what; }
+
+class InputAsOutput : public Files, public ::testing::WithParamInterface<SameFileCase> {};
+
+// The input is never replaced by its own result, whatever name reaches it;
+// another file with the same bytes is just another file.
+TEST_P(InputAsOutput, IsRefusedAndTheInputKept) {
+    const SameFileCase& c = GetParam();
+    const std::string input = Frames(2);
+    Put("in.yc", input);
+    ASSERT_EQ(Sh(c.make).exit_code, 0);
+    const std::vector<std::string> names = Names();
+    const auto r = Ycf(c.args);
+    if (c.message == nullptr) {
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    } else {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, std::string("ycfilter: ") + c.message + "\n");
+        EXPECT_EQ(Names(), names);
+    }
+    EXPECT_EQ(Slurp(dir_ / "in.yc"), input);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputAsOutput,
+    ::testing::Values(
+        SameFileCase{"same name", "true", "velmar --overwrite --size 8x6 in.yc in.yc",
+                     "OUTPUT in.yc and INPUT in.yc are the same file: the result would replace the source; write it "
+                     "to another file"},
+        SameFileCase{"same name without overwrite", "true", "velmar --size 8x6 in.yc in.yc",
+                     "OUTPUT in.yc and INPUT in.yc are the same file: the result would replace the source; write it "
+                     "to another file"},
+        SameFileCase{"dot slash", "true", "velmar --overwrite --size 8x6 in.yc ./in.yc",
+                     "OUTPUT ./in.yc and INPUT in.yc are the same file: the result would replace the source; write "
+                     "it to another file"},
+        SameFileCase{"through a directory's other name", "mkdir sub && ln -s .. sub/up",
+                     "velmar --overwrite --size 8x6 in.yc sub/up/in.yc",
+                     "OUTPUT sub/up/in.yc and INPUT in.yc are the same file: the result would replace the source; "
+                     "write it to another file"},
+        SameFileCase{"hard link", "ln in.yc link.yc", "tessolve --overwrite --size 8x6 link.yc in.yc",
+                     "OUTPUT in.yc and INPUT link.yc are the same file: the result would replace the source; write "
+                     "it to another file"},
+        SameFileCase{"standard input from it", "true", "velmar --overwrite --size 8x6 - in.yc < in.yc",
+                     "OUTPUT in.yc and INPUT (standard input) are the same file: the result would replace the "
+                     "source; write it to another file"},
+        SameFileCase{"standard output appended to it", "true", "velmar --size 8x6 in.yc - >> in.yc",
+                     "OUTPUT (standard output) and INPUT in.yc are the same file: the result would replace the "
+                     "source; write it to another file"},
+        SameFileCase{"a copy", "cp in.yc copy.yc", "velmar --overwrite --size 8x6 in.yc copy.yc", nullptr}));
 
 // With --overwrite the result replaces the file and keeps its mode.
 TEST_F(Files, OverwriteKeepsTheModeOfTheReplacedFile) {

@@ -32,6 +32,8 @@ struct CliOptions {
     std::optional<int64_t> start_time;  // --start TIME, in microseconds from the input's start
     std::optional<int64_t> duration;    // --duration TIME, in microseconds
     bool compare = false;               // --compare: source and result side by side
+    bool drop_alpha = false;            // --alpha drop: the source's transparency is not written
+    bool no_autorotate = false;         // --no-autorotate: pictures written as stored, whatever the display matrix says
     bool overwrite = false;             // --overwrite: replace an existing OUTPUT
     bool keep_partial = false;          // --keep-partial: publish the frames read before damaged input
     bool stats = false;                 // --stats: busy time of each pipeline stage

@@ -96,6 +96,12 @@ void SetDepth(const std::string& value, std::string_view name, CliOptions& optio
     options.depth = depth;
 }
 
+void SetAlpha(const std::string& value, std::string_view name, CliOptions& options) {
+    if (value != "keep" && value != "drop")
+        throw std::runtime_error(Named(name) + " '" + value + "' is not keep or drop");
+    options.drop_alpha = value == "drop";
+}
+
 void SetVideoStream(const std::string& value, std::string_view name, CliOptions& options) {
     const int32_t index = ParseInteger(value, Named(name));
     if (index < 0)
@@ -227,6 +233,16 @@ constexpr std::array kRows = {
            SetDepth),
     Flag("--compare", kFrames, kFfmpeg | kFilterRun, "write the source on the left and the result on the right",
          SetFlag<&CliOptions::compare>),
+    Valued("--alpha", "keep|drop", kFrames, kEncodedOutput,
+           "keep the input's transparency (default; where OUTPUT's encoder cannot, an alpha channel that is opaque "
+           "in every picture is left out with a note, and a transparent pixel stops the run) or drop it: the colours "
+           "are written as stored",
+           SetAlpha),
+    Flag("--no-autorotate", kFrames, kMediaInput | kFilterRun,
+         "write the pictures as stored: without it, pictures whose display matrix turns them (phone videos) are "
+         "turned upright after the filter where OUTPUT cannot carry the matrix (all but .mp4/.mov; always with "
+         "--compare)",
+         SetFlag<&CliOptions::no_autorotate>),
     Flag("--overwrite", kFrames, kEveryRun, "replace OUTPUT if it exists (it must be a regular file)",
          SetFlag<&CliOptions::overwrite>),
     Flag("--keep-partial", kFrames, kEveryRun,

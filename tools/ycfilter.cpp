@@ -18,8 +18,10 @@
 #include "tools/atomic_output.h"
 #include "tools/cli_help.h"
 #include "tools/cli_options.h"
+#include "tools/endpoint_kinds.h"
 #include "tools/filter_catalog.h"
 #include "tools/filter_presets.h"
+#include "tools/output_destination.h"
 #include "tools/pipeline/thread_budget.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/ffmpeg/ffmpeg_versions.h"
@@ -163,7 +165,7 @@ OutputRequest OutputRequestOf(const CliOptions& options, bool drop_alpha) {
     request.crf = options.crf;
     request.depth = options.depth;
     request.overwrite = options.overwrite;
-    request.drop_alpha = drop_alpha;
+    request.drop_alpha = drop_alpha || options.drop_alpha;
     request.format = options.format;
     return request;
 }
@@ -229,6 +231,10 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(PresetListing(host).c_str(), stdout);
         return 0;
     }
+    // Refused before a byte of INPUT is read.
+    CheckOutputDestination(
+        options.input, options.output,
+        IsRawOutput(options.output, !options.format.empty()) ? std::string("raw frames") : options.format + " data");
     // A named preset first, then every --set; auto waits for the first frame.
     const bool auto_preset = options.preset == "auto";
     if (!options.preset.empty()) CheckOrApplyPreset(host, options.preset);
@@ -251,6 +257,7 @@ int Run(const std::vector<std::string>& args) {
     job.output = OutputRequestOf(options, options.compare);
     ApplyOutputOptions(options, job);
     job.compare = options.compare;
+    job.autorotate = !options.no_autorotate;
     job.make_instance = make_instance;
     job.quiet = options.quiet;
     job.stats = options.stats;

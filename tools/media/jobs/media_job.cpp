@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "tools/pipeline/frame_threads.h"
 #include "tools/pipeline/stage_times.h"
 
+#include "tools/media/output/display_turn.h"
 #include "tools/media/output/output_plan.h"
 #include "tools/media/output/still_picture_sink.h"
 #include "tools/media/output/video_sink.h"
@@ -75,22 +78,33 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     if (counted && info.frame_count == 0)
         throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + input_name);
 
-    const int width = job.compare ? 2 * info.width : info.width;
-    OutputPlan plan = PlanOutput(job.output, info, width, info.height);
+    // Pictures stored on their side are turned upright after the filter
+    // where the output cannot carry the display matrix that says so.
+    const DisplayRequest display = job.autorotate ? DisplayTurnOf(info) : DisplayRequest{};
+    int picture_width = info.width;
+    int height = info.height;
+    OutputPlan plan = PlanOutput(job.output, info, job.compare ? 2 * picture_width : picture_width, height);
+    const bool carried = OutputCarriesDisplayMatrix(plan, job.compare);
+    const std::optional<DisplayTurn> turn = carried ? std::nullopt : display.turn;
+    if (turn && turn->swaps_sides()) {
+        std::swap(picture_width, height);
+        plan = PlanOutput(job.output, info, job.compare ? 2 * picture_width : picture_width, height);
+    }
+    plan.display_turned = turn.has_value();
+    const int width = job.compare ? 2 * picture_width : picture_width;
     plan.threads = job.input.threads;
     if (plan.kind == OutputKind::Picture && counted && info.frame_count > 1)
         throw std::runtime_error(job.output.path + " holds a single picture but " + input_name + " has " +
                                  std::to_string(info.frame_count) + " frames: pick one with --frames N:N+1");
     PrintOutputNotes(job, info, plan);
+    if (!carried && !display.odd_angle.empty()) std::fprintf(stderr, "ycfilter: note: %s\n", display.odd_angle.c_str());
     std::unique_ptr<FrameSink> sink;
     switch (plan.kind) {
         case OutputKind::Raw: sink = std::make_unique<RawSink>(job.output.path, job.output.overwrite); break;
         case OutputKind::Picture:
-            sink = std::make_unique<StillPictureSink>(job.output.path, plan, info, width, info.height);
+            sink = std::make_unique<StillPictureSink>(job.output.path, plan, info, width, height);
             break;
-        case OutputKind::Video:
-            sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, info.height);
-            break;
+        case OutputKind::Video: sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, height); break;
     }
 
     const ThreadShares shares = ShareThreads(job.input.threads, info.width, info.height);
@@ -98,9 +112,16 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked when opened), or else DefaultPitch.
     FilterStage stage = FilterStageOver(frame_threads, job.auto_preset, job.apply_settings);
+    if (turn) {
+        stage.filter = [filter = std::move(stage.filter), turn = *turn](VideoFrame& frame, int frame_thread) {
+            filter(frame, frame_thread);
+            frame.alpha = Turned(frame.alpha, frame.image.width(), frame.image.height(), turn);
+            frame.image = Turned(frame.image, turn);
+        };
+    }
     if (job.compare) {
-        stage.filter = [filter = std::move(stage.filter)](VideoFrame& frame, int frame_thread) {
-            const YcImage before = frame.image;
+        stage.filter = [filter = std::move(stage.filter), turn](VideoFrame& frame, int frame_thread) {
+            const YcImage before = turn ? Turned(frame.image, *turn) : frame.image;
             filter(frame, frame_thread);
             frame.image = SideBySide(before, frame.image);
             frame.alpha.clear();  // the comparison is shown opaque
@@ -121,6 +142,9 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         std::fprintf(
             stderr, "ycfilter: %s\n",
             times.Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()).c_str());
+    if (plan.alpha == OutputPlan::Alpha::DroppedWhileOpaque)
+        std::fprintf(stderr, "ycfilter: note: %s's alpha channel is opaque in every picture: written without it\n",
+                     input_name.c_str());
     PrintKeptPartialWarning(*source, job.output.path);
 }
 

@@ -21,6 +21,9 @@ struct MediaJob {
     InputRequest input;    // INPUT and how to read it, and the run's --threads and --frame-threads
     OutputRequest output;  // drop_alpha is set for side-by-side comparisons
     bool compare = false;  // source on the left, result on the right
+    // Pictures the display matrix says are on their side are turned upright
+    // (after the filter) where the output cannot carry the matrix.
+    bool autorotate = true;
     // The frame threads' instances of the filter beside the host's: pictures
     // filtered at once, each by an instance of its own.
     FilterMaker make_instance;

@@ -203,17 +203,20 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
         throw std::runtime_error(std::string("the ") + plan.codec->name + " encoder takes no " +
                                  (depth != 0 ? std::to_string(depth) + "-bit " : std::string()) +
                                  "pixel format we can write");
-    // Formats with an alpha channel we would have to invent come last.
+    // Formats with an alpha channel we would have to invent (or drop, as
+    // asked) come last.
     const bool source_alpha = source.colour.format != AV_PIX_FMT_NONE && HasAlpha(source.colour.format);
-    plan.formats = RankFormats(candidates, ReferenceFormat(plan, source, candidates), source_alpha);
+    const bool keep_alpha = source_alpha && !request.drop_alpha;
+    plan.formats = RankFormats(candidates, ReferenceFormat(plan, source, candidates), keep_alpha);
     std::stable_partition(plan.formats.begin(), plan.formats.end(),
-                          [&](AVPixelFormat f) { return HasAlpha(f) == source_alpha; });
-    // Transparency is kept or refused, never dropped unasked.
+                          [&](AVPixelFormat f) { return HasAlpha(f) == keep_alpha; });
     if (plan.kind == OutputKind::Video) PreferPlayableFormat(plan, request, width, height);
-    if (source_alpha && !request.drop_alpha && !HasAlpha(plan.formats.front()))
-        throw std::runtime_error("the " + std::string(plan.codec->name) +
-                                 " encoder cannot keep the transparency (alpha) of " +
-                                 "the input: write .png, .mkv (FFV1), .mov with --codec prores_ks, or .webm");
+    // Transparency is kept or refused, never dropped unasked; an alpha
+    // channel that is opaque everywhere holds none.
+    if (source_alpha)
+        plan.alpha = request.drop_alpha               ? OutputPlan::Alpha::Dropped
+                     : HasAlpha(plan.formats.front()) ? OutputPlan::Alpha::Kept
+                                                      : OutputPlan::Alpha::DroppedWhileOpaque;
 
     // av_opt_find looks at the class only (a "fake object"), never writes.
     void* codec_class = const_cast<AVClass**>(&plan.codec->priv_class);

@@ -29,7 +29,7 @@ struct OutputRequest {
     std::optional<int> crf;
     std::optional<int> depth;  // bits per sample; pictures default to 8
     bool overwrite = false;    // replace an existing file
-    bool drop_alpha = false;   // the source's alpha may be lost (a side-by-side comparison)
+    bool drop_alpha = false;   // --alpha drop, or pictures shown side by side: the source's alpha is not written
     std::string format;        // --format: an FFmpeg muxer name; needed for media on standard output (-)
 
     // Encoder settings as FFmpeg's command line has them (-preset, -b:v,
@@ -60,6 +60,13 @@ struct OutputPlan {
     // Why the pixel format is not the one the source would suggest (a
     // player-friendly choice, an odd size); printed as a note, or empty.
     std::string format_note;
+    // What becomes of the source's alpha: kept; dropped as asked; or
+    // dropped because the encoder cannot keep it, which holds only while
+    // every picture is opaque (the encoder refuses the first transparent one).
+    enum class Alpha { None, Kept, Dropped, DroppedWhileOpaque } alpha = Alpha::None;
+    // The pictures are turned upright as the source's display matrix says,
+    // so the matrix is not written with them.
+    bool display_turned = false;
     StreamChoice audio;
     StreamChoice subtitles;
     const AVCodec* audio_codec = nullptr;  // for StreamChoice::Mode::Encode

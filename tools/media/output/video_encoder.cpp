@@ -1,5 +1,6 @@
 #include "tools/media/output/video_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -91,7 +92,10 @@ void VideoEncoder::Fail(int error) const {
 
 VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
                            const std::string& output_name)
-    : output_name_(output_name), codec_name_(plan.codec->name), source_time_base_(source.time_base) {
+    : output_name_(output_name),
+      codec_name_(plan.codec->name),
+      source_time_base_(source.time_base),
+      refuse_transparency_(plan.alpha != OutputPlan::Alpha::Dropped) {
     // Settings to offer, most faithful first. Interlaced pictures stay
     // marked so unless no format can be coded that way (MPEG-1, say): then
     // they are coded as progressive frames.
@@ -189,6 +193,12 @@ void VideoEncoder::Close() {
 }
 
 FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
+    constexpr uint16_t kOpaque = 65535;
+    if (refuse_transparency_ && !converter_->has_alpha() &&
+        std::any_of(alpha.begin(), alpha.end(), [](uint16_t a) { return a != kOpaque; }))
+        throw std::runtime_error("the input has transparent pixels, which the " + codec_name_ +
+                                 " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv "
+                                 "(FFV1), .mov with --codec prores_ks and .webm keep them");
     // A fresh buffer every time: the encoder may still hold the last one.
     FramePtr frame(av_frame_alloc());
     if (frame) {

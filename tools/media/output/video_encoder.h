@@ -28,6 +28,8 @@ public:
     const AVCodecContext& context() const { return *context_; }
     // A picture in the encoder's format from the working image and `alpha`
     // as VideoFrame holds it (empty: opaque). Safe to run beside Send().
+    // Throws std::runtime_error for a transparent picture where the
+    // encoder's format has no alpha and the plan did not drop it as asked.
     FramePtr Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const;
     // Encodes a picture from Convert(); `pts` is in the source's time base.
     void Send(AVFrame& frame, int64_t pts, const PacketHandler& handler);
@@ -47,6 +49,7 @@ private:
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::unique_ptr<ColourConverter> converter_;
+    bool refuse_transparency_ = true;  // false: the plan drops the source's alpha as asked
 };
 
 }  // namespace yc

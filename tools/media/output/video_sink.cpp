@@ -154,6 +154,7 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     video->disposition = source.video_disposition;
     video->metadata = CopyTags(source.video_metadata.get());
     for (const SideData& side : source.side_data) {
+        if (plan.display_turned && side.type == AV_PKT_DATA_DISPLAYMATRIX) continue;
         uint8_t* data = av_stream_new_side_data(video, side.type, side.bytes.size());
         if (!data) throw std::runtime_error("out of memory writing " + path);
         std::copy(side.bytes.begin(), side.bytes.end(), data);
