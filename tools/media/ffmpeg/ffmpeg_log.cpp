@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -12,7 +13,6 @@ namespace yc {
 
 namespace {
 
-thread_local std::string last_error;
 std::mutex mutex;
 InputTrouble input_trouble;
 // The first error of an encoder or muxer since the last TakeFfmpegError():
@@ -34,7 +34,6 @@ std::atomic<int> passed_level{AV_LOG_QUIET};
 std::atomic<bool> default_level{false};
 std::mutex terminal;
 bool progress_shown = false;  // under `terminal`
-int line_start = 1;           // FFmpeg's own state: the next message starts a line (under `terminal`)
 bool holding = false;         // under `terminal`: lines go to `held` instead of standard error
 std::string held;
 
@@ -52,22 +51,6 @@ void Write(const std::string& text) {
     std::fflush(stderr);
 }
 
-void Pass(void* context, int level, const char* format, va_list arguments) {
-    std::lock_guard lock(terminal);
-    const bool at_start = line_start != 0;
-    char text[1024];
-    av_log_format_line2(context, level, format, arguments, text, sizeof text, &line_start);
-    if (text[0] == '\0') return;
-    std::string line = at_start && text[0] != '[' ? std::string("ffmpeg: ") + text : std::string(text);
-    // A message FFmpeg would continue with the next one ends here: our own
-    // lines never start in the middle of one of FFmpeg's.
-    if (line.back() != '\n') {
-        line += '\n';
-        line_start = 1;
-    }
-    Write(line);
-}
-
 // Without --loglevel: the warnings of demuxers and decoders, which tell of
 // damaged input, and nothing else. Errors are quoted in ycfilter's own
 // one-line message; the writing side's warnings are about settings
@@ -77,26 +60,103 @@ bool Passed(void* context, int level) {
     return level > AV_LOG_ERROR && level <= AV_LOG_WARNING && IsInputSide(context);
 }
 
-void Keep(void* context, int level, const char* format, va_list arguments) {
-    if (Passed(context, level)) {
-        va_list copy;
-        va_copy(copy, arguments);
-        Pass(context, level, format, copy);
-        va_end(copy);
+// An error as our own messages quote it: its first line, without FFmpeg's
+// line end.
+std::string ErrorLine(std::string text) {
+    if (const size_t newline = text.find('\n'); newline != std::string::npos) text.resize(newline);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+bool EndsLine(const char* text) {
+    const size_t length = std::strlen(text);
+    return length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r');
+}
+
+// FFmpeg writes some messages in pieces, each a call of its own
+// ("Packet corrupt (stream = 0, dts = 9)" then ".\n"). Each thread gathers
+// its pieces until the line ends, so that a line is printed and kept
+// whole, never torn by another thread's lines or our own. As in FFmpeg's
+// own log, each piece is shown or not by its own level.
+class PendingLine {
+public:
+    // A thread that ends inside a line still prints what it had.
+    ~PendingLine() {
+        try {
+            Show();
+        } catch (...) {
+            // Out of memory at thread exit: the piece is lost, nothing else.
+        }
     }
-    if (level > AV_LOG_ERROR) return;
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    std::string line = text;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (const size_t newline = line.find('\n'); newline != std::string::npos) line.resize(newline);
-    if (line.empty()) return;
-    last_error = line;
-    std::lock_guard lock(mutex);
-    if (IsInputSide(context)) {
-        if (input_trouble.count++ == 0) input_trouble.first = line;
-    } else if (first_output_error.empty()) {
-        first_output_error = line;
+
+    void Add(void* context, int level, const char* format, va_list arguments) {
+        if (Passed(context, level)) {
+            char piece[1024];
+            va_list copy;
+            va_copy(copy, arguments);
+            const bool at_start = print_prefix_ != 0;
+            av_log_format_line2(context, level, format, copy, piece, sizeof piece, &print_prefix_);
+            va_end(copy);
+            if (at_start && piece[0] != '\0' && piece[0] != '[') shown_ = "ffmpeg: ";
+            shown_ += piece;
+            if (print_prefix_ != 0) Show();
+        }
+        if (level > AV_LOG_ERROR) return;
+        char piece[512];
+        std::vsnprintf(piece, sizeof piece, format, arguments);
+        if (error_.empty()) error_input_side_ = IsInputSide(context);
+        error_ += piece;
+        if (EndsLine(piece)) Keep();
+    }
+
+    // This thread's latest error line, then forgotten; or what an error
+    // line has said so far, when a call failed before FFmpeg ended it.
+    std::string TakeError() {
+        std::string line;
+        line.swap(last_error_);
+        return line.empty() ? ErrorLine(error_) : line;
+    }
+
+private:
+    void Show() {
+        std::string line;
+        line.swap(shown_);
+        if (line.empty()) return;
+        if (line.back() != '\n') line += '\n';
+        std::lock_guard lock(terminal);
+        Write(line);
+    }
+
+    // Keeps an error line for our own messages.
+    void Keep() {
+        std::string line = ErrorLine(error_);
+        error_.clear();
+        if (line.empty()) return;
+        std::lock_guard lock(mutex);
+        if (error_input_side_) {
+            if (input_trouble.count++ == 0) input_trouble.first = line;
+        } else if (first_output_error.empty()) {
+            first_output_error = line;
+        }
+        last_error_ = std::move(line);
+    }
+
+    int print_prefix_ = 1;  // FFmpeg's state: the next shown piece starts a line
+    std::string shown_;
+    std::string error_;  // an error line so far
+    bool error_input_side_ = false;
+    std::string last_error_;
+};
+
+thread_local PendingLine pending;
+
+// FFmpeg's log callback. C calls it: nothing may be thrown from here.
+void Keep(void* context, int level, const char* format, va_list arguments) noexcept {
+    try {
+        pending.Add(context, level, format, arguments);
+    } catch (...) {
+        // Out of memory: this message is lost. The call that logged it
+        // fails on its own, and its error code is reported instead.
     }
 }
 
@@ -156,8 +216,7 @@ std::mutex& TerminalLock() { return terminal; }
 void SetProgressLineShown(bool shown) { progress_shown = shown; }
 
 std::string TakeFfmpegError() {
-    std::string message;
-    message.swap(last_error);
+    std::string message = pending.TakeError();
     std::lock_guard lock(mutex);
     if (!first_output_error.empty()) message.swap(first_output_error);
     first_output_error.clear();
