@@ -78,3 +78,6 @@ yc_add_media_test(media_contact_sheet_tests SOURCES media_contact_sheet_test.cpp
 # ycfilter's output side: stream choices, encoder settings, faststart,
 # player-friendly formats, default qualities, pictures in RGB.
 yc_add_media_test(ycfilter_output_options_tests SOURCES ycfilter_output_options_test.cpp YCFILTER FFMPEG)
+
+# ycfilter ended from outside: a closed log pipe, Ctrl-C with and without --keep-partial.
+yc_add_media_test(media_signals_tests SOURCES media_signals_test.cpp YCFILTER FFMPEG)
