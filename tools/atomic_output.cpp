@@ -429,7 +429,7 @@ bool StopRequested() { return g_stop_requested.load(); }
 void EndAsInterrupted() {
     std::fflush(nullptr);
 #if defined(_WIN32)
-    ExitProcess(STATUS_CONTROL_C_EXIT);
+    ExitProcess(0xC000013A);  // STATUS_CONTROL_C_EXIT: what Ctrl-C ends a console program with
 #else
     DieBy(SIGINT);
 #endif
