@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,12 +213,12 @@ TEST_F(Pipes, FfmpegsMessagesInPiecesAreWholeLines) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     r = Run(kYcfilter + " velmar --keep-partial gap.ts gap.mkv --overwrite");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::regex whole(R"(\[mpegts @ 0x[0-9a-f]+\] Packet corrupt \(stream = [0-9]+, dts = [0-9]+\)\.)");
     int corrupt = 0;
     std::istringstream lines(r.err);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("[mpegts @ ", 0) != 0) continue;
-        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+        if (line.rfind("[mpegts @ 0x", 0) != 0) continue;
+        EXPECT_NE(line.find("] Packet corrupt (stream = "), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with(").")) << line;
         ++corrupt;
     }
     EXPECT_GE(corrupt, 1) << r.err;

@@ -11,12 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/command.h"
@@ -155,13 +153,11 @@ TEST_P(Interrupts, KeepOnlyWhatWasAskedFor) {
         EXPECT_EQ(Names(), std::vector<std::string>{});
         return;
     }
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(said, match,
-                                 std::regex(std::string("ycfilter: warning: interrupted by SIGINT after ([0-9]+) "
-                                                        "frames?; ") +
-                                            c.output + " holds them \\(--keep-partial\\)\n")))
-        << said;
-    const int kept = std::stoi(match[1]);
+    const std::string warned = "ycfilter: warning: interrupted by SIGINT after ";
+    ASSERT_EQ(said.rfind(warned, 0), 0u) << said;
+    const int kept = std::atoi(said.c_str() + warned.size());
+    EXPECT_EQ(said, warned + std::to_string(kept) + (kept == 1 ? " frame; " : " frames; ") + c.output +
+                        " holds them (--keep-partial)\n");
     EXPECT_GE(kept, 1);
     EXPECT_LT(kept, kFramesBefore + kFramesAfter);
     EXPECT_EQ(Names(), std::vector<std::string>{c.output});
