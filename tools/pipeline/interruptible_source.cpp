@@ -34,8 +34,10 @@ bool InterruptibleSource::Next(StreamItem& item) {
     return true;
 }
 
+// A stop asked for once the input had ended is said as well: the process
+// still ends by the signal, and the user learns that the output is kept.
 std::string InterruptibleSource::warning() const {
-    if (!interrupted_) return source_.warning();
+    if (!interrupted_ && !StopRequested()) return source_.warning();
     return std::string("interrupted by ") + kInterrupt + " after " + std::to_string(frames_) +
            (frames_ == 1 ? " frame" : " frames");
 }
