@@ -1,11 +1,13 @@
 // FFmpeg's log as ycfilter passes it to standard error and keeps its errors:
 // messages FFmpeg writes in pieces come out as one line each, also when
 // other threads log meanwhile, and the callback FFmpeg calls throws nothing
-// into FFmpeg, even when memory runs out.
+// into FFmpeg, even when memory runs out (in this process, and in ycfilter
+// under a memory limit).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <new>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/address_space.h"
+#include "support/command.h"
 #include "tools/media/ffmpeg/ffmpeg.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 
@@ -195,6 +199,33 @@ INSTANTIATE_TEST_SUITE_P(Table, LogWithoutMemory,
                                            StarvedCase{"error_kept", "quiet", AV_LOG_ERROR, false, true},
                                            StarvedCase{"error_shown_and_kept", "error", AV_LOG_ERROR, true, true}),
                          [](const ::testing::TestParamInfo<StarvedCase>& row) { return row.param.name; });
+
+// The same under a real memory limit: ycfilter decoding HD video on eight
+// threads runs out of memory at varying places, FFmpeg's log among them
+// (before, about one run in three aborted). Every run ends with ycfilter's
+// own line, or succeeds; none aborts.
+TEST(LogUnderAMemoryLimit, EveryRunEndsWithOneLine) {
+    if (!testing::kAddressSpaceLimitsWork) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+    const std::filesystem::path dir = std::filesystem::path(TEST_SCRATCH_DIR) / "log_memory_limit";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto in = [&](const std::string& command) {
+        return testing::RunCommand("cd '" + dir.string() + "' && " + command, dir);
+    };
+    auto r = in(std::string(FFMPEG_PATH) +
+                " -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=1 -c:v libx264 hd.mp4");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (int run = 0; run < 10; ++run) {
+        r = in(testing::AddressSpaceLimit(470000) + YCFILTER_PATH + " velmar --threads 8 hd.mp4 out.mkv --overwrite");
+        EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << "run " << run << ": status " << r.exit_code << "\n"
+                                                          << r.err;
+        if (r.exit_code == 1) {
+            const size_t last = r.err.rfind('\n', r.err.size() - 2);
+            EXPECT_EQ(r.err.compare(last == std::string::npos ? 0 : last + 1, 10, "ycfilter: "), 0) << r.err;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace yc

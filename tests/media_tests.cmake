@@ -48,8 +48,6 @@ yc_add_media_test(media_conversion_variants_tests SOURCES media_conversion_varia
 yc_add_media_test(media_joiner_tests SOURCES media_timestamp_joiner_test.cpp)
 # Keeping the copied streams to the span of the chosen pictures.
 yc_add_media_test(media_range_gate_tests SOURCES media_range_gate_test.cpp)
-# FFmpeg's log as ycfilter passes and keeps it: whole lines, and no exception into FFmpeg.
-yc_add_media_test(media_ffmpeg_log_tests SOURCES media_ffmpeg_log_test.cpp)
 
 # The frame pipeline's stages and frame threads, with a source and sink of its own.
 yc_add_media_test(media_pipeline_tests SOURCES frame_pipeline_test.cpp frame_threads_test.cpp PLUGINS)
@@ -81,3 +79,6 @@ yc_add_media_test(ycfilter_output_options_tests SOURCES ycfilter_output_options_
 
 # ycfilter ended from outside: a closed log pipe, Ctrl-C with and without --keep-partial.
 yc_add_media_test(media_signals_tests SOURCES media_signals_test.cpp YCFILTER FFMPEG)
+
+# FFmpeg's log as ycfilter passes and keeps it: whole lines, and no exception into FFmpeg.
+yc_add_media_test(media_ffmpeg_log_tests SOURCES media_ffmpeg_log_test.cpp YCFILTER FFMPEG)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "tools/media/ffmpeg/ffmpeg.h"
 
@@ -38,16 +39,16 @@ bool holding = false;         // under `terminal`: lines go to `held` instead of
 std::string held;
 
 // Writes under `terminal`.
-void Write(const std::string& text) {
+void Write(std::string_view text) {
     if (holding) {
-        held += text;
+        held.append(text);
         return;
     }
     if (progress_shown) {
         std::fputs("\r\x1b[K", stderr);
         progress_shown = false;
     }
-    std::fputs(text.c_str(), stderr);
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -62,98 +63,101 @@ bool Passed(void* context, int level) {
 
 // An error as our own messages quote it: its first line, without FFmpeg's
 // line end.
-std::string ErrorLine(std::string text) {
-    if (const size_t newline = text.find('\n'); newline != std::string::npos) text.resize(newline);
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+std::string_view ErrorLine(std::string_view text) {
+    text = text.substr(0, text.find('\n'));
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
     return text;
 }
 
-bool EndsLine(const char* text) {
-    const size_t length = std::strlen(text);
-    return length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r');
-}
+// Text in fixed storage, cut at its capacity.
+template <size_t kCapacity>
+struct Text {
+    char data[kCapacity] = {};
+    size_t length = 0;
+
+    void Append(std::string_view more) {
+        const size_t room = kCapacity - 1 - length;
+        more = more.substr(0, room);
+        more.copy(data + length, more.size());
+        length += more.size();
+        data[length] = '\0';
+    }
+    std::string_view view() const { return {data, length}; }
+    void Clear() { length = 0; }
+};
 
 // FFmpeg writes some messages in pieces, each a call of its own
 // ("Packet corrupt (stream = 0, dts = 9)" then ".\n"). Each thread gathers
 // its pieces until the line ends, so that a line is printed and kept
 // whole, never torn by another thread's lines or our own. As in FFmpeg's
 // own log, each piece is shown or not by its own level.
-class PendingLine {
-public:
-    // A thread that ends inside a line still prints what it had.
-    ~PendingLine() {
-        try {
-            Show();
-        } catch (...) {
-            // Out of memory at thread exit: the piece is lost, nothing else.
-        }
-    }
-
-    void Add(void* context, int level, const char* format, va_list arguments) {
-        if (Passed(context, level)) {
-            char piece[1024];
-            va_list copy;
-            va_copy(copy, arguments);
-            const bool at_start = print_prefix_ != 0;
-            av_log_format_line2(context, level, format, copy, piece, sizeof piece, &print_prefix_);
-            va_end(copy);
-            if (at_start && piece[0] != '\0' && piece[0] != '[') shown_ = "ffmpeg: ";
-            shown_ += piece;
-            if (print_prefix_ != 0) Show();
-        }
-        if (level > AV_LOG_ERROR) return;
-        char piece[512];
-        std::vsnprintf(piece, sizeof piece, format, arguments);
-        if (error_.empty()) error_input_side_ = IsInputSide(context);
-        error_ += piece;
-        if (EndsLine(piece)) Keep();
-    }
-
-    // This thread's latest error line, then forgotten; or what an error
-    // line has said so far, when a call failed before FFmpeg ended it.
-    std::string TakeError() {
-        std::string line;
-        line.swap(last_error_);
-        return line.empty() ? ErrorLine(error_) : line;
-    }
-
-private:
-    void Show() {
-        std::string line;
-        line.swap(shown_);
-        if (line.empty()) return;
-        if (line.back() != '\n') line += '\n';
-        std::lock_guard lock(terminal);
-        Write(line);
-    }
-
-    // Keeps an error line for our own messages.
-    void Keep() {
-        std::string line = ErrorLine(error_);
-        error_.clear();
-        if (line.empty()) return;
-        std::lock_guard lock(mutex);
-        if (error_input_side_) {
-            if (input_trouble.count++ == 0) input_trouble.first = line;
-        } else if (first_output_error.empty()) {
-            first_output_error = line;
-        }
-        last_error_ = std::move(line);
-    }
-
-    int print_prefix_ = 1;  // FFmpeg's state: the next shown piece starts a line
-    std::string shown_;
-    std::string error_;  // an error line so far
-    bool error_input_side_ = false;
-    std::string last_error_;
+//
+// Fixed storage, set up without running any code: a thread's state costs
+// no allocation, and needs no destructor (which the C library could only
+// register by allocating, and aborts when it cannot). A line a thread never
+// ends is lost with the thread.
+struct PendingLine {
+    int print_prefix = 1;  // FFmpeg's state: the next shown piece starts a line
+    Text<2048> shown;
+    Text<1024> error;  // an error line so far
+    bool error_input_side = false;
+    Text<1024> last_error;  // this thread's latest whole error line
 };
 
-thread_local PendingLine pending;
+constinit thread_local PendingLine pending;
+
+void Show() {
+    if (pending.shown.length == 0) return;
+    if (pending.shown.view().back() != '\n') {
+        if (pending.shown.length + 1 == sizeof pending.shown.data) --pending.shown.length;
+        pending.shown.Append("\n");
+    }
+    const std::string_view line = pending.shown.view();
+    pending.shown.Clear();  // the text stays until the next piece
+    std::lock_guard lock(terminal);
+    Write(line);
+}
+
+// Keeps an error line for our own messages.
+void KeepError() {
+    const std::string_view line = ErrorLine(pending.error.view());
+    pending.last_error.Clear();
+    pending.last_error.Append(line);
+    pending.error.Clear();
+    if (line.empty()) return;
+    std::lock_guard lock(mutex);
+    if (pending.error_input_side) {
+        if (input_trouble.count++ == 0) input_trouble.first = line;
+    } else if (first_output_error.empty()) {
+        first_output_error = line;
+    }
+}
+
+void AddPiece(void* context, int level, const char* format, va_list arguments) {
+    if (Passed(context, level)) {
+        char piece[1024];
+        va_list copy;
+        va_copy(copy, arguments);
+        const bool at_start = pending.print_prefix != 0;
+        av_log_format_line2(context, level, format, copy, piece, sizeof piece, &pending.print_prefix);
+        va_end(copy);
+        if (at_start && piece[0] != '\0' && piece[0] != '[') pending.shown.Append("ffmpeg: ");
+        pending.shown.Append(piece);
+        if (pending.print_prefix != 0) Show();
+    }
+    if (level > AV_LOG_ERROR) return;
+    char piece[512];
+    std::vsnprintf(piece, sizeof piece, format, arguments);
+    if (pending.error.length == 0) pending.error_input_side = IsInputSide(context);
+    pending.error.Append(piece);
+    const std::string_view text = piece;
+    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) KeepError();
+}
 
 // FFmpeg's log callback. C calls it: nothing may be thrown from here.
 void Keep(void* context, int level, const char* format, va_list arguments) noexcept {
     try {
-        pending.Add(context, level, format, arguments);
+        AddPiece(context, level, format, arguments);
     } catch (...) {
         // Out of memory: this message is lost. The call that logged it
         // fails on its own, and its error code is reported instead.
@@ -216,7 +220,10 @@ std::mutex& TerminalLock() { return terminal; }
 void SetProgressLineShown(bool shown) { progress_shown = shown; }
 
 std::string TakeFfmpegError() {
-    std::string message = pending.TakeError();
+    // This thread's latest error line, or what an error line has said so
+    // far when a call failed before FFmpeg ended it.
+    std::string message(pending.last_error.length > 0 ? pending.last_error.view() : ErrorLine(pending.error.view()));
+    pending.last_error.Clear();
     std::lock_guard lock(mutex);
     if (!first_output_error.empty()) message.swap(first_output_error);
     first_output_error.clear();
