@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -429,7 +430,8 @@ bool StopRequested() { return g_stop_requested.load(); }
 void EndAsInterrupted() {
     std::fflush(nullptr);
 #if defined(_WIN32)
-    ExitProcess(0xC000013A);  // STATUS_CONTROL_C_EXIT: what Ctrl-C ends a console program with
+    // STATUS_CONTROL_C_EXIT: what Ctrl-C ends a console program with.
+    std::_Exit(static_cast<int>(0xC000013AU));
 #else
     DieBy(SIGINT);
 #endif
