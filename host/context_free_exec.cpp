@@ -22,10 +22,16 @@ struct Slot {
 
 std::array<Slot, kSlots> g_slots;
 
+// A plug-in's C code calls it: nothing may be thrown from here, and a
+// failure is the service's 0.
 template <size_t kIndex>
-int FRAME_CDECL ServeSlot(WorkerFn worker, void* param1, void* param2) {
+int FRAME_CDECL ServeSlot(WorkerFn worker, void* param1, void* param2) noexcept {
     if (worker == nullptr) return 0;
-    return pluginkit::Execute(g_slots[kIndex].executor, worker, param1, param2);
+    try {
+        return pluginkit::Execute(g_slots[kIndex].executor, worker, param1, param2);
+    } catch (...) {
+        return 0;
+    }
 }
 
 template <size_t... kIndex>

@@ -69,9 +69,15 @@ bool SpinUntil(Done done) {
 
 }  // namespace
 
-int ThreadPool::RunOn(void* pool, WorkerFn worker, void* param1, void* param2) {
-    static_cast<ThreadPool*>(pool)->Run(worker, param1, param2);
-    return 1;
+// Plug-ins call it through their executor, from C code: a failure is the
+// executor's 0, never an exception.
+int ThreadPool::RunOn(void* pool, WorkerFn worker, void* param1, void* param2) noexcept {
+    try {
+        static_cast<ThreadPool*>(pool)->Run(worker, param1, param2);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 void ThreadPool::Run(WorkerFn worker, void* param1, void* param2) {

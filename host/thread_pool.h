@@ -40,7 +40,7 @@ public:
     pluginkit::Executor executor() { return pluginkit::Executor{&RunOn, this}; }
 
 private:
-    static int RunOn(void* pool, WorkerFn worker, void* param1, void* param2);
+    static int RunOn(void* pool, WorkerFn worker, void* param1, void* param2) noexcept;
     void Serve(int index);
     void StopAndJoin();
 

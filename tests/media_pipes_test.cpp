@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,28 @@ TEST_F(Pipes, FfmpegsWarningsAboutTheInputReachTheUser) {
     r = Run(run + " --loglevel error");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// A TS packet missing from a recording: the demuxer reports each corrupt
+// packet in two pieces ("Packet corrupt (...)" then "."), which reach the
+// user as one line each.
+TEST_F(Pipes, FfmpegsMessagesInPiecesAreWholeLines) {
+    auto r = Run(kFfmpeg + " -i src.mkv -c:v libx264 -g 10 -an gap_whole.ts");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    r = Run("head -c " + std::to_string(188 * 60) + " gap_whole.ts >gap.ts && tail -c +" +
+            std::to_string(188 * 61 + 1) + " gap_whole.ts >>gap.ts");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    r = Run(kYcfilter + " velmar --keep-partial gap.ts gap.mkv --overwrite");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    int corrupt = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[mpegts @ 0x", 0) != 0) continue;
+        EXPECT_NE(line.find("] Packet corrupt (stream = "), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with(").")) << line;
+        ++corrupt;
+    }
+    EXPECT_GE(corrupt, 1) << r.err;
 }
 
 // A damaged input that is refused: at the default level ycfilter's one line

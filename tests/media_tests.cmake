@@ -86,3 +86,9 @@ yc_add_media_test(ycfilter_output_options_tests SOURCES ycfilter_output_options_
 # Whether an input was read to its end, irregular timing into every
 # encoder, MP4 chapters through a pipe.
 yc_add_media_test(media_input_ends_tests SOURCES media_input_ends_test.cpp YCFILTER FFMPEG)
+
+# ycfilter ended from outside: a closed log pipe, Ctrl-C with and without --keep-partial.
+yc_add_media_test(media_signals_tests SOURCES media_signals_test.cpp YCFILTER FFMPEG)
+
+# FFmpeg's log as ycfilter passes and keeps it: whole lines, and no exception into FFmpeg.
+yc_add_media_test(media_ffmpeg_log_tests SOURCES media_ffmpeg_log_test.cpp YCFILTER FFMPEG)

@@ -802,5 +802,36 @@ TEST_F(Ycfilter, EqualsFormAndDashDashFilterTheSameFrames) {
     }
 }
 
+struct LostOutputCase {
+    const char* name;
+    const char* args;
+    const char* redirect;  // of standard output
+    const char* reason;
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class LostStandardOutput : public ::testing::TestWithParam<LostOutputCase> {};
+
+// What ycfilter prints for the user is its result: when it cannot be
+// written, the run fails with one line saying so.
+TEST_P(LostStandardOutput, FailsTheRun) {
+    const LostOutputCase& c = GetParam();
+    const fs::path dir = fs::path(TEST_SCRATCH_DIR) / (std::string("lost_output_") + c.name);
+    fs::create_directories(dir);
+    const auto r = RunCommand(std::string(YCFILTER_PATH) + " " + c.args + " " + c.redirect, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, std::string("ycfilter: cannot write standard output: ") + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LostStandardOutput,
+    ::testing::Values(LostOutputCase{"version_full", "--version", ">/dev/full", "No space left on device"},
+                      LostOutputCase{"help_full", "--help", ">/dev/full", "No space left on device"},
+                      LostOutputCase{"list_full", "velmar --list", ">/dev/full", "No space left on device"},
+                      LostOutputCase{"version_closed", "--version", ">&-", "it is closed"},
+                      LostOutputCase{"list_closed", "tessolve --list", ">&-", "it is closed"}),
+    [](const ::testing::TestParamInfo<LostOutputCase>& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace yc

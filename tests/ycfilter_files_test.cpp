@@ -631,6 +631,127 @@ INSTANTIATE_TEST_SUITE_P(Table, TruncatedInputRuns,
                                            TruncatedCase{"file kept", "in.yc", true},
                                            TruncatedCase{"pipe kept", "-", true}));
 
+struct CutShortCase {
+    const char* what;
+    bool keep_partial;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.what; }
+
+class CutShortToStandardOutput : public Files, public ::testing::WithParamInterface<CutShortCase> {};
+
+// A raw stream that ends inside frame 51, filtered to a pipe: what is on
+// the pipe cannot be taken back, so every complete frame is written
+// before the run fails (or, with --keep-partial, succeeds with a warning).
+TEST_P(CutShortToStandardOutput, WritesEveryCompleteFrame) {
+    const CutShortCase& c = GetParam();
+    const std::string whole = Frames(50);
+    Put("whole.yc", whole);
+    Put("in.yc", whole + Frames(1).substr(0, 100));
+    auto r = Ycf("velmar --size 8x6 whole.yc expected.yc");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string keep = c.keep_partial ? " --keep-partial" : "";
+    r = Sh("{ " + std::string(YCFILTER_PATH) + " velmar" + keep +
+           " --size 8x6 - - <in.yc; echo $? >status; } | cat >out.yc");
+    EXPECT_EQ(Slurp(dir_ / "status"), c.keep_partial ? "0\n" : "1\n");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("standard input ends inside frame 51"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(dir_ / "out.yc").size(), whole.size());
+    EXPECT_EQ(Slurp(dir_ / "out.yc"), Slurp(dir_ / "expected.yc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutShortToStandardOutput,
+                         ::testing::Values(CutShortCase{"failing", false}, CutShortCase{"kept", true}));
+
+struct RawInputCase {
+    const char* what;
+    const char* command;  // ycfilter's arguments after the filter and size
+    int frames;           // in frames.yc, which the command may read
+    const char* output;   // what is expected in out.yc, as frames.yc filtered; "" none
+    const char* error;    // the one line on standard error, if any
+};
+
+void PrintTo(const RawInputCase& c, std::ostream* os) { *os << c.what; }
+
+class RawInputs : public Files, public ::testing::WithParamInterface<RawInputCase> {};
+
+// Raw frames from wherever a user has them: a named pipe is read as it
+// arrives, as standard input is, and an empty stream filters to an empty
+// one; only a --frames that selects nothing, or a picture or video made of
+// nothing, is refused.
+TEST_P(RawInputs, ReadAsTheyArrive) {
+    const RawInputCase& c = GetParam();
+    Put("frames.yc", Frames(c.frames));
+    ASSERT_EQ(Ycf("velmar --size 8x6 frames.yc expected.yc").exit_code, 0);
+    ASSERT_EQ(Sh("mkfifo pipe.yc && : >empty.yc").exit_code, 0);
+    // The writer of the FIFO runs beside ycfilter, which opens it.
+    const bool piped = std::string(c.command).find("pipe.yc") != std::string::npos;
+    const auto r = Sh(std::string(piped ? "(cat frames.yc >pipe.yc &); " : "") + YCFILTER_PATH + " velmar --size 8x6 " +
+                      c.command);
+    if (std::string(c.error).empty()) {
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Slurp(dir_ / "out.yc"), Slurp(dir_ / c.output));
+    } else {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, std::string("ycfilter: ") + c.error + "\n");
+        EXPECT_FALSE(fs::exists(dir_ / "out.yc"));
+        EXPECT_FALSE(fs::exists(dir_ / "out.mkv"));
+    }
+}
+
+std::vector<RawInputCase> RawInputCases() {
+    std::vector<RawInputCase> cases{
+        {"named pipe", "pipe.yc out.yc", 3, "expected.yc", ""},
+        {"empty named pipe", "pipe.yc out.yc", 0, "empty.yc", ""},
+        {"empty file", "empty.yc out.yc", 0, "empty.yc", ""},
+        {"empty standard input", "- out.yc <empty.yc", 0, "empty.yc", ""},
+        {"frames of an empty file", "--frames 2:4 empty.yc out.yc", 0, "",
+         "--frames 2:4 selects no frames of empty.yc"},
+    };
+#if defined(YC_WITH_MEDIA)
+    cases.push_back({"empty file to video", "empty.yc out.mkv", 0, "", "empty.yc holds no frames"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RawInputs, ::testing::ValuesIn(RawInputCases()));
+
+struct LongNameCase {
+    const char* what;
+    size_t bytes;        // of the output's name
+    const char* letter;  // the name is made of, before ".yc"
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os) { *os << c.what; }
+
+class LongOutputNames : public Files, public ::testing::WithParamInterface<LongNameCase> {};
+
+// Any name the file system holds (255 bytes) can be written, though the
+// hidden temporary file beside it has more to its name.
+TEST_P(LongOutputNames, AreWritten) {
+    const LongNameCase& c = GetParam();
+    std::string name;
+    while (name.size() + std::strlen(c.letter) + 3 <= c.bytes) name += c.letter;
+    name.append(c.bytes - 3 - name.size(), 'x');
+    name += ".yc";
+    ASSERT_EQ(name.size(), c.bytes);
+    Put("in.yc", Frames(2));
+    ASSERT_EQ(Ycf("velmar --size 8x6 in.yc expected.yc").exit_code, 0);
+    const auto r = Ycf("velmar --size 8x6 in.yc '" + name + "'");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir_ / name), Slurp(dir_ / "expected.yc"));
+    std::vector<std::string> expected{"expected.yc", "in.yc", name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongOutputNames,
+                         ::testing::Values(LongNameCase{"247 bytes", 247, "a"}, LongNameCase{"248 bytes", 248, "a"},
+                                           LongNameCase{"255 bytes", 255, "a"},
+                                           LongNameCase{"255 bytes of two-byte letters", 255, "\xc3\xa9"},
+                                           LongNameCase{"255 bytes of three-byte letters", 255, "\xe6\x97\xa5"}));
+
 // ---------------------------------------------------------------- signals
 
 class Interrupted : public Files, public ::testing::WithParamInterface<int> {};

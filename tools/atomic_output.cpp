@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -42,6 +44,15 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 
 Slot g_slots[kSlots];
 std::atomic<int> g_interrupted{0};
+// While a run can finish its output early (see FinishOutputsOnInterrupt),
+// the first SIGINT only asks it to.
+std::atomic<bool> g_finish_on_interrupt{false};
+std::atomic<bool> g_stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free stop request");
+
+// Whether this interrupt asks the run to stop and finish its output rather
+// than ending the process: the first one while the run can do so.
+bool AsksToFinish(bool ctrl_c) { return ctrl_c && g_finish_on_interrupt.load() && !g_stop_requested.exchange(true); }
 
 int Register(const fs::path& temporary, const std::string& target) {
     const auto& native = temporary.native();
@@ -73,9 +84,10 @@ struct Line {
     }
 };
 
-// Removes every live temporary file; returns the line to print.
+// Removes every live temporary file; returns the line to print (empty when
+// `quiet` and nothing was removed).
 template <typename RemoveFn>
-const Line& CleanUp(const char* cause, RemoveFn remove) {
+const Line& CleanUp(const char* cause, RemoveFn remove, bool quiet = false) {
     static Line line;
     line.Append("ycfilter: interrupted by ");
     line.Append(cause);
@@ -87,6 +99,7 @@ const Line& CleanUp(const char* cause, RemoveFn remove) {
     }
     if (removed > 0) line.Append(removed == 1 ? " was not written" : " were not written");
     line.text[line.length++] = '\n';
+    if (quiet && removed == 0) line.length = 0;
     return line;
 }
 
@@ -104,6 +117,33 @@ std::string NotRegular(fs::file_type type) {
         case fs::file_type::symlink: return "is a symbolic link: give the file it points to as OUTPUT";
         default: return "is not a regular file";
     }
+}
+
+// The longest name most file systems hold, in bytes (POSIX) or UTF-16 units
+// (Windows), where the system does not say.
+constexpr size_t kNameMax = 255;
+
+// "." NAME ".", at most `room` long: the hidden temporary file's name before
+// its unique part. A name that leaves no room for the rest is cut, at a
+// character's boundary, so that any name that fits can be written.
+fs::path::string_type HiddenStem(const fs::path& target, size_t room) {
+    using String = fs::path::string_type;
+    String name = target.filename().native();
+    if (name.size() + 2 > room) {
+        size_t keep = room - 2;
+        // Back over UTF-8 continuation bytes or the low half of a UTF-16 pair.
+        auto inside_character = [&](size_t at) {
+            const uint32_t unit = static_cast<std::make_unsigned_t<PathChar>>(name[at]);
+            if constexpr (sizeof(PathChar) == 1)
+                return (unit & 0xC0) == 0x80;
+            else
+                return unit >= 0xDC00 && unit <= 0xDFFF;
+        };
+        while (keep > 0 && inside_character(keep)) --keep;
+        name.resize(keep);
+    }
+    const String dot(1, PathChar('.'));
+    return dot + name + dot;
 }
 
 std::string Appeared(const fs::path& target) {
@@ -127,32 +167,43 @@ const char* SignalName(int number) {
         case SIGINT: return "SIGINT";
         case SIGTERM: return "SIGTERM";
         case SIGHUP: return "SIGHUP";
+        case SIGPIPE: return "SIGPIPE";
         default: return "a signal";
     }
 }
 
-extern "C" void OnInterrupt(int number) {
-    // Another thread is already cleaning up and will end the process.
-    if (g_interrupted.exchange(1) != 0)
-        for (;;) pause();
-    const Line& line = CleanUp(SignalName(number), [](const char* path) { return unlink(path) == 0; });
-    ssize_t ignored = write(STDERR_FILENO, line.text, line.length);
-    (void)ignored;
-    // End as the signal would have, so the shell sees 128 + N.
+// Ends the process by signal `number`, as if it had not been handled, so
+// that the shell sees 128 + N.
+[[noreturn]] void DieBy(int number) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(number, &default_action, nullptr);
-    raise(number);  // pending while blocked in this handler
+    raise(number);  // pending while blocked in a handler
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, number);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     _exit(128 + number);
 }
+
+extern "C" void OnInterrupt(int number) {
+    if (AsksToFinish(number == SIGINT)) return;
+    // Another thread is already cleaning up and will end the process.
+    if (g_interrupted.exchange(1) != 0)
+        for (;;) pause();
+    // A reader that went away ends a tool quietly, unless an output is lost
+    // (its temporary file removed).
+    const Line& line = CleanUp(
+        SignalName(number), [](const char* path) { return unlink(path) == 0; }, number == SIGPIPE);
+    ssize_t ignored = write(STDERR_FILENO, line.text, line.length);
+    (void)ignored;
+    DieBy(number);
+}
 #else
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (AsksToFinish(event == CTRL_C_EVENT)) return TRUE;  // the run goes on to finish its output
     if (g_interrupted.exchange(1) != 0) return FALSE;
     // The temporary files are open with FILE_SHARE_DELETE: they go when the
     // process ends.
@@ -179,14 +230,13 @@ AtomicOutput::AtomicOutput(const fs::path& target, bool overwrite) : target_(tar
         if (!overwrite) throw std::runtime_error(target.string() + " exists: add --overwrite to replace it");
     }
     const fs::path directory = target.has_parent_path() ? target.parent_path() : ".";
-    std::string stem = target.filename().string();
-    stem.insert(stem.begin(), '.');
-    stem.push_back('.');
 #if defined(_WIN32)
+    // "." NAME "." N ".tmp", N up to 3 digits
+    const fs::path::string_type stem = HiddenStem(target, kNameMax - 8);
     // FILE_SHARE_DELETE lets the interrupt handler delete the open file.
     DWORD last_error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 1000 && file_ == nullptr && last_error == ERROR_FILE_EXISTS; ++attempt) {
-        temporary_ = directory / (stem + std::to_string(attempt) + ".tmp");
+        temporary_ = directory / (stem + std::to_wstring(attempt) + L".tmp");
         const HANDLE handle =
             CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -210,7 +260,10 @@ AtomicOutput::AtomicOutput(const fs::path& target, bool overwrite) : target_(tar
         throw std::runtime_error("cannot write " + target.string() + ": " + WindowsReason(last_error));
 #else
     (void)Umask();
-    std::string pattern = (directory / (stem + "XXXXXX")).string();
+    // "." NAME "." XXXXXX
+    const long name_max = pathconf(directory.c_str(), _PC_NAME_MAX);
+    const size_t room = static_cast<size_t>(name_max > 0 ? name_max : kNameMax) - 6;
+    std::string pattern = (directory / (HiddenStem(target, room) + "XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd >= 0) {
         temporary_ = pattern;
@@ -356,13 +409,31 @@ void InstallInterruptCleanup() {
 #else
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    // A handled SIGINT that only asks the run to finish must not break the
+    // read or write another thread is in.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, number);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    for (int number : kHandled) sigaddset(&action.sa_mask, number);
+    for (int number : kHandled) {
         struct sigaction current {};
         if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(number, &action, nullptr);
     }
+#endif
+}
+
+void FinishOutputsOnInterrupt(bool enabled) { g_finish_on_interrupt.store(enabled); }
+
+bool StopRequested() { return g_stop_requested.load(); }
+
+void EndAsInterrupted() {
+    std::fflush(nullptr);
+#if defined(_WIN32)
+    // STATUS_CONTROL_C_EXIT: what Ctrl-C ends a console program with.
+    std::_Exit(static_cast<int>(0xC000013AU));
+#else
+    DieBy(SIGINT);
 #endif
 }
 

@@ -48,12 +48,23 @@ private:
     int slot_ = -1;  // in the registry of temporary files to remove on a signal
 };
 
-// Installs handlers for SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl-C,
-// Ctrl-Break and closing the console) that remove every live temporary
-// file of an AtomicOutput, print one line naming the signal and the outputs
-// that were not written, and end the process as the signal would have.
-// Signals the process was started with ignored stay ignored. Call once,
-// early in main; the handler may run on any thread.
+// Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE (on Windows:
+// Ctrl-C, Ctrl-Break and closing the console) that remove every live
+// temporary file of an AtomicOutput, print one line naming the signal and
+// the outputs that were not written (for SIGPIPE only when there were
+// such), and end the process as the signal would have. Signals the process
+// was started with ignored stay ignored. Call once, early in main; the
+// handler may run on any thread.
 void InstallInterruptCleanup();
+
+// While enabled (a run that keeps what it filtered, --keep-partial), the
+// first SIGINT (Ctrl-C) does not end the process: it sets StopRequested(),
+// and the run stops reading and finishes its output with what it has. A
+// second one ends the process as above.
+void FinishOutputsOnInterrupt(bool enabled);
+bool StopRequested();
+// Ends the process as the SIGINT that asked to stop would have, once the
+// run has finished (standard streams flushed).
+[[noreturn]] void EndAsInterrupted();
 
 }  // namespace yc

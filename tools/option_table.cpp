@@ -247,7 +247,7 @@ constexpr std::array kRows = {
          SetFlag<&CliOptions::overwrite>),
     Flag("--keep-partial", kFrames, kEveryRun,
          "when INPUT ends inside a frame or is damaged, write the frames read before that to OUTPUT with a warning, "
-         "and exit with status 0",
+         "and exit with status 0; on Ctrl-C (SIGINT), finish OUTPUT with the frames filtered so far",
          SetFlag<&CliOptions::keep_partial>),
 
     // Which streams are written, and the encoder's settings.

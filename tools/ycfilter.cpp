@@ -23,6 +23,7 @@
 #include "tools/filter_presets.h"
 #include "tools/output_destination.h"
 #include "tools/pipeline/thread_budget.h"
+#include "tools/standard_streams.h"
 #if defined(YC_WITH_MEDIA)
 #include "tools/media/ffmpeg/ffmpeg_versions.h"
 #include "tools/media/jobs/contact_sheet_job.h"
@@ -149,7 +150,7 @@ void PrintVersion() {
                     listed.c_str());
     }
 #if defined(YC_WITH_MEDIA)
-    std::fputs(FfmpegVersions().c_str(), stdout);
+    WriteStandardOutput(FfmpegVersions());
 #else
     std::fputs("built without FFmpeg: raw frames only\n", stdout);
 #endif
@@ -212,7 +213,7 @@ int Run(const std::vector<std::string>& args) {
     }
     const CliOptions options = ParseCommandLine(args);
     if (options.help) {
-        std::fputs(HelpText().c_str(), stdout);
+        WriteStandardOutput(HelpText());
         return 0;
     }
     if (options.version) {
@@ -228,7 +229,7 @@ int Run(const std::vector<std::string>& args) {
     FilterHost& host = *filter.host;
     if (options.list) {
         PrintControls(host, options.filter);
-        std::fputs(PresetListing(host).c_str(), stdout);
+        WriteStandardOutput(PresetListing(host));
         return 0;
     }
     // Refused before a byte of INPUT is read.
@@ -286,14 +287,17 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace yc
 
-int main(int argc, char** argv) {
-    // Before any output is opened: an interrupted run leaves no temporary
-    // files behind.
-    yc::InstallInterruptCleanup();
+namespace yc {
+namespace {
+
+// The exit status of a run, with one line on standard error for a failure.
+int StatusOf(const std::vector<std::string>& args) {
     try {
-        return yc::Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const yc::UsageError& error) {
-        std::fprintf(stderr, "ycfilter: %s (%s)\n", error.what(), yc::kHelpPointer);
+        const int status = Run(args);
+        FlushStandardOutput();
+        return status;
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "ycfilter: %s (%s)\n", error.what(), kHelpPointer);
         return 2;
     } catch (const std::bad_alloc&) {
         std::fputs("ycfilter: out of memory while filtering\n", stderr);
@@ -302,4 +306,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ycfilter: %s\n", error.what());
         return 1;
     }
+}
+
+}  // namespace
+}  // namespace yc
+
+int main(int argc, char** argv) {
+    yc::KeepStandardStreamsOpen();
+    // Before any output is opened: an interrupted run leaves no temporary
+    // files behind.
+    yc::InstallInterruptCleanup();
+    const int status = yc::StatusOf(std::vector<std::string>(argv + 1, argv + argc));
+    // A run stopped by Ctrl-C (--keep-partial) has finished its output, and
+    // its caller learns that it was interrupted.
+    if (yc::StopRequested()) yc::EndAsInterrupted();
+    return status;
 }

@@ -188,8 +188,11 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
                 }
                 decoded.Finish();
             } catch (...) {
+                // What was read before the failure still goes through, so
+                // that an output that cannot be taken back (a pipe) gets
+                // every complete picture before the run fails.
                 error.Record(std::current_exception());
-                abort_all();
+                decoded.Finish();
             }
         });
         starting = "conversion";

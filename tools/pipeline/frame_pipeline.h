@@ -33,12 +33,14 @@ struct FilterStage {
 };
 
 // Runs the whole stream and finishes the sink. The first error of any
-// stage stops all of them and is rethrown here; the sink is then left
-// unfinished (so its temporary output is discarded), as it is when no
-// picture arrives at all (std::runtime_error with `no_frames_error`, unless
-// that is empty: a stream of raw frames may hold none). `frame_done` runs
-// as each picture leaves the filter stage, in order. Returns each stage's
-// busy time, measured around the stage's own work.
+// stage stops all of them and is rethrown here; an error reading ends the
+// stream instead, and is rethrown once the items read before it are
+// written. The sink is then left unfinished (so its temporary output is
+// discarded), as it is when no picture arrives at all (std::runtime_error
+// with `no_frames_error`, unless that is empty: a stream of raw frames may
+// hold none). `frame_done` runs as each picture leaves the filter stage, in
+// order. Returns each stage's busy time, measured around the stage's own
+// work.
 StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage& filter,
                        const std::function<void()>& frame_done, const std::string& no_frames_error);
 

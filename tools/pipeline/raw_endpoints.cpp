@@ -25,18 +25,29 @@ RawSource::RawSource(const std::string& path, int32_t width, int32_t height, int
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
     } else {
+        namespace fs = std::filesystem;
         std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
+        const fs::file_status status = fs::status(path, error);
+        if (error) throw std::runtime_error("cannot read " + path + ": " + error.message());
+        if (fs::is_directory(status))
+            throw std::runtime_error("cannot read " + path + ": " +
+                                     std::make_error_code(std::errc::is_a_directory).message());
+        // A named pipe or a device has no size: it is read as it arrives,
+        // as standard input is.
+        const bool sized = fs::is_regular_file(status);
+        const uintmax_t size = sized ? fs::file_size(path, error) : 0;
         if (error) throw std::runtime_error("cannot read " + path + ": " + error.message());
         // With keep_partial a short file is read up to its last complete
         // frame, where the reader throws TruncatedInput.
-        if (!keep_partial) CheckWholeFrames(path, size, width, height);
+        if (sized && !keep_partial) CheckWholeFrames(path, size, width, height);
         file_ = std::fopen(path.c_str(), "rb");
         if (!file_) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
         owned_ = true;
-        const int64_t total = static_cast<int64_t>(size / frame_bytes);
-        const int64_t end = range.end ? std::min(*range.end, total) : total;
-        frame_count_ = std::max<int64_t>(0, end - range.first);
+        if (sized) {
+            const int64_t total = static_cast<int64_t>(size / frame_bytes);
+            const int64_t end = range.end ? std::min(*range.end, total) : total;
+            frame_count_ = std::max<int64_t>(0, end - range.first);
+        }
     }
     reader_ = std::make_unique<RawFrameReader>(file_, path == "-" ? "standard input" : path, width, height);
 }

@@ -27,7 +27,8 @@ public:
     bool Next(StreamItem& item) override;
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
-    // Of the selected frames in a file; -1 for standard input.
+    // Of the selected frames in a file; -1 for standard input, a named pipe
+    // or a device.
     int64_t frame_count() const { return frame_count_; }
 
 private:

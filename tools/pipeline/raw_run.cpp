@@ -1,8 +1,10 @@
 #include "tools/pipeline/raw_run.h"
 
 #include <memory>
+#include <optional>
 
 #include "tools/pipeline/frame_pipeline.h"
+#include "tools/pipeline/interruptible_source.h"
 #include "tools/pipeline/raw_endpoints.h"
 
 namespace yc {
@@ -15,10 +17,13 @@ void FilterRawFrames(FilterHost& host, const RawRun& run) {
     RawSink sink(run.output, run.overwrite);
     const ThreadShares shares = ShareThreads(run.threads, run.width, run.height);
     FrameThreads frame_threads(host, run.make_instance, shares.frame_threads, shares.filter);
+    // With --keep-partial, Ctrl-C ends the stream and keeps what was read.
+    std::optional<InterruptibleSource> interruptible;
+    StreamSource& frames = run.keep_partial ? interruptible.emplace(source) : static_cast<StreamSource&>(source);
     // An empty stream of raw frames filters to an empty one.
-    RunPipeline(source, sink, FilterStageOver(frame_threads, run.auto_preset, run.apply_settings), nullptr,
+    RunPipeline(frames, sink, FilterStageOver(frame_threads, run.auto_preset, run.apply_settings), nullptr,
                 std::string());
-    PrintKeptPartialWarning(source, run.output);
+    PrintKeptPartialWarning(frames, run.output);
 }
 
 }  // namespace yc

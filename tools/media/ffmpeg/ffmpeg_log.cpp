@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "tools/media/ffmpeg/ffmpeg.h"
 
@@ -12,7 +14,6 @@ namespace yc {
 
 namespace {
 
-thread_local std::string last_error;
 std::mutex mutex;
 InputTrouble input_trouble;
 // The first error of an encoder or muxer since the last TakeFfmpegError():
@@ -34,38 +35,21 @@ std::atomic<int> passed_level{AV_LOG_QUIET};
 std::atomic<bool> default_level{false};
 std::mutex terminal;
 bool progress_shown = false;  // under `terminal`
-int line_start = 1;           // FFmpeg's own state: the next message starts a line (under `terminal`)
 bool holding = false;         // under `terminal`: lines go to `held` instead of standard error
 std::string held;
 
 // Writes under `terminal`.
-void Write(const std::string& text) {
+void Write(std::string_view text) {
     if (holding) {
-        held += text;
+        held.append(text);
         return;
     }
     if (progress_shown) {
         std::fputs("\r\x1b[K", stderr);
         progress_shown = false;
     }
-    std::fputs(text.c_str(), stderr);
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-}
-
-void Pass(void* context, int level, const char* format, va_list arguments) {
-    std::lock_guard lock(terminal);
-    const bool at_start = line_start != 0;
-    char text[1024];
-    av_log_format_line2(context, level, format, arguments, text, sizeof text, &line_start);
-    if (text[0] == '\0') return;
-    std::string line = at_start && text[0] != '[' ? std::string("ffmpeg: ") + text : std::string(text);
-    // A message FFmpeg would continue with the next one ends here: our own
-    // lines never start in the middle of one of FFmpeg's.
-    if (line.back() != '\n') {
-        line += '\n';
-        line_start = 1;
-    }
-    Write(line);
 }
 
 // Without --loglevel: the warnings of demuxers and decoders, which tell of
@@ -77,26 +61,106 @@ bool Passed(void* context, int level) {
     return level > AV_LOG_ERROR && level <= AV_LOG_WARNING && IsInputSide(context);
 }
 
-void Keep(void* context, int level, const char* format, va_list arguments) {
-    if (Passed(context, level)) {
-        va_list copy;
-        va_copy(copy, arguments);
-        Pass(context, level, format, copy);
-        va_end(copy);
+// An error as our own messages quote it: its first line, without FFmpeg's
+// line end.
+std::string_view ErrorLine(std::string_view text) {
+    text = text.substr(0, text.find('\n'));
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+    return text;
+}
+
+// Text in fixed storage, cut at its capacity.
+template <size_t kCapacity>
+struct Text {
+    char data[kCapacity] = {};
+    size_t length = 0;
+
+    void Append(std::string_view more) {
+        const size_t room = kCapacity - 1 - length;
+        more = more.substr(0, room);
+        more.copy(data + length, more.size());
+        length += more.size();
+        data[length] = '\0';
     }
-    if (level > AV_LOG_ERROR) return;
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    std::string line = text;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (const size_t newline = line.find('\n'); newline != std::string::npos) line.resize(newline);
+    std::string_view view() const { return {data, length}; }
+    void Clear() { length = 0; }
+};
+
+// FFmpeg writes some messages in pieces, each a call of its own
+// ("Packet corrupt (stream = 0, dts = 9)" then ".\n"). Each thread gathers
+// its pieces until the line ends, so that a line is printed and kept
+// whole, never torn by another thread's lines or our own. As in FFmpeg's
+// own log, each piece is shown or not by its own level.
+//
+// Fixed storage, set up without running any code: a thread's state costs
+// no allocation, and needs no destructor (which the C library could only
+// register by allocating, and aborts when it cannot). A line a thread never
+// ends is lost with the thread.
+struct PendingLine {
+    int print_prefix = 1;  // FFmpeg's state: the next shown piece starts a line
+    Text<2048> shown;
+    Text<1024> error;  // an error line so far
+    bool error_input_side = false;
+    Text<1024> last_error;  // this thread's latest whole error line
+};
+
+constinit thread_local PendingLine pending;
+
+void Show() {
+    if (pending.shown.length == 0) return;
+    if (pending.shown.view().back() != '\n') {
+        if (pending.shown.length + 1 == sizeof pending.shown.data) --pending.shown.length;
+        pending.shown.Append("\n");
+    }
+    const std::string_view line = pending.shown.view();
+    pending.shown.Clear();  // the text stays until the next piece
+    std::lock_guard lock(terminal);
+    Write(line);
+}
+
+// Keeps an error line for our own messages.
+void KeepError() {
+    const std::string_view line = ErrorLine(pending.error.view());
+    pending.last_error.Clear();
+    pending.last_error.Append(line);
+    pending.error.Clear();
     if (line.empty()) return;
-    last_error = line;
     std::lock_guard lock(mutex);
-    if (IsInputSide(context)) {
+    if (pending.error_input_side) {
         if (input_trouble.count++ == 0) input_trouble.first = line;
     } else if (first_output_error.empty()) {
         first_output_error = line;
+    }
+}
+
+void AddPiece(void* context, int level, const char* format, va_list arguments) {
+    if (Passed(context, level)) {
+        char piece[1024];
+        va_list copy;
+        va_copy(copy, arguments);
+        const bool at_start = pending.print_prefix != 0;
+        av_log_format_line2(context, level, format, copy, piece, sizeof piece, &pending.print_prefix);
+        va_end(copy);
+        if (at_start && piece[0] != '\0' && piece[0] != '[') pending.shown.Append("ffmpeg: ");
+        pending.shown.Append(piece);
+        if (pending.print_prefix != 0) Show();
+    }
+    if (level > AV_LOG_ERROR) return;
+    char piece[512];
+    std::vsnprintf(piece, sizeof piece, format, arguments);
+    if (pending.error.length == 0) pending.error_input_side = IsInputSide(context);
+    pending.error.Append(piece);
+    const std::string_view text = piece;
+    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) KeepError();
+}
+
+// FFmpeg's log callback. C calls it: nothing may be thrown from here.
+void Keep(void* context, int level, const char* format, va_list arguments) noexcept {
+    try {
+        AddPiece(context, level, format, arguments);
+    } catch (...) {
+        // Out of memory: this message is lost. The call that logged it
+        // fails on its own, and its error code is reported instead.
     }
 }
 
@@ -156,8 +220,10 @@ std::mutex& TerminalLock() { return terminal; }
 void SetProgressLineShown(bool shown) { progress_shown = shown; }
 
 std::string TakeFfmpegError() {
-    std::string message;
-    message.swap(last_error);
+    // This thread's latest error line, or what an error line has said so
+    // far when a call failed before FFmpeg ended it.
+    std::string message(pending.last_error.length > 0 ? pending.last_error.view() : ErrorLine(pending.error.view()));
+    pending.last_error.Clear();
     std::lock_guard lock(mutex);
     if (!first_output_error.empty()) message.swap(first_output_error);
     first_output_error.clear();

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "tools/endpoint_kinds.h"
 #include "tools/frame_limits.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/pipeline/frame_threads.h"
@@ -23,6 +24,7 @@
 #include "tools/media/output/video_sink.h"
 #include "tools/media/progress_line.h"
 #include "tools/pipeline/frame_pipeline.h"
+#include "tools/pipeline/interruptible_source.h"
 #include "tools/pipeline/raw_endpoints.h"
 
 namespace yc {
@@ -75,8 +77,13 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     // Counts a container declares or a duration suggests are for the
     // progress line only.
     const bool counted = info.frame_count_exact || raw_input;
-    if (counted && info.frame_count == 0)
-        throw std::runtime_error("--frames " + RangeText(range) + " selects no frames of " + input_name);
+    const bool frames_given = range.first > 0;
+    const std::string no_frames = !job.input.span.empty() ? SpanOptions(job.input.span) + " no pictures of " + input_name
+                                  : frames_given ? "--frames " + RangeText(range) + " selects no frames of " + input_name
+                                                 : input_name + " holds no frames";
+    // An empty stream of raw frames filters to an empty one.
+    const bool raw_to_raw = raw_input && IsRawOutput(job.output.path, !job.output.format.empty());
+    if (counted && info.frame_count == 0 && !(raw_to_raw && !frames_given)) throw std::runtime_error(no_frames);
 
     // Pictures stored on their side are turned upright after the filter
     // where the output cannot carry the display matrix that says so.
@@ -129,14 +136,12 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     }
     ProgressLine progress(!job.quiet && isatty(fileno(stderr)), info.frame_count);
     const auto start = std::chrono::steady_clock::now();
-    // An empty stream of raw frames filters to an empty one.
-    const bool raw_to_raw = raw_input && plan.kind == OutputKind::Raw;
+    // With --keep-partial, Ctrl-C ends the stream and keeps what was read.
+    std::optional<InterruptibleSource> interruptible;
+    StreamSource& frames =
+        job.input.keep_partial ? interruptible.emplace(*source) : static_cast<StreamSource&>(*source);
     const StageTimes times = RunPipeline(
-        *source, *sink, stage, [&] { progress.FrameDone(); },
-        !job.input.span.empty() ? SpanOptions(job.input.span) + " no pictures of " + input_name
-        : range.first > 0       ? "--frames " + RangeText(range) + " selects no frames of " + input_name
-        : raw_to_raw            ? std::string()
-                                : input_name + " holds no frames");
+        frames, *sink, stage, [&] { progress.FrameDone(); }, raw_to_raw && !frames_given ? std::string() : no_frames);
     progress.Finish();
     if (job.stats)
         std::fprintf(
@@ -145,7 +150,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     if (plan.alpha == OutputPlan::Alpha::DroppedWhileOpaque)
         std::fprintf(stderr, "ycfilter: note: %s's alpha channel is opaque in every picture: written without it\n",
                      input_name.c_str());
-    PrintKeptPartialWarning(*source, job.output.path);
+    PrintKeptPartialWarning(frames, job.output.path);
 }
 
 }  // namespace yc

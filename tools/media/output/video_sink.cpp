@@ -67,7 +67,10 @@ void VideoSink::Fail(int error) const {
     throw std::runtime_error("cannot write " + path_ + ": " + reason);
 }
 
-int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) {
+// The callbacks below are FFmpeg's to call: nothing may be thrown from
+// them into its C code.
+
+int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) noexcept {
     auto* sink = static_cast<VideoSink*>(opaque);
     try {
         if (sink->output_) {
@@ -77,12 +80,18 @@ int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) {
         }
         return size;
     } catch (const std::exception& error) {
-        if (sink->write_error_.empty()) sink->write_error_ = error.what();
+        try {
+            if (sink->write_error_.empty()) sink->write_error_ = error.what();
+        } catch (...) {
+            // No memory for the message: FFmpeg's error code is reported.
+        }
+        return AVERROR(EIO);
+    } catch (...) {
         return AVERROR(EIO);
     }
 }
 
-int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) {
+int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) noexcept {
     auto* sink = static_cast<VideoSink*>(opaque);
     if (whence & AVSEEK_SIZE) {
         const int64_t here = sink->output_->Seek(0, SEEK_CUR);
@@ -97,13 +106,18 @@ int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) {
 // The MP4 muxer reopens its output to move the index to the front
 // (faststart); it reads the temporary file, which holds all written so far.
 int VideoSink::OpenCallback(AVFormatContext* muxer, AVIOContext** io, const char* url, int flags,
-                            AVDictionary** options) {
+                            AVDictionary** options) noexcept {
     (void)url;
     auto* sink = static_cast<VideoSink*>(muxer->opaque);
     // One output file only, and none to read back on standard output.
     if ((flags & AVIO_FLAG_WRITE) || !sink->output_) return AVERROR(EPERM);
     if (sink->output_->Seek(0, SEEK_CUR) < 0) return AVERROR(EIO);  // flushes what is buffered
-    return avio_open2(io, sink->output_->temporary_path().string().c_str(), flags, &muxer->interrupt_callback, options);
+    try {
+        return avio_open2(io, sink->output_->temporary_path().string().c_str(), flags, &muxer->interrupt_callback,
+                          options);
+    } catch (...) {
+        return AVERROR(ENOMEM);  // the path's copy
+    }
 }
 
 VideoSink::VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height)

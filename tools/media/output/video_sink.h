@@ -28,10 +28,10 @@ public:
 private:
     void Open(const OutputPlan& plan, const StreamInfo& source, int width, int height);
     void Close();
-    static int WriteCallback(void* opaque, uint8_t* data, int size);
-    static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
+    static int WriteCallback(void* opaque, uint8_t* data, int size) noexcept;
+    static int64_t SeekCallback(void* opaque, int64_t offset, int whence) noexcept;
     static int OpenCallback(AVFormatContext* muxer, AVIOContext** io, const char* url, int flags,
-                            AVDictionary** options);
+                            AVDictionary** options) noexcept;
     void AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source);
     void Mux(AVPacket& packet);
     void MuxEncoded(AVPacket& packet, const AudioTranscoder& transcoder, int index);
