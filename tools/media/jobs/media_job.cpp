@@ -78,9 +78,10 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     // progress line only.
     const bool counted = info.frame_count_exact || raw_input;
     const bool frames_given = range.first > 0;
-    const std::string no_frames = !job.input.span.empty() ? SpanOptions(job.input.span) + " no pictures of " + input_name
-                                  : frames_given ? "--frames " + RangeText(range) + " selects no frames of " + input_name
-                                                 : input_name + " holds no frames";
+    const std::string no_frames =
+        !job.input.span.empty() ? SpanOptions(job.input.span) + " no pictures of " + input_name
+        : frames_given          ? "--frames " + RangeText(range) + " selects no frames of " + input_name
+                                : input_name + " holds no frames";
     // An empty stream of raw frames filters to an empty one.
     const bool raw_to_raw = raw_input && IsRawOutput(job.output.path, !job.output.format.empty());
     if (counted && info.frame_count == 0 && !(raw_to_raw && !frames_given)) throw std::runtime_error(no_frames);
