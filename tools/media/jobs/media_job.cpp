@@ -103,11 +103,11 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     // An empty stream of raw frames filters to an empty one.
     const bool raw_to_raw = raw_input && plan.kind == OutputKind::Raw;
     const StageTimes times = RunPipeline(
-        *source, *sink, stage, [&] { progress.FrameDone(); },
+        *source, *sink, stage, [&] { progress.FrameDone(sink->BytesWritten()); },
         range.first > 0 ? "--frames " + RangeText(range) + " selects no frames of " + input_name
         : raw_to_raw    ? std::string()
                         : input_name + " holds no frames");
-    progress.Finish();
+    progress.Finish(sink->BytesWritten());
     if (job.stats)
         std::fprintf(
             stderr, "ycfilter: %s\n",

@@ -65,6 +65,10 @@ int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) {
         } else if (std::fwrite(data, 1, static_cast<size_t>(size), stdout) != static_cast<size_t>(size)) {
             throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
         }
+        // Muxers go back to patch their headers: the size is the furthest end.
+        sink->position_ += size;
+        if (sink->position_ > sink->bytes_written_.load(std::memory_order_relaxed))
+            sink->bytes_written_.store(sink->position_, std::memory_order_relaxed);
         return size;
     } catch (const std::exception& error) {
         if (sink->write_error_.empty()) sink->write_error_ = error.what();
@@ -81,6 +85,7 @@ int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) {
         return size;
     }
     const int64_t position = sink->output_->Seek(offset, whence & ~AVSEEK_FORCE);
+    if (position >= 0) sink->position_ = position;
     return position < 0 ? AVERROR(EIO) : position;
 }
 
