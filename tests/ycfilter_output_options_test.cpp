@@ -531,9 +531,15 @@ TEST_P(PlayerFormats, ChoosesWhatPlayersDecodeUnlessAsked) {
     } else {
         EXPECT_EQ(r.err, "");
     }
-    const Json probe = Probe("-select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt", dir_ / c.output);
+    const Json probe =
+        Probe("-select_streams v:0 -show_entries stream=codec_name,codec_tag_string,profile,pix_fmt", dir_ / c.output);
     const Json& stream = probe["streams"].items.at(0);
     EXPECT_EQ(stream["codec_name"].text, c.codec);
+    // Apple's players take HEVC in MP4 and QuickTime as hvc1 only.
+    const std::string output = c.output;
+    if (stream["codec_name"].text == "hevc" && output.substr(output.size() - 4) != ".mkv") {
+        EXPECT_EQ(stream["codec_tag_string"].text, "hvc1");
+    }
     if (*c.profile) {
         EXPECT_EQ(stream["profile"].text, c.profile);
     }

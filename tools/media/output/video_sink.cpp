@@ -142,6 +142,10 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     if (!video) throw std::runtime_error("out of memory opening " + path);
     error = avcodec_parameters_from_context(video->codecpar, &encoder_->context());
     if (error < 0) Fail(error);
+    // HEVC in MP4 and QuickTime as hvc1 (parameter sets in the header),
+    // which Apple's players require; FFmpeg's default, hev1, they refuse.
+    if (video->codecpar->codec_id == AV_CODEC_ID_HEVC && IsMovFamily(*plan.container))
+        video->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     video->time_base = encoder_->context().time_base;
     video->avg_frame_rate = source.frame_rate;
     video->r_frame_rate = source.frame_rate;
