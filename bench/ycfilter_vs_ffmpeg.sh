@@ -38,13 +38,13 @@
 #     only prints times that are taken anyway, so that run is timed too.)
 #
 # The comparisons:
-#   strength 0 into FFV1:  ycfilter velmar --quiet --overwrite --set strength=0 IN out.mkv
+#   strength 0 into FFV1:  ycfilter velmar --quiet --overwrite --lossless --set strength=0 IN out.mkv
 #                          ffmpeg -v error -y -i IN -c:v ffv1 -c:a copy out_ff.mkv
 #   strength 0 into x264:  ycfilter velmar --quiet --overwrite --set strength=0 IN out.mp4
 #                          ffmpeg -v error -y -i IN -c:v libx264 -crf 18 -c:a copy out_ff.mp4
 #   decode to raw:         ycfilter velmar --quiet --set strength=0 IN - > /dev/null
 #                          ffmpeg -v error -i IN -f rawvideo -pix_fmt yuv444p16le - > /dev/null
-#   alone, at defaults:    ycfilter velmar|tessolve --quiet --overwrite [--codec utvideo] IN out.mkv
+#   alone, at defaults:    ycfilter velmar|tessolve --quiet --overwrite --codec utvideo|--lossless IN out.mkv
 #   small frames:          ycfilter velmar|tessolve --quiet --overwrite --codec utvideo SMALL out.mkv
 #                          the same with --threads 1
 
@@ -225,7 +225,7 @@ echo
 
 # --- ycfilter against ffmpeg
 y=("$ycfilter")
-ffv1_a=("${y[@]}" velmar --quiet --overwrite --set strength=0 "$big" "$out/out.mkv")
+ffv1_a=("${y[@]}" velmar --quiet --overwrite --lossless --set strength=0 "$big" "$out/out.mkv")
 ffv1_b=(ffmpeg -v error -y -i "$big" -c:v ffv1 -c:a copy "$out/out_ff.mkv")
 x264_a=("${y[@]}" velmar --quiet --overwrite --set strength=0 "$big" "$out/out.mp4")
 x264_b=(ffmpeg -v error -y -i "$big" -c:v libx264 -crf 18 -c:a copy "$out/out_ff.mp4")
@@ -251,9 +251,9 @@ echo
 # --- ycfilter alone at the filters' defaults, four kinds interleaved
 alone_names=("velmar -> utvideo" "velmar -> FFV1" "tessolve -> utvideo" "tessolve -> FFV1")
 alone_0=("${y[@]}" velmar --quiet --overwrite --codec utvideo "$big" "$out/velmar_ut.mkv")
-alone_1=("${y[@]}" velmar --quiet --overwrite "$big" "$out/velmar_ffv1.mkv")
+alone_1=("${y[@]}" velmar --quiet --overwrite --lossless "$big" "$out/velmar_ffv1.mkv")
 alone_2=("${y[@]}" tessolve --quiet --overwrite --codec utvideo "$big" "$out/tessolve_ut.mkv")
-alone_3=("${y[@]}" tessolve --quiet --overwrite "$big" "$out/tessolve_ffv1.mkv")
+alone_3=("${y[@]}" tessolve --quiet --overwrite --lossless "$big" "$out/tessolve_ffv1.mkv")
 declare -a alone_times_0=() alone_times_1=() alone_times_2=() alone_times_3=()
 for ((i = 1; i <= reps; i++)); do
     for k in 0 1 2 3; do

@@ -78,7 +78,7 @@ reference() {
     local out=$1 sets=()
     shift
     for setting in "$@"; do sets+=(--set "$setting"); done
-    "$ycfilter" "$filter" --quiet "${sets[@]}" clip.mkv "$out.mkv"
+    "$ycfilter" "$filter" --quiet --lossless "${sets[@]}" clip.mkv "$out.mkv"
     ffmpeg -nostdin -hide_banner -loglevel error -i "$out.mkv" -f rawvideo -pix_fmt rgba "$out"
 }
 

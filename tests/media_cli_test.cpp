@@ -236,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MediaThroughFilter,
                                                               FilterCase{"tessolve", "--set n-shift=16"}),
                                             ::testing::Values(PathCase{"photo.png", "out.png", "", true},
                                                               PathCase{"photo.png", "out16.png", "--depth 16", true},
-                                                              PathCase{"clip.mkv", "out.mkv", "", true},
+                                                              PathCase{"clip.mkv", "out.mkv", "--lossless", true},
                                                               PathCase{"clip.mp4", "out.mp4", "", false},
-                                                              PathCase{"raw", "from_raw.mkv", "", true})),
+                                                              PathCase{"raw", "from_raw.mkv", "--lossless", true})),
                          [](const auto& param_info) {
                              std::string name = std::string(std::get<0>(param_info.param).filter) + "_" +
                                                 std::get<1>(param_info.param).output;
@@ -257,7 +257,7 @@ TEST_F(MediaCli, FramesSelectsAPartAndItsSound) {
     EXPECT_EQ(tail.size(), 2u);
 
     // Frames 3..6 span 0.12 s to 0.28 s; the video and its sound start at 0.
-    const fs::path video = HostFrames(kInputs / "clip.mkv", "part.mkv", "--frames 3:7");
+    const fs::path video = HostFrames(kInputs / "clip.mkv", "part.mkv", "--frames 3:7 --lossless");
     EXPECT_EQ(Probe("-select_streams v -show_entries frame=pts_time -of csv=p=0", video),
               "0.000000\n0.040000\n0.080000\n0.120000\n");
     const std::string sound = Probe("-select_streams a -show_entries packet=pts_time -of csv=p=0", video);
@@ -402,13 +402,18 @@ TEST_F(MediaCli, ReplacesAnExistingOutputOnlyWithOverwrite) {
     EXPECT_EQ(Probe("-show_entries stream=codec_name -of csv=p=0", dir_ / "out.png"), "png\n");
 }
 
-// On a terminal the progress line counts the frames; --quiet silences it.
+// On a terminal the progress line counts the frames and the output's size;
+// --quiet silences it.
 TEST_F(MediaCli, ShowsProgressOnlyOnATerminal) {
     if (RunCommand("command -v script", dir_).exit_code != 0) GTEST_SKIP() << "util-linux script is not installed";
     const std::string run = std::string(YCFILTER_PATH) + " velmar " + kInputs.string() + "/clip.mkv " + dir_.string();
     CommandResult r = RunCommand("script -qec '" + run + "/a.mkv' /dev/null", dir_);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("frame 10 of 10 (100%)"), std::string::npos) << r.out;
+    // The last line ends with the output's size, as ffmpeg's "size=" does.
+    const std::string last = r.out.substr(r.out.rfind("frame 10 of 10"));
+    const long kilobytes = (static_cast<long>(fs::file_size(dir_ / "a.mkv")) + 1023) / 1024;
+    EXPECT_NE(last.find(", " + std::to_string(kilobytes) + " kB"), std::string::npos) << last;
     r = RunCommand("script -qec '" + run + "/b.mkv --quiet' /dev/null", dir_);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.out.find("frame"), std::string::npos) << r.out;
@@ -574,7 +579,8 @@ TEST_P(MediaAlpha, IsDroppedOnlyWhereOpaqueOrAsked) {
 
 std::string Refused(const std::string& encoder) {
     return "ycfilter: the input has transparent pixels, which the " + encoder +
-           " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv (FFV1), .mov with "
+           " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv with --lossless (FFV1), "
+           ".mov with "
            "--codec prores_ks and .webm keep them\n";
 }
 
@@ -869,7 +875,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "mov_text subtitles (stream #1) cannot go into .mkv: --subtitles none drops them\n"},
         BadCase{"unknown extension", "", "velmar PHOTO out.xyz", "cannot tell the format of out.xyz"},
         BadCase{"unwritable directory", "", "velmar PHOTO no/such/dir/out.png", "cannot write no/such/dir/out.png"},
-        BadCase{"disk full", "", "velmar --depth 16 CLIP big.mkv", "cannot write big.mkv: File too large"},
+        BadCase{"disk full", "", "velmar --lossless --depth 16 CLIP big.mkv", "cannot write big.mkv: File too large"},
         BadCase{"video into one picture", "", "velmar CLIP out.png", "holds a single picture but"},
         BadCase{"range past the end", "", "velmar --frames 20:30 CLIP out.mkv", "selects no frames"},
         BadCase{"start past the end", "", "velmar --start 1:00 CLIP out.mkv", "--start selects no pictures of"},
@@ -884,7 +890,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"pitch too large for a tall picture",
                 "FFMPEG -v error -f lavfi -i color=c=red:s=16x8192 -frames:v 1 tall.png",
                 "velmar --pitch 65536 tall.png out.png", "--pitch 65536 is too large for 8192 rows"},
-        BadCase{"crf for a lossless codec", "", "velmar --crf 20 CLIP out.mkv", "has no crf setting"},
+        BadCase{"crf for a lossless codec", "", "velmar --crf 20 CLIP out.nut", "has no crf setting"},
         BadCase{"depth the codec lacks", "", "velmar --depth 16 PHOTO out.mp4", "takes no 16-bit pixel format"},
         BadCase{"encoder option on raw frames", "head -c 600 /dev/zero > in.yc",
                 "velmar --codec ffv1 --size 10x10 in.yc out.yc", "--codec needs a picture or video as OUTPUT"}),

@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // input         output       --codec       outcome  PSNR > (dB)  other sizes, why
         // Every video extension, from H.264 with AAC sound.
-        FormatCase{"h264.mp4", "out.mkv", "", kOk, kLossless}, FormatCase{"h264.mp4", "out.mp4", "", kOk, kLossy},
+        FormatCase{"h264.mp4", "out.mkv", "", kOk, kLossy}, FormatCase{"h264.mp4", "out.mp4", "", kOk, kLossy},
         FormatCase{"h264.mp4", "out.mov", "", kOk, kLossy}, FormatCase{"h264.mp4", "out.avi", "", kOk, kLossy},
         FormatCase{"h264.mp4", "out.webm", "", kMay, kLossy, "", kAacWhy},
         FormatCase{"h264.mp4", "out.ts", "", kOk, kLossy}, FormatCase{"h264.mp4", "out.m2ts", "", kOk, kLossy},
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"h264.mp4", "out.y4m", "", kMay, kLossless, "", "YUV4MPEG holds no sound"},
         FormatCase{"h264.mp4", "out.gif", "", kMay, kPalette, "", "GIF holds no sound"},
         // Every video extension, from a silent clip.
-        FormatCase{"plain.mkv", "out.mkv", "", kOk, kLossless}, FormatCase{"plain.mkv", "out.mp4", "", kOk, kLossy},
+        FormatCase{"plain.mkv", "out.mkv", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.mp4", "", kOk, kLossy},
         FormatCase{"plain.mkv", "out.mov", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.avi", "", kOk, kLossy},
         FormatCase{"plain.mkv", "out.webm", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.ts", "", kOk, kLossy},
         FormatCase{"plain.mkv", "out.m2ts", "", kOk, kLossy}, FormatCase{"plain.mkv", "out.mpg", "", kOk, kLossy},
@@ -422,16 +422,18 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"plain.mkv", "vp9.webm", "libvpx-vp9", kOk, kLossy},
         FormatCase{"plain.mkv", "vp9.mkv", "libvpx-vp9", kOk, kLossy},
         // 10-bit 4:2:2.
-        FormatCase{"ten.mkv", "out.mkv", "", kOk, kLossless}, FormatCase{"ten.mkv", "out.mp4", "", kOk, kLossy},
-        FormatCase{"ten.mkv", "out.mov", "", kOk, kLossy}, FormatCase{"ten.mkv", "out.ts", "", kOk, kLossy},
-        FormatCase{"ten.mkv", "out.y4m", "", kOk, kLossless}, FormatCase{"ten.mkv", "out.png", "", kOk, kLossless},
+        FormatCase{"ten.mkv", "out.mkv", "", kOk, kLossy}, FormatCase{"ten.mkv", "ffv1.mkv", "ffv1", kOk, kLossless},
+        FormatCase{"ten.mkv", "out.mp4", "", kOk, kLossy}, FormatCase{"ten.mkv", "out.mov", "", kOk, kLossy},
+        FormatCase{"ten.mkv", "out.ts", "", kOk, kLossy}, FormatCase{"ten.mkv", "out.y4m", "", kOk, kLossless},
+        FormatCase{"ten.mkv", "out.png", "", kOk, kLossless},
         FormatCase{"ten.mkv", "prores.mov", "prores_ks", kOk, kLossy},
         FormatCase{"ten.mkv", "x265.mp4", "libx265", kOk, kLossy},
         FormatCase{"ten.mkv", "utvideo.mkv", "utvideo", kOk, kLossless},
         FormatCase{"ten.mkv", "ffvhuff.mkv", "ffvhuff", kOk, kLossless},
         // Odd width and height.
-        FormatCase{"odd.mkv", "out.mkv", "", kOk, kLossless}, FormatCase{"odd.mkv", "out.mp4", "", kOk, kLossy},
-        FormatCase{"odd.mkv", "out.mov", "", kOk, kLossy}, FormatCase{"odd.mkv", "out.webm", "", kOk, kLossy},
+        FormatCase{"odd.mkv", "out.mkv", "", kOk, kLossy}, FormatCase{"odd.mkv", "ffv1.mkv", "ffv1", kOk, kLossless},
+        FormatCase{"odd.mkv", "out.mp4", "", kOk, kLossy}, FormatCase{"odd.mkv", "out.mov", "", kOk, kLossy},
+        FormatCase{"odd.mkv", "out.webm", "", kOk, kLossy},
         FormatCase{"odd.mkv", "out.avi", "", kMay, kLossy, "", kOddWhy},
         FormatCase{"odd.mkv", "out.nut", "", kMay, kLossy, "", kOddWhy},
         FormatCase{"odd.mkv", "out.y4m", "", kOk, kLossless}, FormatCase{"odd.mkv", "out.gif", "", kOk, kPalette},
@@ -442,8 +444,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"photo.png", "out.png", "", kOk, kLossless}, FormatCase{"photo.png", "out.jpg", "", kOk, kLossy},
         FormatCase{"photo.png", "out.tif", "", kOk, kLossless}, FormatCase{"photo.png", "out.bmp", "", kOk, kLossless},
         FormatCase{"photo.png", "out.webp", "", kOk, kLossy}, FormatCase{"photo.png", "out.gif", "", kOk, kPalette},
-        FormatCase{"photo.png", "out.mkv", "", kOk, kLossless}, FormatCase{"photo.png", "out.mp4", "", kOk, kLossy},
-        FormatCase{"photo.png", "out.y4m", "", kOk, kLossless},
+        FormatCase{"photo.png", "out.mkv", "", kOk, kLossy},
+        FormatCase{"photo.png", "ffv1.mkv", "ffv1", kOk, kLossless},
+        FormatCase{"photo.png", "out.mp4", "", kOk, kLossy}, FormatCase{"photo.png", "out.y4m", "", kOk, kLossless},
         FormatCase{"photo.png", "utvideo.mkv", "utvideo", kOk, kLossless},
         FormatCase{"photo.png", "huffyuv.mkv", "huffyuv", kOk, kLossless},
         FormatCase{"photo.png", "ffvhuff.mkv", "ffvhuff", kOk, kLossless},
@@ -455,11 +458,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"alpha.png", "out.tif", "", kOk, kLossless}, FormatCase{"alpha.png", "out.bmp", "", kOk, kLossless},
         FormatCase{"alpha.png", "out.webp", "", kOk, kLossy},
         FormatCase{"alpha.png", "out.gif", "", kNo, kPalette, "", kAlphaWhy},
-        FormatCase{"alpha.png", "out.mkv", "", kOk, kLossless},
+        FormatCase{"alpha.png", "out.mkv", "", kNo, kLossy, "", kAlphaWhy},
+        FormatCase{"alpha.png", "ffv1.mkv", "ffv1", kOk, kLossless},
         FormatCase{"alpha.png", "prores.mov", "prores_ks", kOk, kLossy},
         // An MPEG transport stream with MPEG audio.
         FormatCase{"clip.ts", "out.ts", "", kOk, kLossy}, FormatCase{"clip.ts", "out.m2ts", "", kOk, kLossy},
-        FormatCase{"clip.ts", "out.mkv", "", kOk, kLossless}, FormatCase{"clip.ts", "out.mp4", "", kOk, kLossy},
+        FormatCase{"clip.ts", "out.mkv", "", kOk, kLossy}, FormatCase{"clip.ts", "out.mp4", "", kOk, kLossy},
         FormatCase{"clip.ts", "out.mov", "", kOk, kLossy}, FormatCase{"clip.ts", "out.mpg", "", kOk, kLossy},
         FormatCase{"clip.ts", "out.vob", "", kOk, kLossy}, FormatCase{"clip.ts", "out.jpg", "", kOk, kLossy}),
     [](const ::testing::TestParamInfo<FormatCase>& param_info) {

@@ -75,9 +75,16 @@ public:
                  ffmpeg + "-f lavfi -i testsrc2=s=320x240:r=25:d=1 -pix_fmt yuv420p -c:v ffv1 clean.mkv",
                  ffmpeg + "-f lavfi -i testsrc2=s=160x120:r=25:d=8 -vf noise=alls=20:allf=t -pix_fmt yuv420p "
                           "-c:v ffv1 noisy.mkv",
-                 // One YCbCr picture, one grey.
+                 // One YCbCr picture, one grey, and both at 16 bits.
                  ffmpeg + "-f lavfi -i testsrc2=s=160x120 -frames:v 1 -pix_fmt yuv420p picture.y4m",
                  ffmpeg + "-f lavfi -i testsrc2=s=160x120 -frames:v 1 -pix_fmt gray grey.png",
+                 ffmpeg + "-f lavfi -i testsrc2=s=160x120 -frames:v 1 -pix_fmt rgb48be deep.png",
+                 ffmpeg + "-f lavfi -i testsrc2=s=160x120 -frames:v 1 -pix_fmt gray16be deep_grey.png",
+                 // HDR: 10-bit BT.2020 with the PQ (HDR10) and HLG transfers.
+                 ffmpeg + "-f lavfi -i testsrc2=s=160x120:r=25:d=0.4 -pix_fmt yuv420p10le -color_primaries bt2020 "
+                          "-color_trc smpte2084 -colorspace bt2020nc -c:v ffv1 pq.mkv",
+                 ffmpeg + "-f lavfi -i testsrc2=s=160x120:r=25:d=0.4 -pix_fmt yuv420p10le -color_primaries bt2020 "
+                          "-color_trc arib-std-b67 -colorspace bt2020nc -c:v ffv1 hlg.mkv",
              }) {
             const CommandResult r = RunCommand("cd " + Q(kInputs) + " && " + command, kInputs);
             if (r.exit_code != 0) {
@@ -171,9 +178,9 @@ TEST_P(StreamChoices, WritesTheChosenStreamsOrRefusesWithTheWaysOut) {
 }
 
 const StreamCase kStreamCases[] = {
-    {"best_video_with_a_note", "", "two_videos.mkv", "out.mkv", "video:ffv1 audio:flac",
+    {"best_video_with_a_note", "", "two_videos.mkv", "out.mkv", "video:h264 audio:flac",
      "two_videos.mkv's other video stream (#1) is not written: --video-stream N filters another", 160},
-    {"second_video_stream", "--video-stream 1", "two_videos.mkv", "out.mkv", "video:ffv1 audio:flac",
+    {"second_video_stream", "--video-stream 1", "two_videos.mkv", "out.mkv", "video:h264 audio:flac",
      "other video stream (#0) is not written", 96},
     {"video_stream_that_is_sound", "--video-stream 2", "two_videos.mkv", "out.mkv", "",
      "--video-stream 2: stream #2 of", 0},
@@ -185,20 +192,20 @@ const StreamCase kStreamCases[] = {
     {"aac_as_libopus_for_webm", "--audio libopus", "aac.mp4", "out.webm", "video:vp9 audio:opus", "", 0},
     {"codec_name_opus_means_libopus", "--audio opus", "aac.mp4", "out.webm", "video:vp9 audio:opus", "", 0},
     {"flac_as_aac", "--audio aac", "two_videos.mkv", "out.mp4", "video:h264 audio:aac", "", 0},
-    {"flac_as_mp3", "--audio mp3", "two_videos.mkv", "out.mkv", "video:ffv1 audio:mp3", "", 0},
-    {"flac_as_ac3", "--audio ac3", "two_videos.mkv", "out.mkv", "video:ffv1 audio:ac3", "", 0},
-    {"aac_as_flac", "--audio flac", "aac.mp4", "out.mkv", "video:ffv1 audio:flac", "", 0},
-    {"mono_8k_as_ac3", "--audio ac3", "mono_8k.mkv", "out.mkv", "video:ffv1 audio:ac3", "", 0},
-    {"flac_as_pcm", "--audio pcm_s16le", "two_videos.mkv", "out.mkv", "video:ffv1 audio:pcm_s16le", "", 0},
+    {"flac_as_mp3", "--audio mp3", "two_videos.mkv", "out.mkv", "video:h264 audio:mp3", "", 0},
+    {"flac_as_ac3", "--audio ac3", "two_videos.mkv", "out.mkv", "video:h264 audio:ac3", "", 0},
+    {"aac_as_flac", "--audio flac", "aac.mp4", "out.mkv", "video:h264 audio:flac", "", 0},
+    {"mono_8k_as_ac3", "--audio ac3", "mono_8k.mkv", "out.mkv", "video:h264 audio:ac3", "", 0},
+    {"flac_as_pcm", "--audio pcm_s16le", "two_videos.mkv", "out.mkv", "video:h264 audio:pcm_s16le", "", 0},
     {"encoder_the_container_cannot_hold", "--audio aac", "aac.mp4", "out.webm", "",
      "--audio aac: a .webm file cannot hold aac sound", 0},
     {"unknown_sound_encoder", "--audio nonesuch", "aac.mp4", "out.mkv", "", "--audio nonesuch: no such sound encoder",
      0},
     {"video_encoder_as_sound", "--audio libx264", "aac.mp4", "out.mkv", "", "does not encode sound", 0},
-    {"subtitles_kept_in_mkv", "", "subs.mkv", "out.mkv", "video:ffv1 audio:flac subtitle:subrip", "", 0},
-    {"subtitles_copied_into_mkv", "--subtitles copy", "subs.mkv", "out.mkv", "video:ffv1 audio:flac subtitle:subrip",
+    {"subtitles_kept_in_mkv", "", "subs.mkv", "out.mkv", "video:h264 audio:flac subtitle:subrip", "", 0},
+    {"subtitles_copied_into_mkv", "--subtitles copy", "subs.mkv", "out.mkv", "video:h264 audio:flac subtitle:subrip",
      "", 0},
-    {"subtitles_dropped_from_mkv", "--subtitles none", "subs.mkv", "out.mkv", "video:ffv1 audio:flac", "", 0},
+    {"subtitles_dropped_from_mkv", "--subtitles none", "subs.mkv", "out.mkv", "video:h264 audio:flac", "", 0},
     {"subtitles_into_mp4_refused", "", "subs.mkv", "out.mp4", "",
      "subrip subtitles (stream #2) cannot go into .mp4: --subtitles none drops them", 0},
     {"subtitles_dropped_for_mp4", "--subtitles none", "subs.mkv", "out.mp4", "video:h264 audio:flac", "", 0},
@@ -377,6 +384,33 @@ TEST_F(OutputOptions, EncoderOptionReachesTheEncoder) {
     EXPECT_EQ(keys, "K....K....K....K....K....");
 }
 
+// Keys inside x264-params and x265-params reach the encoder beside
+// ycfilter's own, and the encoder's banner stays off the terminal.
+struct ParamsCase {
+    const char* name;
+    const char* options;
+};
+
+class EncoderParams : public OutputOptions, public ::testing::WithParamInterface<ParamsCase> {};
+
+TEST_P(EncoderParams, ReachTheEncoderQuietly) {
+    const CommandResult r = Run(GetParam().options, "clean.mkv", "out.mp4");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Json probe = Probe("-select_streams v:0 -show_entries frame=key_frame", dir_ / "out.mp4");
+    std::string keys;
+    for (const Json& frame : probe["frames"].items) keys += frame["key_frame"].Number() != 0 ? 'K' : '.';
+    EXPECT_EQ(keys, "K....K....K....K....K....");
+}
+
+const ParamsCase kParamsCases[] = {
+    {"x264", "--encoder-opt x264-params=keyint=5:min-keyint=5:scenecut=0:bframes=0"},
+    {"x265", "--codec libx265 --encoder-opt x265-params=keyint=5:min-keyint=5:scenecut=0:bframes=0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, EncoderParams, ::testing::ValuesIn(kParamsCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 struct RefusalCase {
     const char* name;
     const char* options;
@@ -401,7 +435,28 @@ const RefusalCase kRefusals[] = {
     {"pixel_format_the_encoder_lacks", "--pix-fmt rgb24", "out.mp4", "libx264 encoder does not take it"},
     {"pixel_format_against_depth", "--pix-fmt yuv420p --depth 10", "out.mp4", "not the 10 of --depth"},
     {"bit_rate_and_crf", "--bitrate 1M --crf 20", "out.mp4", "give one of them"},
-    {"bit_rate_of_a_lossless_codec", "--bitrate 1M", "out.mkv", "ffv1 encoder is lossless"},
+    {"bit_rate_of_a_lossless_codec", "--bitrate 1M", "out.nut", "ffv1 encoder is lossless"},
+    // x264 and x265 only warn about what they cannot parse inside their
+    // -params, and print their own complaints once per setting tried.
+    {"key_inside_x264_params", "--encoder-opt x264-params=nonsense=1", "out.mp4",
+     "libx264 encoder refuses --encoder-opt x264-params=nonsense=1: Error parsing option 'nonsense = 1'"},
+    {"value_inside_x264_params", "--encoder-opt x264-params=keyint=often", "out.mp4",
+     "refuses --encoder-opt x264-params=keyint=often: Error parsing option 'keyint = often'"},
+    {"key_inside_x265_params", "--codec libx265 --encoder-opt x265-params=nonsense=1", "out.mp4",
+     "libx265 encoder refuses --encoder-opt x265-params=nonsense=1: Unknown option: nonsense"},
+    {"unknown_x264_tune", "--encoder-opt g=5 --encoder-opt tune=nonsense", "out.mp4",
+     "libx264 encoder refuses --encoder-opt tune=nonsense: invalid tune 'nonsense'"},
+    // Timing comes from the input's timestamps.
+    {"time_base", "--encoder-opt time_base=1/1", "out.mp4", "--encoder-opt time_base=1/1: ycfilter sets the"},
+    {"ticks_per_frame", "--encoder-opt ticks_per_frame=2", "out.mp4", "--encoder-opt ticks_per_frame=2: ycfilter"},
+    // A picture file holds its own kind of picture only.
+    {"video_codec_into_a_picture", "--codec libx264 --frames 0:1", "out.png",
+     "--codec libx264 writes h264, not the png picture"},
+    {"video_codec_into_a_jpeg", "--codec mpeg4 --frames 0:1", "out.jpg", "writes mpeg4, not the mjpeg picture"},
+    // --lossless means every sample kept.
+    {"lossless_with_a_lossy_codec", "--lossless --codec mpeg4", "out.avi", "the mpeg4 encoder cannot code losslessly"},
+    {"lossless_with_a_quality", "--lossless --crf 20", "out.mkv", "--lossless and --crf"},
+    {"lossless_into_jpeg", "--lossless --frames 0:1", "out.jpg", "is a lossy mjpeg picture: write .png or .tif"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, EncoderRefusal, ::testing::ValuesIn(kRefusals),
@@ -476,13 +531,26 @@ TEST_P(PlayerFormats, ChoosesWhatPlayersDecodeUnlessAsked) {
     } else {
         EXPECT_EQ(r.err, "");
     }
-    const Json probe = Probe("-select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt", dir_ / c.output);
+    const Json probe =
+        Probe("-select_streams v:0 -show_entries stream=codec_name,codec_tag_string,profile,pix_fmt", dir_ / c.output);
     const Json& stream = probe["streams"].items.at(0);
     EXPECT_EQ(stream["codec_name"].text, c.codec);
+    // Apple's players take HEVC in MP4 and QuickTime as hvc1 only.
+    const std::string output = c.output;
+    if (stream["codec_name"].text == "hevc" && output.substr(output.size() - 4) != ".mkv") {
+        EXPECT_EQ(stream["codec_tag_string"].text, "hvc1");
+    }
     if (*c.profile) {
         EXPECT_EQ(stream["profile"].text, c.profile);
     }
     EXPECT_EQ(stream["pix_fmt"].text, c.pix_fmt);
+    // The transfer (PQ, HLG) is what makes HDR pictures HDR.
+    auto transfer = [&](const fs::path& file) {
+        const Json listing = Probe("-select_streams v:0 -show_entries stream=color_transfer", file);
+        const Json& video = listing["streams"].items.at(0);
+        return video.Has("color_transfer") ? video["color_transfer"].text : std::string("unknown");
+    };
+    EXPECT_EQ(transfer(dir_ / c.output), transfer(kInputs / c.input));
 }
 
 const FormatCase kFormatCases[] = {
@@ -495,10 +563,19 @@ const FormatCase kFormatCases[] = {
     {"four22_into_mkv_kept", "--codec libx264 --keep-format", "four22.mkv", "out.mkv", "h264", "High 4:2:2", "yuv422p",
      ""},
     {"four22_asked_for", "--pix-fmt yuv422p", "four22.mkv", "out.mp4", "h264", "High 4:2:2", "yuv422p", ""},
-    {"four22_lossless_mkv_untouched", "", "four22.mkv", "out.mkv", "ffv1", "", "yuv422p", ""},
+    {"four22_lossless_mkv_untouched", "--lossless", "four22.mkv", "out.mkv", "ffv1", "", "yuv422p", ""},
     {"ten_bit_as_h265", "--codec libx265", "ten_bit.mp4", "out.mp4", "hevc", "Main", "yuv420p", ""},
     {"odd_size_keeps_chroma", "", "odd.mkv", "out.mp4", "h264", "High 4:4:4 Predictive", "yuv444p",
      "note: 161x121 has an odd side, which 4:2:0 cannot code"},
+    // HDR keeps its 10 bits, as HEVC Main 10 where players expect it.
+    {"pq_into_mp4_as_main_10", "", "pq.mkv", "out.mp4", "hevc", "Main 10", "yuv420p10le", ""},
+    {"pq_into_mov_as_main_10", "", "pq.mkv", "out.mov", "hevc", "Main 10", "yuv420p10le", ""},
+    {"hlg_into_mkv_as_main_10", "", "hlg.mkv", "out.mkv", "hevc", "Main 10", "yuv420p10le", ""},
+    {"pq_as_h264_keeps_10_bits", "--codec libx264", "pq.mkv", "out.mp4", "h264", "High 10", "yuv420p10le", ""},
+    {"pq_asked_for_8_bits", "--depth 8", "pq.mkv", "out.mp4", "hevc", "Main", "yuv420p", ""},
+    {"mkv_as_h264", "", "clean.mkv", "out.mkv", "h264", "High", "yuv420p", ""},
+    {"lossless_mkv_with_x264", "--lossless --codec libx264", "four22.mkv", "out.mkv", "h264", "High 4:4:4 Predictive",
+     "yuv422p", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, PlayerFormats, ::testing::ValuesIn(kFormatCases),
@@ -538,7 +615,7 @@ class DefaultQuality : public OutputOptions, public ::testing::WithParamInterfac
 
 TEST_P(DefaultQuality, DoesNotVisiblyDegradeTheFilteredPictures) {
     const QualityCase& c = GetParam();
-    CommandResult r = Run("", "clean.mkv", "filtered.mkv");
+    CommandResult r = Run("--lossless", "clean.mkv", "filtered.mkv");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     r = Run("", "clean.mkv", c.output);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -560,9 +637,10 @@ TEST_P(DefaultQuality, DoesNotVisiblyDegradeTheFilteredPictures) {
 }
 
 const QualityCase kQualityCases[] = {
-    {"out.mp4", "h264"}, {"out.mov", "h264"},      {"out.avi", "mpeg4"},       {"out.nut", "ffv1"},
-    {"out.flv", "flv1"}, {"out.ts", "mpeg2video"}, {"out.m2ts", "mpeg2video"}, {"out.mpg", "mpeg2video"},
-    {"out.webm", "vp9"}, {"out.ogv", "theora"},    {"out.wmv", "msmpeg4v3"},   {"out.asf", "msmpeg4v3"},
+    {"out.mp4", "h264"},       {"out.mov", "h264"}, {"out.mkv", "h264"},      {"out.avi", "mpeg4"},
+    {"out.nut", "ffv1"},       {"out.flv", "flv1"}, {"out.ts", "mpeg2video"}, {"out.m2ts", "mpeg2video"},
+    {"out.mpg", "mpeg2video"}, {"out.webm", "vp9"}, {"out.ogv", "theora"},    {"out.wmv", "msmpeg4v3"},
+    {"out.asf", "msmpeg4v3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, DefaultQuality, ::testing::ValuesIn(kQualityCases),
@@ -597,10 +675,61 @@ const PictureCase kPictureCases[] = {
     {"jpeg_stays_ycbcr", "", "picture.y4m", "out.jpg", "yuvj420p"},
     {"grey_tiff_stays_grey", "", "grey.png", "out.tif", "gray"},
     {"ycbcr_tiff_asked_for", "--pix-fmt yuv444p", "picture.y4m", "out.tif", "yuv444p"},
+    // A deeper source keeps its depth, as ffmpeg keeps it.
+    {"png_16_bit_stays_16_bit", "", "deep.png", "out.png", "rgb48be"},
+    {"grey_16_bit_stays_16_bit", "", "deep_grey.png", "out.png", "gray16be"},
+    {"tiff_from_16_bit", "", "deep.png", "out.tif", "rgb48le"},
+    {"png_from_10_bit_video", "--frames 0:1", "ten_bit.mp4", "out.png", "rgb48be"},
+    {"png_16_bit_asked_for_8", "--depth 8", "deep.png", "out.png", "rgb24"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, PictureFormats, ::testing::ValuesIn(kPictureCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------------------
+// FFV1 gives back every size as it went in: sides of 1 and 2, odd sides of
+// subsampled chroma, the chroma format itself.
+
+struct TinyCase {
+    const char* size;
+    const char* pix_fmt;
+};
+
+class TinyLossless : public OutputOptions, public ::testing::WithParamInterface<TinyCase> {};
+
+TEST_P(TinyLossless, ComesBackAsItWentIn) {
+    const TinyCase& c = GetParam();
+    const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -y ";
+    // FFV1 version 1 codes every size exactly: the input is right.
+    CommandResult r = RunCommand(ffmpeg + "-f lavfi -i testsrc=size=" + c.size + ":rate=25 -frames:v 2 -pix_fmt " +
+                                     c.pix_fmt + " -c:v ffv1 -level 1 " + Q(dir_ / "in.nut"),
+                                 dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // tessolve at strength 0 leaves 8-bit pictures as they are.
+    r = RunCommand(std::string(YCFILTER_PATH) + " tessolve --quiet --set strength=0 --codec ffv1 " +
+                       Q(dir_ / "in.nut") + " " + Q(dir_ / "out.mkv"),
+                   dir_);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Json probe = Probe("-show_entries stream=pix_fmt,width,height", dir_ / "out.mkv");
+    EXPECT_EQ(probe["streams"].items.at(0)["pix_fmt"].text, c.pix_fmt);
+    auto samples = [&](const char* file) {
+        return RunCommand(ffmpeg + "-i " + Q(dir_ / file) + " -f rawvideo -pix_fmt " + c.pix_fmt + " - | md5sum", dir_)
+            .out;
+    };
+    EXPECT_EQ(samples("out.mkv"), samples("in.nut"));
+}
+
+const TinyCase kTinyCases[] = {
+    {"1x1", "gray"},      {"1x1", "yuv444p"},   {"1x1", "yuv420p"}, {"4x1", "yuv420p"}, {"1x2", "yuv420p"},
+    {"2x2", "gray"},      {"2x2", "yuv444p"},   {"2x3", "yuv420p"}, {"2x3", "yuv444p"}, {"3x3", "yuv420p"},
+    {"3x5", "yuv420p"},   {"5x3", "yuv420p"},   {"1x4", "yuv420p"}, {"3x2", "yuv422p"}, {"8x5", "yuv410p"},
+    {"21x16", "yuv411p"}, {"65x63", "yuv410p"}, {"3x7", "yuv440p"}, {"33x2", "gray"},   {"16x16", "yuv420p"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, TinyLossless, ::testing::ValuesIn(kTinyCases), [](const auto& param_info) {
+    return std::string(param_info.param.pix_fmt) + "_" + param_info.param.size;
+});
 
 // ---------------------------------------------------------------------------
 // The command line.

@@ -63,6 +63,7 @@ struct CliOptions {
     std::string pix_fmt;                                               // --pix-fmt NAME
     std::vector<std::pair<std::string, std::string>> encoder_options;  // --encoder-opt KEY=VALUE
     bool keep_format = false;                                          // --keep-format: the source's depth and chroma
+    bool lossless = false;                                             // --lossless: FFV1 or a lossless --codec
 };
 
 // A command line ycfilter cannot read: an unknown option, a missing value,

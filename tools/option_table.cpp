@@ -227,9 +227,14 @@ constexpr std::array kRows = {
            "encoder for OUTPUT (ffmpeg -encoders lists them: libx264, ffv1, png, ...)", SetText<&CliOptions::codec>),
     Valued("--crf", "N", kFrames, kEncodedOutput, "quality of lossy video: lower is better (default 18 for H.264)",
            SetWholeNumberIn<&CliOptions::crf, 0, 63>),
+    Flag("--lossless", kFrames, kEncodedOutput,
+         "code every sample exactly: FFV1 (in .mkv, .nut, .avi, ...) unless --codec names another lossless "
+         "encoder (utvideo, ffvhuff, or libx264 in its lossless mode); keeps the source's depth and chroma",
+         SetFlag<&CliOptions::lossless>),
     Valued("--depth", "BITS", kFrames, kEncodedOutput,
            "bits per sample of OUTPUT: 8 or 16 for PNG, 8/10/12/16 for video if the codec has it (default: as close "
-           "to INPUT as the codec allows; PNG and H.264/H.265 in .mp4/.mov/.mkv: 8)",
+           "to INPUT as the codec allows; pictures: 8, or 16 from a deeper INPUT; H.264/H.265 in .mp4/.mov/.mkv: 8, "
+           "or 10 from HDR (PQ, HLG) INPUT)",
            SetDepth),
     Flag("--compare", kFrames, kFfmpeg | kFilterRun, "write the source on the left and the result on the right",
          SetFlag<&CliOptions::compare>),

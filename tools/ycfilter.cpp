@@ -203,6 +203,7 @@ void ApplyOutputOptions(const CliOptions& options, MediaJob& job) {
     job.output.pix_fmt = options.pix_fmt;
     job.output.encoder_options = options.encoder_options;
     job.output.keep_format = options.keep_format;
+    job.output.lossless = options.lossless;
 }
 #endif
 

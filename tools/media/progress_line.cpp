@@ -19,12 +19,22 @@ std::string Clock(double seconds) {
     return text;
 }
 
+// As ffmpeg counts: kB of 1024 bytes, MB of 1024 kB.
+std::string Size(int64_t bytes) {
+    char text[32];
+    if (bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%lld kB", static_cast<long long>((bytes + 1023) / 1024));
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
 }  // namespace
 
 ProgressLine::ProgressLine(bool enabled, int64_t total, std::FILE* stream)
     : enabled_(enabled), total_(total), stream_(stream), start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
 
-std::string ProgressLine::Format(int64_t done, int64_t total, double seconds) {
+std::string ProgressLine::Format(int64_t done, int64_t total, double seconds, int64_t output_bytes) {
     const double rate = seconds > 0.0 ? done / seconds : 0.0;
     char text[160];
     if (total > 0) {
@@ -36,7 +46,7 @@ std::string ProgressLine::Format(int64_t done, int64_t total, double seconds) {
     } else {
         std::snprintf(text, sizeof text, "frame %lld, %.1f fps", static_cast<long long>(done), rate);
     }
-    return text;
+    return output_bytes >= 0 ? text + (", " + Size(output_bytes)) : std::string(text);
 }
 
 void ProgressLine::Draw() {
@@ -44,14 +54,15 @@ void ProgressLine::Draw() {
     // \r and clear to the end of the line: redraw in place. FFmpeg's lines
     // go to the same terminal: one at a time.
     std::lock_guard lock(TerminalLock());
-    std::fprintf(stream_, "\r%s\x1b[K", Format(done_, total_, seconds).c_str());
+    std::fprintf(stream_, "\r%s\x1b[K", Format(done_, total_, seconds, output_bytes_).c_str());
     std::fflush(stream_);
     SetProgressLineShown(true);
     drawn_ = true;
 }
 
-void ProgressLine::FrameDone() {
+void ProgressLine::FrameDone(int64_t output_bytes) {
     ++done_;
+    output_bytes_ = output_bytes;
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
     if (drawn_ && now - last_draw_ < std::chrono::milliseconds(250)) return;
@@ -59,10 +70,11 @@ void ProgressLine::FrameDone() {
     Draw();
 }
 
-void ProgressLine::Finish() {
+void ProgressLine::Finish(int64_t output_bytes) {
     if (!enabled_) return;
     // The total was the container's estimate; the count is known now.
     total_ = done_;
+    output_bytes_ = output_bytes;
     Draw();
     std::lock_guard lock(TerminalLock());
     std::fputc('\n', stream_);

@@ -1,11 +1,12 @@
 // The progress line on a terminal: frames done of the total, frames per
-// second and the time left, redrawn in place on standard error a few times
+// second, the time left and the output's size so far, redrawn in place on standard error a few times
 // a second. Silent when disabled.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace yc {
 
@@ -13,12 +14,15 @@ class ProgressLine {
 public:
     // `total` frames expected (an estimate), or -1 if unknown.
     ProgressLine(bool enabled, int64_t total, std::FILE* stream = stderr);
-    void FrameDone();
-    // Draws the final state, the frames done as the total, and ends the line.
-    void Finish();
+    // `output_bytes`: written to the output so far, or -1 if unknown.
+    void FrameDone(int64_t output_bytes = -1);
+    // Draws the final state, the frames done as the total and the output's
+    // final size (-1 if unknown), and ends the line.
+    void Finish(int64_t output_bytes = -1);
 
-    // The text of the line, for `done` frames after `seconds`.
-    static std::string Format(int64_t done, int64_t total, double seconds);
+    // The text of the line, for `done` frames after `seconds`, with
+    // `output_bytes` written (not shown if negative).
+    static std::string Format(int64_t done, int64_t total, double seconds, int64_t output_bytes = -1);
 
 private:
     void Draw();
@@ -27,6 +31,7 @@ private:
     int64_t total_;
     std::FILE* stream_;
     int64_t done_ = 0;
+    int64_t output_bytes_ = -1;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_draw_;
     bool drawn_ = false;

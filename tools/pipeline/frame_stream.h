@@ -88,6 +88,9 @@ public:
     virtual void WritePacket(AVPacket& packet) = 0;
     // Completes the output; without it nothing is left behind.
     virtual void Finish() = 0;
+    // Bytes written to the output so far, from any thread; -1 if the sink
+    // does not count them.
+    virtual int64_t BytesWritten() const { return -1; }
 };
 
 }  // namespace yc

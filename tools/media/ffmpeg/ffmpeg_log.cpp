@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "tools/media/ffmpeg/ffmpeg.h"
 
@@ -20,15 +21,32 @@ InputTrouble input_trouble;
 // frame-threaded encoders explain a refusal on their own threads, and the
 // calling thread only hears "init failed".
 std::string first_output_error;
+// Encoders' warnings since the last TakeEncoderWarnings(), a few at most:
+// some encoders only warn about settings they ignore.
+std::vector<std::string> encoder_warnings;
+constexpr size_t kKeptWarnings = 16;
+
+AVClassCategory CategoryOf(void* context) {
+    if (context == nullptr) return AV_CLASS_CATEGORY_NA;
+    const AVClass* cls = *static_cast<AVClass**>(context);
+    if (cls == nullptr) return AV_CLASS_CATEGORY_NA;
+    return cls->get_category ? cls->get_category(context) : cls->category;
+}
 
 bool IsInputSide(void* context) {
-    if (context == nullptr) return false;
-    const AVClass* cls = *static_cast<AVClass**>(context);
-    if (cls == nullptr) return false;
-    AVClassCategory category = cls->category;
-    if (cls->get_category) category = cls->get_category(context);
+    const AVClassCategory category = CategoryOf(context);
     return category == AV_CLASS_CATEGORY_DEMUXER || category == AV_CLASS_CATEGORY_DECODER ||
            category == AV_CLASS_CATEGORY_INPUT;
+}
+
+// One line of a message, without FFmpeg's trailing newline.
+std::string OneLine(const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (const size_t newline = line.find('\n'); newline != std::string::npos) line.resize(newline);
+    return line;
 }
 
 std::atomic<int> passed_level{AV_LOG_QUIET};
@@ -145,7 +163,16 @@ void AddPiece(void* context, int level, const char* format, va_list arguments) {
         pending.shown.Append(piece);
         if (pending.print_prefix != 0) Show();
     }
-    if (level > AV_LOG_ERROR) return;
+    if (level > AV_LOG_WARNING) return;
+    if (level > AV_LOG_ERROR) {
+        // Some encoders only warn about settings they ignore.
+        if (CategoryOf(context) != AV_CLASS_CATEGORY_ENCODER) return;
+        const std::string line = OneLine(format, arguments);
+        if (line.empty()) return;
+        std::lock_guard lock(mutex);
+        if (encoder_warnings.size() < kKeptWarnings) encoder_warnings.push_back(line);
+        return;
+    }
     char piece[512];
     std::vsnprintf(piece, sizeof piece, format, arguments);
     if (pending.error.length == 0) pending.error_input_side = IsInputSide(context);
@@ -169,7 +196,7 @@ void Keep(void* context, int level, const char* format, va_list arguments) noexc
 void CaptureFfmpegLog() {
     static std::once_flag once;
     std::call_once(once, [] {
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_WARNING);
         av_log_set_callback(Keep);
     });
 }
@@ -189,8 +216,9 @@ void PassFfmpegLog(const std::string& level) {
         if (level != name) continue;
         CaptureFfmpegLog();
         passed_level = value;
-        // The callback hears errors in any case: our own messages quote them.
-        av_log_set_level(value > AV_LOG_ERROR ? value : AV_LOG_ERROR);
+        // The callback hears warnings in any case: our own messages quote
+        // errors, and encoders' warnings about their settings.
+        av_log_set_level(value > AV_LOG_WARNING ? value : AV_LOG_WARNING);
         return;
     }
     throw std::runtime_error("--loglevel '" + level + "' is not quiet, error, warning, info, verbose or debug");
@@ -228,6 +256,13 @@ std::string TakeFfmpegError() {
     if (!first_output_error.empty()) message.swap(first_output_error);
     first_output_error.clear();
     return message;
+}
+
+std::vector<std::string> TakeEncoderWarnings() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> warnings;
+    warnings.swap(encoder_warnings);
+    return warnings;
 }
 
 InputTrouble InputErrorsLogged() {

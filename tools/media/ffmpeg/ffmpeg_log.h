@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace yc {
 
 // Installs the log callback (once per process). Messages at error level
-// and above are kept; nothing is printed.
+// and above are kept, and encoders' warnings; nothing is printed.
 void CaptureFfmpegLog();
 
 // Passes FFmpeg's own messages of `level` (quiet, error, warning, info,
@@ -47,6 +48,10 @@ void SetProgressLineShown(bool shown);  // call under TerminalLock()
 // last call, else the latest error logged on the calling thread (one line,
 // without FFmpeg's trailing newline). Empty if there was none.
 std::string TakeFfmpegError();
+
+// The warnings encoders logged since the last call, on any thread, and
+// forgets them: x264 and x265 only warn about settings they cannot parse.
+std::vector<std::string> TakeEncoderWarnings();
 
 // Errors logged so far by demuxers and decoders, on any thread: a damaged
 // or cut-off input shows up here even when every call succeeded.

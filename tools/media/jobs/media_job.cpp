@@ -142,8 +142,9 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     StreamSource& frames =
         job.input.keep_partial ? interruptible.emplace(*source) : static_cast<StreamSource&>(*source);
     const StageTimes times = RunPipeline(
-        frames, *sink, stage, [&] { progress.FrameDone(); }, raw_to_raw && !frames_given ? std::string() : no_frames);
-    progress.Finish();
+        frames, *sink, stage, [&] { progress.FrameDone(sink->BytesWritten()); },
+        raw_to_raw && !frames_given ? std::string() : no_frames);
+    progress.Finish(sink->BytesWritten());
     if (job.stats)
         std::fprintf(
             stderr, "ycfilter: %s\n",

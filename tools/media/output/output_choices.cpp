@@ -60,6 +60,15 @@ void TrySetting(AVCodecContext& context, const std::string& option, const std::s
                                  value + "' (" + AvErrorText(error) + ")");
 }
 
+// Encoder options that say how timestamps count: set otherwise than from
+// the source, they stretch or squeeze the video (time_base=1/1 turns 2
+// seconds into 49).
+bool IsTimingSetting(const std::string& key) {
+    for (const char* timing : {"time_base", "ticks_per_frame", "framerate", "r"})
+        if (key == timing) return true;
+    return false;
+}
+
 }  // namespace
 
 bool IsMovFamily(const AVOutputFormat& container) {
@@ -87,12 +96,14 @@ AVPixelFormat RequestedFormat(const std::string& name, const AVCodec& codec, con
     return format;
 }
 
-void PreferPlayableFormat(OutputPlan& plan, const OutputRequest& request, int width, int height) {
-    if (request.keep_format || !request.pix_fmt.empty()) return;
+void PreferPlayableFormat(OutputPlan& plan, const OutputRequest& request, const StreamInfo& source, int width,
+                          int height) {
+    if (request.keep_format || request.lossless || !request.pix_fmt.empty()) return;
     if (plan.codec->id != AV_CODEC_ID_H264 && plan.codec->id != AV_CODEC_ID_HEVC) return;
     const std::string container = plan.container->name;
     if (!IsMovFamily(*plan.container) && container != "matroska") return;
-    const int depth = request.depth.value_or(8);
+    // PQ and HLG pictures band at 8 bits; HDR players decode 10.
+    const int depth = request.depth.value_or(IsHdr(source) ? 10 : 8);
     const bool odd = width % 2 != 0 || height % 2 != 0;
     std::vector<AVPixelFormat>& formats = plan.formats;
     auto playable = FindYuv(formats, 1, depth);
@@ -131,8 +142,13 @@ void CheckEncoderSettings(OutputPlan& plan, const OutputRequest& request) {
                                      "slow, slower, veryslow and placebo");
         TrySetting(*scratch.context, "--encoder-preset", "preset", request.encoder_preset);
     }
-    for (const auto& [key, value] : request.encoder_options)
+    for (const auto& [key, value] : request.encoder_options) {
+        if (IsTimingSetting(key))
+            throw std::runtime_error("--encoder-opt " + key + "=" + value +
+                                     ": ycfilter sets the encoder's timing from the input's timestamps, which this "
+                                     "would change: leave it out");
         TrySetting(*scratch.context, "--encoder-opt " + key + "=" + value, key, value);
+    }
     if (request.bit_rate) {
         const AVCodecDescriptor* coding = avcodec_descriptor_get(plan.codec->id);
         if (coding && !(coding->props & AV_CODEC_PROP_LOSSY))
@@ -159,9 +175,22 @@ const AVCodec* FindAudioEncoder(const std::string& name) {
     return codec;
 }
 
+void AddCodecParams(AVDictionary** options, const std::string& key, const std::string& params) {
+    const AVDictionaryEntry* earlier = av_dict_get(*options, key.c_str(), nullptr, 0);
+    const std::string joined = earlier ? std::string(earlier->value) + ":" + params : params;
+    av_dict_set(options, key.c_str(), joined.c_str(), 0);
+}
+
 void AddUserEncoderOptions(const OutputPlan& plan, AVDictionary** options) {
     if (!plan.encoder_preset.empty()) av_dict_set(options, "preset", plan.encoder_preset.c_str(), 0);
-    for (const auto& [key, value] : plan.encoder_options) av_dict_set(options, key.c_str(), value.c_str(), 0);
+    for (const auto& [key, value] : plan.encoder_options) {
+        // x264-params and x265-params hold many settings: the user's come
+        // after ycfilter's own, which they may override one by one.
+        if (key.size() > 7 && key.compare(key.size() - 7, 7, "-params") == 0)
+            AddCodecParams(options, key, value);
+        else
+            av_dict_set(options, key.c_str(), value.c_str(), 0);
+    }
 }
 
 void AddMuxerOptions(const AVOutputFormat& container, AVDictionary** options) {

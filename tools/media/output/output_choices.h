@@ -20,11 +20,12 @@ AVPixelFormat RequestedFormat(const std::string& name, const AVCodec& codec, con
                               int depth);
 
 // H.264 and H.265 into the containers players open (.mp4, .mov, .m4v,
-// .mkv): 8-bit 4:2:0 first (High profile), unless the user asked for a
-// depth (that depth, still 4:2:0) or --keep-format. Odd sides cannot be
-// coded as 4:2:0: 4:4:4 of the same depth comes first then, and
-// plan.format_note says so.
-void PreferPlayableFormat(OutputPlan& plan, const OutputRequest& request, int width, int height);
+// .mkv): 4:2:0 first, 8-bit (High profile) or 10-bit for HDR sources
+// (Main 10), unless the user asked for a depth (that depth, still 4:2:0),
+// --keep-format or --lossless. Odd sides cannot be coded as 4:2:0: 4:4:4
+// of the same depth comes first then, and plan.format_note says so.
+void PreferPlayableFormat(OutputPlan& plan, const OutputRequest& request, const StreamInfo& source, int width,
+                          int height);
 
 // --encoder-preset, --bitrate and --encoder-opt against the plan's encoder:
 // throws std::runtime_error naming the option, the key or the value the
@@ -35,6 +36,10 @@ void CheckEncoderSettings(OutputPlan& plan, const OutputRequest& request);
 // codec (opus, mp3, vorbis), whose preferred encoder is taken. Throws
 // std::runtime_error when there is none or it does not encode sound.
 const AVCodec* FindAudioEncoder(const std::string& name);
+
+// Adds `params` (key=value:key=value) to an encoder's x264-params or
+// x265-params in `options`, after what is there already.
+void AddCodecParams(AVDictionary** options, const std::string& key, const std::string& params);
 
 // The user's preset and options as an encoder's dictionary, after
 // ycfilter's own defaults so that the user's win.

@@ -67,12 +67,22 @@ bool IsJpegYuv(AVPixelFormat format) {
     return desc && std::strncmp(desc->name, "yuvj", 4) == 0;
 }
 
-const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& path, bool picture) {
+// The codec the extension of a picture file names (image2's own guess).
+AVCodecID PictureCodec(const AVOutputFormat* container, const std::string& path) {
+    return av_guess_codec(container, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
+}
+
+const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& path, bool picture,
+                            const StreamInfo& source, bool lossless) {
     const std::string name = container->name;
-    // NUT is what pipes between ffmpeg commands carry: lossless, as .mkv.
-    if (name == "matroska" || name == "nut") return avcodec_find_encoder(AV_CODEC_ID_FFV1);
-    // 3GP's own default, H.263, codes five picture sizes only.
-    if (name == "mp4" || name == "mov" || name == "3gp" || name == "3g2") {
+    // NUT is what pipes between ffmpeg commands carry: lossless.
+    if (lossless || name == "nut") return avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    // Players' containers get what ffmpeg writes into them: H.264, or for
+    // HDR sources HEVC Main 10, which HDR players decode. 3GP's own
+    // default, H.263, codes five picture sizes only.
+    if (name == "mp4" || name == "mov" || name == "matroska" || name == "3gp" || name == "3g2") {
+        if (IsHdr(source) && name != "3gp" && name != "3g2")
+            if (const AVCodec* x265 = avcodec_find_encoder_by_name("libx265")) return x265;
         if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
         return avcodec_find_encoder(AV_CODEC_ID_H264);
     }
@@ -80,9 +90,41 @@ const AVCodec* DefaultCodec(const AVOutputFormat* container, const std::string& 
     // cannot code interlaced pictures or 4:2:2.
     if (name == "mpeg" || name == "vob" || name == "dvd" || name == "svcd")
         return avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-    if (picture)
-        return avcodec_find_encoder(av_guess_codec(container, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO));
+    if (picture) return avcodec_find_encoder(PictureCodec(container, path));
     return avcodec_find_encoder(container->video_codec);
+}
+
+// Whether an encoder of `codec` writes the pictures the extension names:
+// the extension's own codec, or its lossless JPEG and animated PNG kin.
+bool WritesPictureKind(AVCodecID codec, AVCodecID extension) {
+    auto family = [](AVCodecID id) {
+        if (id == AV_CODEC_ID_LJPEG) return AV_CODEC_ID_MJPEG;
+        if (id == AV_CODEC_ID_APNG) return AV_CODEC_ID_PNG;
+        return id;
+    };
+    return family(codec) == family(extension);
+}
+
+std::string CodecName(AVCodecID id) {
+    const AVCodecDescriptor* coding = avcodec_descriptor_get(id);
+    return coding ? coding->name : "unknown";
+}
+
+// Lossy encoders with a mode that codes every sample exactly.
+bool HasLosslessMode(const AVCodec& codec) {
+    return std::strcmp(codec.name, "libx264") == 0 || std::strcmp(codec.name, "libx265") == 0;
+}
+
+bool IsLosslessCoding(const AVCodec& codec) {
+    const AVCodecDescriptor* coding = avcodec_descriptor_get(codec.id);
+    return (coding && (coding->props & AV_CODEC_PROP_LOSSLESS) && !(coding->props & AV_CODEC_PROP_LOSSY)) ||
+           codec.id == AV_CODEC_ID_RAWVIDEO || codec.id == AV_CODEC_ID_WRAPPED_AVFRAME;
+}
+
+// Bits per sample of the source's pictures; 8 when unknown.
+int SourceDepth(const StreamInfo& source) {
+    const AVPixFmtDescriptor* desc = source.colour.format != AV_PIX_FMT_NONE ? Describe(source.colour.format) : nullptr;
+    return desc ? desc->comp[0].depth : 8;
 }
 
 // The format the output should resemble: the source's, or for raw frames
@@ -99,10 +141,7 @@ AVPixelFormat ReferenceFormat(const OutputPlan& plan, const StreamInfo& source,
     if (picture && !jpeg && from != AV_PIX_FMT_NONE && !IsRgb(from) && !IsGrey(from) &&
         std::any_of(candidates.begin(), candidates.end(), [](AVPixelFormat f) { return IsRgb(f); }))
         return HasAlpha(from) ? AV_PIX_FMT_RGBA64BE : AV_PIX_FMT_RGB48BE;
-    const AVCodecDescriptor* coding = avcodec_descriptor_get(plan.codec->id);
-    const bool lossless =
-        (coding && (coding->props & AV_CODEC_PROP_LOSSLESS) && !(coding->props & AV_CODEC_PROP_LOSSY)) ||
-        plan.codec->id == AV_CODEC_ID_RAWVIDEO || plan.codec->id == AV_CODEC_ID_WRAPPED_AVFRAME;
+    const bool lossless = IsLosslessCoding(*plan.codec) || plan.lossless;
     const bool takes_yuv =
         std::any_of(candidates.begin(), candidates.end(), [](AVPixelFormat f) { return !IsRgb(f) && !IsGrey(f); });
     AVPixelFormat reference = source.colour.format;
@@ -164,17 +203,35 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     const bool picture = std::strcmp(plan.container->name, "image2") == 0;
     plan.kind = picture ? OutputKind::Picture : OutputKind::Video;
 
+    plan.lossless = request.lossless;
     if (!request.codec.empty()) {
         plan.codec = avcodec_find_encoder_by_name(request.codec.c_str());
         if (plan.codec == nullptr)
             throw std::runtime_error("unknown codec '" + request.codec + "' (ffmpeg -encoders lists them)");
         if (plan.codec->type != AVMEDIA_TYPE_VIDEO)
             throw std::runtime_error("codec '" + request.codec + "' does not encode pictures");
+        // The picture muxer writes whatever it is given: H.264 in a .png
+        // would open nowhere.
+        if (const AVCodecID kind = PictureCodec(plan.container, request.path);
+            picture && !WritesPictureKind(plan.codec->id, kind))
+            throw std::runtime_error("--codec " + request.codec + " writes " + CodecName(plan.codec->id) +
+                                     ", not the " + CodecName(kind) + " picture " + request.path +
+                                     " holds: leave --codec out");
+        if (request.lossless && !IsLosslessCoding(*plan.codec) && !HasLosslessMode(*plan.codec))
+            throw std::runtime_error("--lossless: the " + request.codec +
+                                     " encoder cannot code losslessly: leave --codec out for FFV1, or name a "
+                                     "lossless encoder (ffv1, utvideo, ffvhuff, libx264)");
     } else {
-        plan.codec = DefaultCodec(plan.container, request.path, picture);
+        plan.codec = DefaultCodec(plan.container, request.path, picture, source, request.lossless && !picture);
         if (plan.codec == nullptr)
             throw std::runtime_error("no encoder for " + request.path + " is available: choose one with --codec");
+        if (request.lossless && picture && !IsLosslessCoding(*plan.codec))
+            throw std::runtime_error("--lossless: " + request.path + " is a lossy " + CodecName(plan.codec->id) +
+                                     " picture: write .png or .tif");
     }
+    if (request.lossless && (request.crf || request.bit_rate))
+        throw std::runtime_error(std::string("--lossless and ") + (request.crf ? "--crf" : "--bitrate") +
+                                 ": a lossless encoder has no quality to set");
     if (!picture && !ContainerTakes(plan.container, plan.codec->id))
         throw std::runtime_error((request.format.empty()
                                       ? std::string("a .") + request.path.substr(request.path.rfind('.') + 1) + " file"
@@ -183,7 +240,9 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
 
     // Formats the encoder takes, that we write sample by sample, of the
     // requested depth, with alpha only where the source has it.
-    const int depth = request.depth ? *request.depth : picture ? 8 : 0;  // 0: any
+    // Pictures are 8-bit unless the source has more bits: a 16-bit PNG
+    // stays 16-bit, as it does with ffmpeg.
+    const int depth = request.depth ? *request.depth : picture && SourceDepth(source) <= 8 ? 8 : 0;  // 0: any
     std::vector<AVPixelFormat> offered = SupportedFormats(plan.codec);
     if (offered.empty()) offered = FormatsForAnyFormatEncoder(plan.container);
     std::vector<AVPixelFormat> candidates;
@@ -210,7 +269,7 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     plan.formats = RankFormats(candidates, ReferenceFormat(plan, source, candidates), keep_alpha);
     std::stable_partition(plan.formats.begin(), plan.formats.end(),
                           [&](AVPixelFormat f) { return HasAlpha(f) == keep_alpha; });
-    if (plan.kind == OutputKind::Video) PreferPlayableFormat(plan, request, width, height);
+    if (plan.kind == OutputKind::Video) PreferPlayableFormat(plan, request, source, width, height);
     // Transparency is kept or refused, never dropped unasked; an alpha
     // channel that is opaque everywhere holds none.
     if (source_alpha)
@@ -224,12 +283,17 @@ OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, in
     if (request.crf && !has_crf)
         throw std::runtime_error(std::string("--crf: the ") + plan.codec->name + " encoder has no crf setting");
     plan.crf = request.crf;
-    if (!plan.crf && !request.bit_rate && std::strcmp(plan.codec->name, "libx264") == 0) plan.crf = kDefaultX264Crf;
+    if (!plan.crf && !request.bit_rate && !request.lossless && std::strcmp(plan.codec->name, "libx264") == 0)
+        plan.crf = kDefaultX264Crf;
     CheckEncoderSettings(plan, request);
     plan.audio = request.audio;
     plan.subtitles = request.subtitles;
     if (plan.audio.mode == StreamChoice::Mode::Encode) plan.audio_codec = FindAudioEncoder(plan.audio.codec);
     return plan;
+}
+
+bool IsHdr(const StreamInfo& source) {
+    return source.transfer == AVCOL_TRC_SMPTE2084 || source.transfer == AVCOL_TRC_ARIB_STD_B67;
 }
 
 ColourTraits OutputTraits(const OutputPlan& plan, const StreamInfo& source, AVPixelFormat format, int height) {

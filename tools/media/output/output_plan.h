@@ -39,6 +39,7 @@ struct OutputRequest {
     std::string pix_fmt;                                               // --pix-fmt: an FFmpeg pixel format name
     std::vector<std::pair<std::string, std::string>> encoder_options;  // --encoder-opt KEY=VALUE
     bool keep_format = false;  // --keep-format: the source's depth and chroma even where players balk
+    bool lossless = false;     // --lossless: FFV1 unless --codec names another lossless encoder
     StreamChoice audio;        // --audio copy|none|CODEC
     StreamChoice subtitles;    // --subtitles copy|none
 };
@@ -57,6 +58,7 @@ struct OutputPlan {
     std::string encoder_preset;
     std::optional<int64_t> bit_rate;
     std::vector<std::pair<std::string, std::string>> encoder_options;
+    bool lossless = false;  // --lossless: the encoder codes every sample exactly
     // Why the pixel format is not the one the source would suggest (a
     // player-friendly choice, an odd size); printed as a note, or empty.
     std::string format_note;
@@ -81,6 +83,10 @@ const AVOutputFormat* ContainerNamed(const std::string& name, const std::string&
 // Throws std::runtime_error naming the problem: an unknown extension or
 // codec, a codec the container cannot hold, no usable pixel format.
 OutputPlan PlanOutput(const OutputRequest& request, const StreamInfo& source, int width, int height);
+
+// Whether the source is HDR video: PQ (HDR10) or HLG transfer. Such
+// pictures band visibly at 8 bits.
+bool IsHdr(const StreamInfo& source);
 
 // How pictures in `format` are described and converted when the plan's
 // encoder writes them for this source.

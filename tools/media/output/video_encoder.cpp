@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/media/ffmpeg/captured_stderr.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/media/output/output_choices.h"
 
@@ -56,7 +57,7 @@ std::vector<AVRational> TimeBases(const AVCodec* codec, const AVOutputFormat* co
 // few hundred kbit/s). x264's crf comes from the plan.
 void SetQuality(AVCodecContext& context, const AVCodec& codec, AVDictionary** options, bool crf_given) {
     const std::string name = codec.name;
-    if (name == "libx265") av_dict_set(options, "x265-params", "log-level=error", 0);  // x265 prints its own banner
+    if (name == "libx265") AddCodecParams(options, "x265-params", "log-level=error");  // x265 prints its own banner
     if (crf_given) return;
     if (name == "libx265") {
         av_dict_set(options, "crf", "20", 0);
@@ -80,6 +81,34 @@ void SetQuality(AVCodecContext& context, const AVCodec& codec, AVDictionary** op
             }
     }
     if (name == "dnxhd") av_dict_set(options, "profile", "dnxhr_hq", 0);  // any size, unlike classic DNxHD
+}
+
+// FFV1 version 3 (FFmpeg 5.1) cuts a picture into slices that planes a
+// few samples across do not fill, nor 4:1:0 and 4:1:1 chroma of many
+// sizes: such pictures come back wrong, or are refused, which would make
+// us fall back to another chroma format. Version 1 codes every size
+// exactly, and small pictures gain nothing from slices.
+bool FfvOneSlicesFit(const AVPixFmtDescriptor& format, int width, int height) {
+    constexpr int kSmallestPlane = 16;
+    if (format.log2_chroma_w > 1 || format.log2_chroma_h > 1) return false;
+    const int chroma_width = -((-width) >> format.log2_chroma_w);
+    const int chroma_height = -((-height) >> format.log2_chroma_h);
+    return std::min({width, height, chroma_width, chroma_height}) >= kSmallestPlane;
+}
+
+// x264 and x265 code every sample exactly in their lossless modes.
+void SetLosslessMode(const AVCodec& codec, AVDictionary** options) {
+    const std::string name = codec.name;
+    if (name == "libx264") av_dict_set(options, "qp", "0", 0);
+    if (name == "libx265") AddCodecParams(options, "x265-params", "lossless=1");
+}
+
+// The warnings with which x264 and x265 skip an option of theirs they
+// cannot parse (a key or value inside x264-params or x265-params).
+bool IsIgnoredSettingWarning(const std::string& warning) {
+    for (const char* start : {"Error parsing option", "Unknown option", "Invalid value for"})
+        if (warning.rfind(start, 0) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -117,8 +146,9 @@ VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int
     std::string reason;
     for (const Attempt& attempt : attempts) {
         const ColourTraits traits = OutputTraits(plan, source, attempt.format, height);
-        TakeFfmpegError();
-        if (TryOpen(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header)) {
+        const std::string refusal =
+            OpenRefusal(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header);
+        if (refusal.empty()) {
             try {
                 converter_ = std::make_unique<ColourConverter>(traits, width, height,
                                                                ShareThreads(plan.threads, width, height).conversion);
@@ -130,15 +160,73 @@ VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int
             }
             return;
         }
-        const std::string why = TakeFfmpegError();
         if (attempt.format == attempts.front().format && attempt.interlaced == attempts.front().interlaced)
-            reason = (why.empty() ? "it refused the settings" : why) + " (" + std::to_string(width) + "x" +
-                     std::to_string(height) + " " + av_get_pix_fmt_name(attempt.format) + " at " +
-                     std::to_string(attempt.time_base.den) + "/" + std::to_string(attempt.time_base.num) +
-                     " ticks per second)";
+            reason = refusal + " (" + std::to_string(width) + "x" + std::to_string(height) + " " +
+                     av_get_pix_fmt_name(attempt.format) + " at " + std::to_string(attempt.time_base.den) + "/" +
+                     std::to_string(attempt.time_base.num) + " ticks per second)";
     }
+    const Attempt& first = attempts.front();
+    const std::string blamed = RefusedUserSetting(plan, source, OutputTraits(plan, source, first.format, height),
+                                                  first.time_base, first.interlaced, width, height, global_header);
+    if (!blamed.empty())
+        throw std::runtime_error("cannot write " + output_name + ": the " + codec_name_ + " encoder refuses " + blamed);
     throw std::runtime_error("cannot write " + output_name + ": the " + codec_name_ +
                              " encoder cannot code these pictures: " + reason);
+}
+
+std::string VideoEncoder::RefusedUserSetting(const OutputPlan& plan, const StreamInfo& source,
+                                             const ColourTraits& traits, AVRational time_base, bool interlaced,
+                                             int width, int height, bool global_header) {
+    auto refusal_with = [&](const OutputPlan& settings) {
+        const std::string refusal =
+            OpenRefusal(settings, source, traits, time_base, interlaced, width, height, global_header);
+        Close();
+        return refusal;
+    };
+    if (plan.encoder_preset.empty() && plan.encoder_options.empty()) return {};
+    OutputPlan bare = plan;
+    bare.encoder_preset.clear();
+    bare.encoder_options.clear();
+    if (!refusal_with(bare).empty()) return {};  // the user's settings are not to blame
+    // Each of the user's settings alone, as they wrote it.
+    std::vector<std::pair<std::string, OutputPlan>> alone;
+    if (!plan.encoder_preset.empty()) {
+        alone.emplace_back("--encoder-preset " + plan.encoder_preset, bare);
+        alone.back().second.encoder_preset = plan.encoder_preset;
+    }
+    for (const auto& option : plan.encoder_options) {
+        alone.emplace_back("--encoder-opt " + option.first + "=" + option.second, bare);
+        alone.back().second.encoder_options = {option};
+    }
+    for (const auto& [setting, one] : alone)
+        if (const std::string refusal = refusal_with(one); !refusal.empty()) return setting + ": " + refusal;
+    return "its settings together: " + refusal_with(plan);
+}
+
+std::string VideoEncoder::OpenRefusal(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
+                                      AVRational time_base, bool interlaced, int width, int height,
+                                      bool global_header) {
+    TakeFfmpegError();
+    TakeEncoderWarnings();
+    CapturedStderr printed;
+    const bool opened = TryOpen(plan, source, traits, time_base, interlaced, width, height, global_header);
+    const std::string text = printed.Take();
+    if (!opened) {
+        if (const std::string own = FirstErrorLine(text); !own.empty()) return own;
+        const std::string why = TakeFfmpegError();
+        return why.empty() ? "it refused the settings" : why;
+    }
+    // x264 and x265 open with options they could not parse, warning only.
+    for (const std::string& warning : TakeEncoderWarnings())
+        if (IsIgnoredSettingWarning(warning)) {
+            Close();
+            return warning;
+        }
+    if (!text.empty()) {
+        std::lock_guard lock(TerminalLock());
+        std::fputs(text.c_str(), stderr);
+    }
+    return {};
 }
 
 bool VideoEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
@@ -167,7 +255,7 @@ bool VideoEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, con
     // marked experimental although they work.
     context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     DictionaryGuard options;
-    if (plan.codec->id == AV_CODEC_ID_FFV1) {
+    if (plan.codec->id == AV_CODEC_ID_FFV1 && FfvOneSlicesFit(*desc, width, height)) {
         // Version 3 codes slices in parallel and checks them with CRCs;
         // enough slices to keep every core busy on large pictures.
         context_->level = 3;
@@ -175,7 +263,9 @@ bool VideoEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, con
         if (static_cast<int64_t>(width) * height >= 1280 * 720 && cores > 4) context_->slices = 16;
     }
     if (plan.crf) av_dict_set_int(&options.dictionary, "crf", *plan.crf, 0);
-    SetQuality(*context_, *plan.codec, &options.dictionary, plan.crf.has_value() || plan.bit_rate.has_value());
+    if (plan.lossless) SetLosslessMode(*plan.codec, &options.dictionary);
+    SetQuality(*context_, *plan.codec, &options.dictionary,
+               plan.crf.has_value() || plan.bit_rate.has_value() || plan.lossless);
     if (plan.bit_rate) context_->bit_rate = *plan.bit_rate;
     AddUserEncoderOptions(plan, &options.dictionary);
     if (avcodec_open2(context_, plan.codec, &options.dictionary) < 0) {
@@ -197,8 +287,8 @@ FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>
     if (refuse_transparency_ && !converter_->has_alpha() &&
         std::any_of(alpha.begin(), alpha.end(), [](uint16_t a) { return a != kOpaque; }))
         throw std::runtime_error("the input has transparent pixels, which the " + codec_name_ +
-                                 " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv "
-                                 "(FFV1), .mov with --codec prores_ks and .webm keep them");
+                                 " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv with "
+                                 "--lossless (FFV1), .mov with --codec prores_ks and .webm keep them");
     // A fresh buffer every time: the encoder may still hold the last one.
     FramePtr frame(av_frame_alloc());
     if (frame) {

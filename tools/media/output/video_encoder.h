@@ -18,7 +18,8 @@ public:
 
     // Opens the plan's encoder with the first of its formats and time
     // bases that it accepts. Throws std::runtime_error with the encoder's
-    // own reason when it accepts none.
+    // own reason when it accepts none, naming the user's setting it
+    // refuses (--encoder-opt, --encoder-preset) where one is to blame.
     VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int width, int height, bool global_header,
                  const std::string& output_name);
     ~VideoEncoder();
@@ -38,6 +39,17 @@ public:
 private:
     bool TryOpen(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits, AVRational time_base,
                  bool interlaced, int width, int height, bool global_header);
+    // Opens the encoder as TryOpen does, holding back what it prints
+    // itself. Empty if it opened without ignoring a setting; else its
+    // reason, in one line, and nothing is open.
+    std::string OpenRefusal(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
+                            AVRational time_base, bool interlaced, int width, int height, bool global_header);
+    // When the encoder opens without the user's --encoder-preset and
+    // --encoder-opt settings: the one it refuses alone, as the user wrote
+    // it, with its reason ("--encoder-opt tune=x: invalid tune 'x'").
+    // Empty when those settings are not to blame. Leaves nothing open.
+    std::string RefusedUserSetting(const OutputPlan& plan, const StreamInfo& source, const ColourTraits& traits,
+                                   AVRational time_base, bool interlaced, int width, int height, bool global_header);
     void Close();
     void Drain(const PacketHandler& handler);
     [[noreturn]] void Fail(int error) const;

@@ -78,6 +78,10 @@ int VideoSink::WriteCallback(void* opaque, uint8_t* data, int size) noexcept {
         } else if (std::fwrite(data, 1, static_cast<size_t>(size), stdout) != static_cast<size_t>(size)) {
             throw std::runtime_error("cannot write standard output: " + std::string(std::strerror(errno)));
         }
+        // Muxers go back to patch their headers: the size is the furthest end.
+        sink->position_ += size;
+        if (sink->position_ > sink->bytes_written_.load(std::memory_order_relaxed))
+            sink->bytes_written_.store(sink->position_, std::memory_order_relaxed);
         return size;
     } catch (const std::exception& error) {
         try {
@@ -100,6 +104,7 @@ int64_t VideoSink::SeekCallback(void* opaque, int64_t offset, int whence) noexce
         return size;
     }
     const int64_t position = sink->output_->Seek(offset, whence & ~AVSEEK_FORCE);
+    if (position >= 0) sink->position_ = position;
     return position < 0 ? AVERROR(EIO) : position;
 }
 
@@ -161,6 +166,10 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     if (!video) throw std::runtime_error("out of memory opening " + path);
     error = avcodec_parameters_from_context(video->codecpar, &encoder_->context());
     if (error < 0) Fail(error);
+    // HEVC in MP4 and QuickTime as hvc1 (parameter sets in the header),
+    // which Apple's players require; FFmpeg's default, hev1, they refuse.
+    if (video->codecpar->codec_id == AV_CODEC_ID_HEVC && IsMovFamily(*plan.container))
+        video->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     video->time_base = encoder_->context().time_base;
     video->avg_frame_rate = source.frame_rate;
     video->r_frame_rate = source.frame_rate;

@@ -4,6 +4,7 @@
 // replaces the target only once the file is complete.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,7 @@ public:
     void WriteFrame(VideoFrame& frame) override;
     void WritePacket(AVPacket& packet) override;
     void Finish() override;
+    int64_t BytesWritten() const override { return bytes_written_.load(std::memory_order_relaxed); }
 
 private:
     void Open(const OutputPlan& plan, const StreamInfo& source, int width, int height);
@@ -37,9 +39,11 @@ private:
     void MuxEncoded(AVPacket& packet, const AudioTranscoder& transcoder, int index);
     [[noreturn]] void Fail(int error) const;
 
-    std::string path_;                      // "standard output" for -
-    std::unique_ptr<AtomicOutput> output_;  // none for standard output
-    std::string write_error_;               // set by WriteCallback
+    std::string path_;                       // "standard output" for -
+    std::unique_ptr<AtomicOutput> output_;   // none for standard output
+    std::string write_error_;                // set by WriteCallback
+    int64_t position_ = 0;                   // where the muxer writes next
+    std::atomic<int64_t> bytes_written_{0};  // the furthest end written, for the progress line
     AVIOContext* io_ = nullptr;
     AVFormatContext* muxer_ = nullptr;
     std::unique_ptr<VideoEncoder> encoder_;
