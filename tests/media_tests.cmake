@@ -76,3 +76,6 @@ yc_add_media_test(media_contact_sheet_tests SOURCES media_contact_sheet_test.cpp
 # ycfilter's output side: stream choices, encoder settings, faststart,
 # player-friendly formats, default qualities, pictures in RGB.
 yc_add_media_test(ycfilter_output_options_tests SOURCES ycfilter_output_options_test.cpp YCFILTER FFMPEG)
+# What becomes of sound and subtitle streams by default, when copied and
+# when re-encoded, on the shapes users' files have.
+yc_add_media_test(ycfilter_stream_fates_tests SOURCES ycfilter_stream_fates_test.cpp YCFILTER FFMPEG)

@@ -21,9 +21,11 @@ public:
     using PacketHandler = std::function<void(AVPacket&)>;
 
     // Opens the decoder for `source` and `encoder` with a sensible default
-    // bit rate. Throws std::runtime_error naming the stream and the reason.
+    // bit rate, at `sample_rate` if the container needs one (0: the
+    // source's, or the nearest the encoder takes). Throws
+    // std::runtime_error naming the stream and the reason.
     AudioTranscoder(const AVCodec& encoder, const CopiedStream& source, bool global_header,
-                    const std::string& output_name);
+                    const std::string& output_name, int sample_rate = 0);
     ~AudioTranscoder();
     AudioTranscoder(const AudioTranscoder&) = delete;
     AudioTranscoder& operator=(const AudioTranscoder&) = delete;

@@ -1,6 +1,6 @@
-// Writes a video file: encodes the filtered pictures, copies the packets
-// of sound and subtitle streams, and muxes them into the container its name
-// asks for. Everything goes to a temporary file beside the target, which
+// Writes a video file: encodes the filtered pictures, copies, re-encodes
+// or converts the sound and subtitle streams, and muxes them into the
+// container its name asks for. Everything goes to a temporary file beside the target, which
 // replaces the target only once the file is complete.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "tools/atomic_output.h"
 #include "tools/media/output/audio_transcoder.h"
+#include "tools/media/output/subtitle_transcoder.h"
 #include "tools/media/output/video_encoder.h"
 
 namespace yc {
@@ -34,7 +35,8 @@ private:
                             AVDictionary** options);
     void AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source);
     void Mux(AVPacket& packet);
-    void MuxEncoded(AVPacket& packet, const AudioTranscoder& transcoder, int index);
+    AVStream* NewStream(const AVCodecContext& encoder);  // for a re-encoded or converted stream
+    void MuxEncoded(AVPacket& packet, const AVCodecContext& encoder, int index);
     [[noreturn]] void Fail(int error) const;
 
     std::string path_;                      // "standard output" for -
@@ -46,6 +48,7 @@ private:
     std::vector<AVRational> copied_time_bases_;                  // of the copied streams
     std::vector<int> output_index_;                              // copied stream -> output stream, -1: dropped
     std::vector<std::unique_ptr<AudioTranscoder>> transcoders_;  // per copied stream; null: copied as it is
+    std::vector<std::unique_ptr<SubtitleTranscoder>> subtitle_transcoders_;  // likewise, for converted subtitles
 };
 
 }  // namespace yc
