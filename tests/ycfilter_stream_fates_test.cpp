@@ -86,8 +86,9 @@ public:
                  ffmpeg + clip + sine + "-c:v mpeg4 -c:a libmp3lame mp3.avi",
                  // An MP3 with its cover picture.
                  ffmpeg + "-f lavfi -i testsrc2=s=64x64 -frames:v 1 cover.png",
-                 ffmpeg + sine + "-i cover.png -map 0 -map 1 -c:a libmp3lame -c:v mjpeg -disposition:v attached_pic "
-                                 "cover.mp3",
+                 ffmpeg + sine +
+                     "-i cover.png -map 0 -map 1 -c:a libmp3lame -c:v mjpeg -disposition:v attached_pic "
+                     "cover.mp3",
                  ffmpeg + subs + "-c:s srt srt.mkv",
                  ffmpeg + subs + "-c:s ass ass.mkv",
                  ffmpeg + clip + "-i cues.sup -map 0 -map 1 -c:v ffv1 -c:s copy pgs.mkv",
@@ -96,8 +97,9 @@ public:
                  ffmpeg + clip + "-f lavfi -i sine=sample_rate=8000:duration=2 -c:v ffv1 -c:a pcm_s16le mono_8k.mkv",
                  ffmpeg + clip + "-f lavfi -i sine=sample_rate=11025:duration=2 -c:v ffv1 -c:a pcm_u8 u8_11k.mkv",
                  ffmpeg + clip + "-f lavfi -i sine=sample_rate=96000:duration=2 -c:v ffv1 -c:a pcm_s32le s32_96k.mkv",
-                 ffmpeg + clip + "-f lavfi -i sine=sample_rate=48000:duration=2 -af aformat=channel_layouts=7.1 "
-                                 "-c:v ffv1 -c:a pcm_s16le pcm_71.mkv",
+                 ffmpeg + clip +
+                     "-f lavfi -i sine=sample_rate=48000:duration=2 -af aformat=channel_layouts=7.1 "
+                     "-c:v ffv1 -c:a pcm_s16le pcm_71.mkv",
              }) {
             const CommandResult r = RunCommand("cd " + Q(kInputs) + " && " + command, kInputs);
             if (r.exit_code != 0) {
@@ -221,8 +223,8 @@ TEST_F(StreamFates, ConvertedSubtitlesKeepTheirCues) {
         SCOPED_TRACE(output);
         const CommandResult r = Run("--audio none", "srt.mkv", output);
         ASSERT_EQ(r.exit_code, 0) << r.err;
-        const CommandResult text = RunCommand(
-            std::string(FFMPEG_PATH) + " -v error -i " + Q(dir_ / output) + " -map 0:s:0 -f srt -", dir_);
+        const CommandResult text =
+            RunCommand(std::string(FFMPEG_PATH) + " -v error -i " + Q(dir_ / output) + " -map 0:s:0 -f srt -", dir_);
         ASSERT_EQ(text.exit_code, 0) << text.err;
         EXPECT_NE(text.out.find("00:00:00,000 --> 00:00:00,800\nfirst\n"), std::string::npos) << text.out;
         EXPECT_NE(text.out.find("00:00:01,000 --> 00:00:01,800\nsecond\n"), std::string::npos) << text.out;

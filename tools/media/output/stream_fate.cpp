@@ -140,13 +140,12 @@ StreamFate SubtitleFate(const OutputPlan& plan, const CopiedStream& stream, cons
     const AVCodec* text = IsTextSubtitle(id) && Decodable(id) ? TextSubtitleEncoder(container) : nullptr;
     if (plan.subtitles.mode == StreamChoice::Mode::Copy) {
         const AVOutputFormat* matroska = av_guess_format("matroska", nullptr, nullptr);
-        const bool mkv_holds = matroska && std::strcmp(container.name, "matroska") != 0 &&
-                               HoldsCopied(*matroska, *stream.parameters);
-        throw std::runtime_error(what + " cannot go into " + naming.into + ": --subtitles none drops them" +
-                                 (text ? std::string(", without --subtitles copy they become ") +
-                                             avcodec_get_name(text->id)
-                                       : "") +
-                                 (mkv_holds ? ", .mkv holds them" : ""));
+        const bool mkv_holds =
+            matroska && std::strcmp(container.name, "matroska") != 0 && HoldsCopied(*matroska, *stream.parameters);
+        throw std::runtime_error(
+            what + " cannot go into " + naming.into + ": --subtitles none drops them" +
+            (text ? std::string(", without --subtitles copy they become ") + avcodec_get_name(text->id) : "") +
+            (mkv_holds ? ", .mkv holds them" : ""));
     }
     if (text)
         return {StreamFate::Action::ConvertText, text,

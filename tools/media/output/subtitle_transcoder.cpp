@@ -26,8 +26,8 @@ SubtitleTranscoder::SubtitleTranscoder(const AVCodec& encoder, const CopiedStrea
                                        const std::string& output_name)
     : source_time_base_(source.time_base) {
     const AVCodecParameters& in = *source.parameters;
-    what_ = "the subtitles of stream #" + std::to_string(source.source_index) + " (" +
-            avcodec_get_name(in.codec_id) + ") as " + encoder.name + " for " + output_name;
+    what_ = "the subtitles of stream #" + std::to_string(source.source_index) + " (" + avcodec_get_name(in.codec_id) +
+            ") as " + encoder.name + " for " + output_name;
     auto fail = [&](int error) {
         std::string reason = TakeFfmpegError();
         if (reason.empty()) reason = AvErrorText(error);
@@ -76,8 +76,9 @@ void SubtitleTranscoder::Send(const AVPacket& packet, const PacketHandler& handl
     if (avcodec_decode_subtitle2(decoder_, &cue.subtitle, &got, const_cast<AVPacket*>(&packet)) < 0 || !got) return;
     AVSubtitle& subtitle = cue.subtitle;
     if (subtitle.num_rects == 0) return;
-    const int64_t packet_start =
-        packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts != AV_NOPTS_VALUE ? packet.dts : 0;
+    const int64_t packet_start = packet.pts != AV_NOPTS_VALUE   ? packet.pts
+                                 : packet.dts != AV_NOPTS_VALUE ? packet.dts
+                                                                : 0;
     int64_t start = subtitle.pts != AV_NOPTS_VALUE ? av_rescale_q(subtitle.pts, kMicroseconds, kMilliseconds)
                                                    : av_rescale_q(packet_start, source_time_base_, kMilliseconds);
     start += subtitle.start_display_time;
@@ -98,7 +99,8 @@ void SubtitleTranscoder::Send(const AVPacket& packet, const PacketHandler& handl
         throw std::runtime_error("cannot convert " + what_ + ": " + reason);
     }
     PacketPtr encoded(av_packet_alloc());
-    if (!encoded || av_new_packet(encoded.get(), size) < 0) throw std::runtime_error("out of memory converting " + what_);
+    if (!encoded || av_new_packet(encoded.get(), size) < 0)
+        throw std::runtime_error("out of memory converting " + what_);
     std::memcpy(encoded->data, buffer.data(), static_cast<size_t>(size));
     encoded->pts = start;
     encoded->dts = start;

@@ -172,7 +172,7 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
         av_dict_copy(&copy->metadata, chapter.metadata.get(), 0);
     }
 
-    AddCopiedStreams(plan, source);
+    const std::vector<std::string> notes = AddCopiedStreams(plan, source);
     TakeFfmpegError();
     AVDictionary* options = nullptr;
     if (pipe)
@@ -182,11 +182,13 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     error = avformat_write_header(muxer_, &options);
     av_dict_free(&options);
     if (error < 0) Fail(error);
+    // Once the file can be written: a refusal comes alone.
+    for (const std::string& note : notes) std::fprintf(stderr, "ycfilter: note: %s\n", note.c_str());
 }
 
 // Each sound and subtitle stream is copied, re-encoded, converted or
 // dropped as DecideFate says; what is not copied as it is gets a note.
-void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source) {
+std::vector<std::string> VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source) {
     const std::string& path = path_;
     // What the output is called in messages: its extension, or the muxer
     // named with --format (standard output, or a name without one).
@@ -198,6 +200,7 @@ void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& sourc
     const bool global_header = (plan.container->flags & AVFMT_GLOBALHEADER) != 0;
     // All fates first: a refusal comes alone, without notes on other streams.
     std::vector<StreamFate> fates;
+    std::vector<std::string> notes;
     for (const CopiedStream& copied : source.copied) fates.push_back(DecideFate(plan, copied, naming));
     for (size_t i = 0; i < fates.size(); ++i) {
         const CopiedStream& copied = source.copied[i];
@@ -205,7 +208,7 @@ void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& sourc
         copied_time_bases_.push_back(copied.time_base);
         transcoders_.emplace_back();
         subtitle_transcoders_.emplace_back();
-        if (!fate.note.empty()) std::fprintf(stderr, "ycfilter: note: %s\n", fate.note.c_str());
+        if (!fate.note.empty()) notes.push_back(fate.note);
         AVStream* out = nullptr;
         switch (fate.action) {
             case StreamFate::Action::Drop: output_index_.push_back(-1); continue;
@@ -231,6 +234,7 @@ void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& sourc
         out->metadata = CopyTags(copied.metadata.get());
         output_index_.push_back(out->index);
     }
+    return notes;
 }
 
 AVStream* VideoSink::NewStream(const AVCodecContext& encoder) {
@@ -305,8 +309,7 @@ void VideoSink::MuxEncoded(AVPacket& packet, const AVCodecContext& encoder, int 
 void VideoSink::Finish() {
     for (size_t i = 0; i < transcoders_.size(); ++i)
         if (AudioTranscoder* transcoder = transcoders_[i].get())
-            transcoder->Flush(
-                [&](AVPacket& encoded) { MuxEncoded(encoded, transcoder->context(), output_index_[i]); });
+            transcoder->Flush([&](AVPacket& encoded) { MuxEncoded(encoded, transcoder->context(), output_index_[i]); });
     encoder_->Flush([&](AVPacket& packet) {
         av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
         packet.stream_index = 0;

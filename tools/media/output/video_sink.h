@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/atomic_output.h"
 #include "tools/media/output/audio_transcoder.h"
@@ -33,7 +34,8 @@ private:
     static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
     static int OpenCallback(AVFormatContext* muxer, AVIOContext** io, const char* url, int flags,
                             AVDictionary** options);
-    void AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source);
+    // Returns the notes on streams not copied as they are.
+    std::vector<std::string> AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source);
     void Mux(AVPacket& packet);
     AVStream* NewStream(const AVCodecContext& encoder);  // for a re-encoded or converted stream
     void MuxEncoded(AVPacket& packet, const AVCodecContext& encoder, int index);
