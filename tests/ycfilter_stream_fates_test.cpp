@@ -81,6 +81,8 @@ public:
         for (const std::string& command : {
                  ffmpeg + clip + sine + "-c:v libx264 -c:a aac aac.mp4",
                  ffmpeg + clip + sine + "-c:v ffv1 -c:a libvorbis vorbis.mkv",
+                 // Sound that stops long before the pictures do.
+                 ffmpeg + clip + "-f lavfi -i sine=duration=0.1 -c:v libx264 -c:a aac short_sound.mp4",
                  // AVI gives AC-3 and MP3 a block alignment of a whole frame.
                  ffmpeg + clip + "-f lavfi -i sine=sample_rate=48000:duration=2 -c:v mpeg4 -c:a ac3 ac3.avi",
                  ffmpeg + clip + sine + "-c:v mpeg4 -c:a libmp3lame mp3.avi",
@@ -228,6 +230,19 @@ TEST_F(StreamFates, ConvertedSubtitlesKeepTheirCues) {
         ASSERT_EQ(text.exit_code, 0) << text.err;
         EXPECT_NE(text.out.find("00:00:00,000 --> 00:00:00,800\nfirst\n"), std::string::npos) << text.out;
         EXPECT_NE(text.out.find("00:00:01,000 --> 00:00:01,800\nsecond\n"), std::string::npos) << text.out;
+    }
+}
+
+// MXF writes whole edit units of every stream: re-encoded sound that ends
+// first is followed by silence, or the pictures after it would be lost.
+TEST_F(StreamFates, MxfKeepsEveryPictureBeyondTheSound) {
+    for (const char* frames : {"", "--frames 5:40"}) {
+        SCOPED_TRACE(frames);
+        const CommandResult r = Run(frames, "short_sound.mp4", "out.mxf");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const Json probe = Probe("-count_frames -select_streams v:0 -show_entries stream=nb_read_frames", "out.mxf");
+        ASSERT_EQ(probe["streams"].items.size(), 1u);
+        EXPECT_EQ(probe["streams"].items[0]["nb_read_frames"].Number(), *frames ? 35 : 50);
     }
 }
 

@@ -174,15 +174,37 @@ void AudioTranscoder::Send(AVPacket& packet, const PacketHandler& handler) {
     Receive(handler);
 }
 
-void AudioTranscoder::Flush(const PacketHandler& handler) {
+void AudioTranscoder::Flush(const PacketHandler& handler, int64_t until) {
     const int error = avcodec_send_packet(decoder_, nullptr);
     if (error < 0 && error != AVERROR_EOF) Fail("decode", error);
     Receive(handler);
     if (resampler_) Resample(nullptr);
+    if (until != AV_NOPTS_VALUE) {
+        if (next_pts_ == AV_NOPTS_VALUE) next_pts_ = 0;  // none in the chosen frames: silence from the start
+        PadWithSilence(until);
+    }
     Encode(true, handler);
     const int sent = avcodec_send_frame(encoder_, nullptr);
     if (sent < 0 && sent != AVERROR_EOF) Fail("encode", sent);
     Drain(handler);
+}
+
+void AudioTranscoder::PadWithSilence(int64_t until) {
+    const int64_t missing = until - (next_pts_ + av_audio_fifo_size(fifo_));
+    if (missing <= 0) return;
+    FramePtr silence(av_frame_alloc());
+    if (!silence) throw std::runtime_error("out of memory encoding " + what_);
+    silence->nb_samples = static_cast<int>(std::min<int64_t>(missing, INT32_MAX / 8));
+    silence->format = encoder_->sample_fmt;
+    silence->sample_rate = encoder_->sample_rate;
+    if (av_channel_layout_copy(&silence->ch_layout, &encoder_->ch_layout) < 0 ||
+        av_frame_get_buffer(silence.get(), 0) < 0)
+        throw std::runtime_error("out of memory encoding " + what_);
+    av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, encoder_->ch_layout.nb_channels,
+                           encoder_->sample_fmt);
+    if (av_audio_fifo_write(fifo_, reinterpret_cast<void**>(silence->extended_data), silence->nb_samples) <
+        silence->nb_samples)
+        throw std::runtime_error("out of memory encoding " + what_);
 }
 
 void AudioTranscoder::Receive(const PacketHandler& handler) {

@@ -36,12 +36,15 @@ public:
     // A packet of the source stream, timestamps in its time base; encoded
     // packets go to `handler` with timestamps in context().time_base.
     void Send(AVPacket& packet, const PacketHandler& handler);
-    void Flush(const PacketHandler& handler);
+    // The end of the stream; with `until` (in context().time_base), sound
+    // that ends sooner is followed by silence up to it.
+    void Flush(const PacketHandler& handler, int64_t until = AV_NOPTS_VALUE);
 
 private:
     void Close();
     void Receive(const PacketHandler& handler);
     void Resample(const AVFrame* frame);
+    void PadWithSilence(int64_t until);
     void Encode(bool final, const PacketHandler& handler);
     void Drain(const PacketHandler& handler);
     [[noreturn]] void Fail(const std::string& what, int error) const;

@@ -168,6 +168,8 @@ int RequiredSampleRate(const AVOutputFormat& container) {
     return habits ? habits->sample_rate : 0;
 }
 
+bool SoundMustLastAsLongAsTheVideo(const AVOutputFormat& container) { return std::strcmp(container.name, "mxf") == 0; }
+
 bool HoldsCopied(const AVOutputFormat& container, const AVCodecParameters& parameters) {
     const ContainerHabits* habits = HabitsOf(container);
     if (parameters.codec_type == AVMEDIA_TYPE_SUBTITLE && habits && !habits->subtitles.empty())

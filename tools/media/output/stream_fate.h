@@ -39,6 +39,11 @@ AVCodecID UsualSoundCodec(const AVOutputFormat& container);
 // The sample rate the container's muxer insists on (MXF: 48 kHz), or 0.
 int RequiredSampleRate(const AVOutputFormat& container);
 
+// Whether the container's muxer ends the video where the sound ends (MXF
+// writes whole edit units of every stream), so re-encoded sound must run
+// to the video's end.
+bool SoundMustLastAsLongAsTheVideo(const AVOutputFormat& container);
+
 // Whether the container can hold the stream copied as it is. Muxers that
 // cannot say in advance (Ogg, MPEG program streams, MXF, SWF) are asked by
 // writing a header of that stream alone into memory.

@@ -182,6 +182,7 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     error = avformat_write_header(muxer_, &options);
     av_dict_free(&options);
     if (error < 0) Fail(error);
+    frame_duration_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(source.frame_rate), video->time_base));
     // Once the file can be written: a refusal comes alone.
     for (const std::string& note : notes) std::fprintf(stderr, "ycfilter: note: %s\n", note.c_str());
 }
@@ -198,6 +199,7 @@ std::vector<std::string> VideoSink::AddCopiedStreams(const OutputPlan& plan, con
         named_by_format ? std::string("--format ") + plan.container->name + " output" : path.substr(path.rfind('.'));
     naming.holder = named_by_format ? naming.into : "a " + naming.into + " file";
     const bool global_header = (plan.container->flags & AVFMT_GLOBALHEADER) != 0;
+    pad_sound_ = SoundMustLastAsLongAsTheVideo(*plan.container);
     // All fates first: a refusal comes alone, without notes on other streams.
     std::vector<StreamFate> fates;
     std::vector<std::string> notes;
@@ -267,11 +269,17 @@ void VideoSink::Mux(AVPacket& packet) {
 
 void VideoSink::WriteFrame(VideoFrame& frame) {
     Prepare(frame);
-    encoder_->Send(*frame.encoded, frame.pts, [&](AVPacket& packet) {
-        av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
-        packet.stream_index = 0;
-        Mux(packet);
-    });
+    encoder_->Send(*frame.encoded, frame.pts, [&](AVPacket& packet) { MuxVideo(packet); });
+}
+
+void VideoSink::MuxVideo(AVPacket& packet) {
+    av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
+    packet.stream_index = 0;
+    // Some encoders (MPEG-2) leave the duration to the muxer: a picture
+    // lasts a frame then.
+    const int64_t duration = packet.duration > 0 ? packet.duration : frame_duration_;
+    if (packet.pts != AV_NOPTS_VALUE) video_end_ = std::max(video_end_, packet.pts + duration);
+    Mux(packet);
 }
 
 void VideoSink::Prepare(VideoFrame& frame) {
@@ -307,14 +315,16 @@ void VideoSink::MuxEncoded(AVPacket& packet, const AVCodecContext& encoder, int 
 }
 
 void VideoSink::Finish() {
-    for (size_t i = 0; i < transcoders_.size(); ++i)
-        if (AudioTranscoder* transcoder = transcoders_[i].get())
-            transcoder->Flush([&](AVPacket& encoded) { MuxEncoded(encoded, transcoder->context(), output_index_[i]); });
-    encoder_->Flush([&](AVPacket& packet) {
-        av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
-        packet.stream_index = 0;
-        Mux(packet);
-    });
+    encoder_->Flush([&](AVPacket& packet) { MuxVideo(packet); });
+    for (size_t i = 0; i < transcoders_.size(); ++i) {
+        AudioTranscoder* transcoder = transcoders_[i].get();
+        if (!transcoder) continue;
+        const int64_t until =
+            pad_sound_ ? av_rescale_q(video_end_, muxer_->streams[0]->time_base, transcoder->context().time_base)
+                       : AV_NOPTS_VALUE;
+        transcoder->Flush([&](AVPacket& encoded) { MuxEncoded(encoded, transcoder->context(), output_index_[i]); },
+                          until);
+    }
     int error = av_write_trailer(muxer_);
     if (error < 0) Fail(error);
     avio_flush(io_);

@@ -38,6 +38,7 @@ private:
     std::vector<std::string> AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source);
     void Mux(AVPacket& packet);
     AVStream* NewStream(const AVCodecContext& encoder);  // for a re-encoded or converted stream
+    void MuxVideo(AVPacket& packet);                     // an encoded picture, in the encoder's time base
     void MuxEncoded(AVPacket& packet, const AVCodecContext& encoder, int index);
     [[noreturn]] void Fail(int error) const;
 
@@ -51,6 +52,9 @@ private:
     std::vector<int> output_index_;                              // copied stream -> output stream, -1: dropped
     std::vector<std::unique_ptr<AudioTranscoder>> transcoders_;  // per copied stream; null: copied as it is
     std::vector<std::unique_ptr<SubtitleTranscoder>> subtitle_transcoders_;  // likewise, for converted subtitles
+    int64_t video_end_ = 0;       // of the last picture written, in the video stream's time base
+    int64_t frame_duration_ = 1;  // in the video stream's time base
+    bool pad_sound_ = false;      // re-encoded sound ends with silence where it ends before the video
 };
 
 }  // namespace yc
