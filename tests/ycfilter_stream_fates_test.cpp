@@ -151,15 +151,15 @@ protected:
     // "video:h264 audio:aac ..." in stream order.
     std::string StreamList(const std::string& output) {
         std::string list;
-        for (const Json& stream : Probe("-show_entries stream=codec_type,codec_name", output)["streams"].items)
+        const Json probe = Probe("-show_entries stream=codec_type,codec_name", output);
+        for (const Json& stream : probe["streams"].items)
             list += (list.empty() ? "" : " ") + stream["codec_type"].text + ":" + stream["codec_name"].text;
         return list;
     }
     std::vector<double> PacketTimes(const std::string& select, const std::string& output) {
         std::vector<double> times;
-        for (const Json& packet :
-             Probe("-select_streams " + select + " -show_entries packet=pts_time", output)["packets"].items)
-            times.push_back(packet["pts_time"].Number());
+        const Json probe = Probe("-select_streams " + select + " -show_entries packet=pts_time", output);
+        for (const Json& packet : probe["packets"].items) times.push_back(packet["pts_time"].Number());
         return times;
     }
     fs::path dir_;

@@ -138,10 +138,10 @@ StreamFate SubtitleFate(const OutputPlan& plan, const CopiedStream& stream, cons
     if (HoldsCopied(container, *stream.parameters)) return {};
     const std::string what = Described(stream, "subtitles");
     const AVCodec* text = IsTextSubtitle(id) && Decodable(id) ? TextSubtitleEncoder(container) : nullptr;
+    const AVOutputFormat* matroska = av_guess_format("matroska", nullptr, nullptr);
+    const bool mkv_holds =
+        matroska && std::strcmp(container.name, "matroska") != 0 && HoldsCopied(*matroska, *stream.parameters);
     if (plan.subtitles.mode == StreamChoice::Mode::Copy) {
-        const AVOutputFormat* matroska = av_guess_format("matroska", nullptr, nullptr);
-        const bool mkv_holds =
-            matroska && std::strcmp(container.name, "matroska") != 0 && HoldsCopied(*matroska, *stream.parameters);
         throw std::runtime_error(
             what + " cannot go into " + naming.into + ": --subtitles none drops them" +
             (text ? std::string(", without --subtitles copy they become ") + avcodec_get_name(text->id) : "") +
@@ -153,7 +153,8 @@ StreamFate SubtitleFate(const OutputPlan& plan, const CopiedStream& stream, cons
                     ", which cannot hold them as they are"};
     return {StreamFate::Action::Drop, nullptr,
             what + " are not written: " + naming.holder + " cannot hold them" +
-                (IsTextSubtitle(id) ? "" : " and they are pictures, not text") + " (.mkv holds them)"};
+                (IsTextSubtitle(id) ? "" : " and they are pictures, not text") +
+                (mkv_holds ? " (.mkv holds them)" : "")};
 }
 
 }  // namespace
