@@ -867,7 +867,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown codec", "", "velmar --codec nosuch CLIP out.mkv", "unknown codec 'nosuch'"},
         BadCase{"sound codec", "", "velmar --codec aac CLIP out.mkv", "does not encode pictures"},
         BadCase{"codec the container cannot hold", "", "velmar --codec ffv1 PHOTO out.mp4", "cannot hold ffv1 video"},
-        BadCase{"subtitles MP4 cannot hold", "", "velmar CLIP out.mp4",
+        BadCase{"subtitles MP4 cannot hold", "", "velmar --subtitles copy CLIP out.mp4",
                 "subtitles (stream #2) cannot go into .mp4: --subtitles none drops them"},
         BadCase{"subtitles Matroska cannot hold either",
                 "FFMPEG -v error -i CLIP -map 0:v -map 0:s -c:v libx264 -c:s mov_text sub.mp4",

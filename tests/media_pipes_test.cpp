@@ -329,7 +329,8 @@ TEST_F(Pipes, FfmpegsErrorsPassAtErrorLevelBeforeOurOwnLine) {
 // A clean run says nothing by default; --loglevel info shows the writing
 // side's information too.
 TEST_F(Pipes, LogLevelInfoShowsTheEncoder) {
-    auto r = Run(kYcfilter + " velmar src.mkv clean.mp4");
+    // FLAC sound asked to become AAC: no note on the choice either.
+    auto r = Run(kYcfilter + " velmar --audio aac src.mkv clean.mp4");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     r = Run(kYcfilter + " velmar src.mkv clean.mp4 --overwrite --loglevel info");

@@ -92,3 +92,7 @@ yc_add_media_test(media_signals_tests SOURCES media_signals_test.cpp YCFILTER FF
 
 # FFmpeg's log as ycfilter passes and keeps it: whole lines, and no exception into FFmpeg.
 yc_add_media_test(media_ffmpeg_log_tests SOURCES media_ffmpeg_log_test.cpp YCFILTER FFMPEG)
+
+# What becomes of sound and subtitle streams by default, when copied and
+# when re-encoded, on the shapes users' files have.
+yc_add_media_test(ycfilter_stream_fates_tests SOURCES ycfilter_stream_fates_test.cpp YCFILTER FFMPEG)

@@ -185,8 +185,8 @@ const StreamCase kStreamCases[] = {
     {"video_stream_that_is_sound", "--video-stream 2", "two_videos.mkv", "out.mkv", "",
      "--video-stream 2: stream #2 of", 0},
     {"video_stream_out_of_range", "--video-stream 7", "two_videos.mkv", "out.mkv", "", "has 3 streams", 0},
-    {"aac_into_webm_refused", "", "aac.mp4", "out.webm", "",
-     "aac sound (stream #1) cannot go into .webm: --audio libopus re-encodes it, --audio none drops it", 0},
+    {"aac_into_webm_as_opus", "", "aac.mp4", "out.webm", "video:vp9 audio:opus",
+     "aac sound (stream #1) is re-encoded as opus for .webm, which cannot hold it", 0},
     {"aac_copy_into_webm_refused", "--audio copy", "aac.mp4", "out.webm", "", "--audio none drops it", 0},
     {"aac_dropped_for_webm", "--audio none", "aac.mp4", "out.webm", "video:vp9", "", 0},
     {"aac_as_libopus_for_webm", "--audio libopus", "aac.mp4", "out.webm", "video:vp9 audio:opus", "", 0},
@@ -206,9 +206,9 @@ const StreamCase kStreamCases[] = {
     {"subtitles_copied_into_mkv", "--subtitles copy", "subs.mkv", "out.mkv", "video:h264 audio:flac subtitle:subrip",
      "", 0},
     {"subtitles_dropped_from_mkv", "--subtitles none", "subs.mkv", "out.mkv", "video:h264 audio:flac", "", 0},
-    {"subtitles_into_mp4_refused", "", "subs.mkv", "out.mp4", "",
-     "subrip subtitles (stream #2) cannot go into .mp4: --subtitles none drops them", 0},
-    {"subtitles_dropped_for_mp4", "--subtitles none", "subs.mkv", "out.mp4", "video:h264 audio:flac", "", 0},
+    {"subtitles_into_mp4_as_mov_text", "", "subs.mkv", "out.mp4", "video:h264 audio:aac subtitle:mov_text",
+     "subrip subtitles (stream #2) become mov_text for .mp4", 0},
+    {"subtitles_dropped_for_mp4", "--subtitles none", "subs.mkv", "out.mp4", "video:h264 audio:aac", "", 0},
     {"everything_but_video_dropped", "--subtitles none --audio none", "subs.mkv", "out.mp4", "video:h264", "", 0},
 };
 

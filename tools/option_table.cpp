@@ -260,10 +260,14 @@ constexpr std::array kRows = {
            "filter the input's stream N (-map 0:N); other video streams are not written (a note says so)",
            SetVideoStream),
     Valued("--audio", "copy|none|CODEC", kStreams, kEncodedOutput,
-           "keep the sound as it is (default; -c:a copy), drop it (-an) or re-encode it (-c:a aac; also libopus, "
-           "flac, mp3, ac3, pcm_s16le, ...), for a container that cannot hold it",
+           "by default keep the sound where the container holds it and its players play it, else re-encode it to "
+           "the container's usual codec (a note says so); copy: keep it as it is or refuse (-c:a copy), none: drop "
+           "it (-an), or re-encode it (-c:a aac; also libopus, flac, mp3, ac3, pcm_s16le, ...)",
            SetAudio),
-    Valued("--subtitles", "copy|none", kStreams, kEncodedOutput, "keep (default) or drop (-sn) subtitles",
+    Valued("--subtitles", "copy|none", kStreams, kEncodedOutput,
+           "by default keep subtitles the container holds, convert text ones it does not to its text format "
+           "(mov_text, WebVTT) and drop the others with a note; copy: keep them as they are or refuse (-c:s copy), "
+           "none: drop them (-sn)",
            SetSubtitles),
     Valued("--encoder-preset", "NAME", kStreams, kEncodedOutput, "the encoder's preset (-preset slow)",
            SetEncoderPreset),

@@ -192,7 +192,9 @@ void ApplyOutputOptions(const CliOptions& options, MediaJob& job) {
         StreamChoice choice;
         if (text == "none")
             choice.mode = StreamChoice::Mode::Drop;
-        else if (!text.empty() && text != "copy")
+        else if (text == "copy")
+            choice.mode = StreamChoice::Mode::Copy;
+        else if (!text.empty())
             choice = StreamChoice{StreamChoice::Mode::Encode, text};
         return choice;
     };

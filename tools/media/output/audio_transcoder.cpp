@@ -56,13 +56,22 @@ AVSampleFormat ChooseSampleFormat(const AVCodec& encoder, AVSampleFormat decoded
     return formats[0];
 }
 
+// The source's layout with its channels named: PCM in Matroska or WAV
+// often says only how many there are, and encoders and the resampler take
+// the usual layout of that many.
+void NamedLayout(const AVChannelLayout& source, AVChannelLayout& named) {
+    if (source.order == AV_CHANNEL_ORDER_UNSPEC || source.nb_channels <= 0 ||
+        av_channel_layout_copy(&named, &source) < 0)
+        av_channel_layout_default(&named, std::max(1, source.nb_channels));
+}
+
 // The source's layout if the encoder takes it; else one of as many
-// channels, else stereo, else the encoder's first.
+// channels; else the richest it takes with fewer (7.1 becomes 5.1 for
+// AC-3, not stereo); else its first.
 void ChooseLayout(const AVCodec& encoder, const AVChannelLayout& source, AVChannelLayout& chosen) {
     const AVChannelLayout* layouts = encoder.ch_layouts;
     if (layouts == nullptr) {
-        if (source.nb_channels > 0 && av_channel_layout_copy(&chosen, &source) == 0) return;
-        av_channel_layout_default(&chosen, 2);
+        av_channel_layout_copy(&chosen, &source);
         return;
     }
     const AVChannelLayout* pick = nullptr;
@@ -70,11 +79,27 @@ void ChooseLayout(const AVCodec& encoder, const AVChannelLayout& source, AVChann
         if (av_channel_layout_compare(l, &source) == 0) pick = l;
     for (const AVChannelLayout* l = layouts; l->nb_channels != 0 && !pick; ++l)
         if (l->nb_channels == source.nb_channels) pick = l;
-    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    for (const AVChannelLayout* l = layouts; l->nb_channels != 0 && !pick; ++l)
-        if (av_channel_layout_compare(l, &stereo) == 0) pick = l;
+    if (!pick) {
+        for (const AVChannelLayout* l = layouts; l->nb_channels != 0; ++l)
+            if (l->nb_channels < source.nb_channels && (!pick || l->nb_channels > pick->nb_channels)) pick = l;
+    }
     if (!pick) pick = layouts;
     av_channel_layout_copy(&chosen, pick);
+}
+
+// How much data a lossy encoder may spend. Vorbis is given a quality
+// rather than a bit rate: libvorbis refuses fixed rates outside its tuned
+// ones (at 8, 11 or 96 kHz, say), while its quality scale fits every rate.
+void ChooseBitRate(AVCodecContext& context) {
+    const AVCodecDescriptor* coding = avcodec_descriptor_get(context.codec_id);
+    if (!coding || !(coding->props & AV_CODEC_PROP_LOSSY)) return;
+    if (context.codec_id == AV_CODEC_ID_VORBIS) {
+        constexpr int kVorbisQuality = 5;  // about 160 kbit/s for 44.1 kHz stereo
+        context.flags |= AV_CODEC_FLAG_QSCALE;
+        context.global_quality = kVorbisQuality * FF_QP2LAMBDA;
+        return;
+    }
+    context.bit_rate = DefaultBitRate(context.codec_id, context.ch_layout.nb_channels);
 }
 
 }  // namespace
@@ -86,7 +111,7 @@ void AudioTranscoder::Fail(const std::string& what, int error) const {
 }
 
 AudioTranscoder::AudioTranscoder(const AVCodec& encoder, const CopiedStream& source, bool global_header,
-                                 const std::string& output_name)
+                                 const std::string& output_name, int sample_rate)
     : source_time_base_(source.time_base) {
     const AVCodecParameters& in = *source.parameters;
     what_ = "the sound of stream #" + std::to_string(source.source_index) + " (" + avcodec_get_name(in.codec_id) +
@@ -107,13 +132,14 @@ AudioTranscoder::AudioTranscoder(const AVCodec& encoder, const CopiedStream& sou
         error = avcodec_open2(decoder_, decoder, nullptr);
         if (error < 0) Fail("decode", error);
 
-        encoder_->sample_rate = ChooseSampleRate(encoder, decoder_->sample_rate);
+        encoder_->sample_rate = ChooseSampleRate(encoder, sample_rate > 0 ? sample_rate : decoder_->sample_rate);
         encoder_->sample_fmt = ChooseSampleFormat(encoder, decoder_->sample_fmt);
-        ChooseLayout(encoder, decoder_->ch_layout, encoder_->ch_layout);
+        AVChannelLayout source_layout{};
+        NamedLayout(decoder_->ch_layout, source_layout);
+        ChooseLayout(encoder, source_layout, encoder_->ch_layout);
+        av_channel_layout_uninit(&source_layout);
         encoder_->time_base = AVRational{1, encoder_->sample_rate};
-        const AVCodecDescriptor* coding = avcodec_descriptor_get(encoder.id);
-        if (coding && (coding->props & AV_CODEC_PROP_LOSSY))
-            encoder_->bit_rate = DefaultBitRate(encoder.id, encoder_->ch_layout.nb_channels);
+        ChooseBitRate(*encoder_);
         // FFmpeg's own Opus and Vorbis encoders are marked experimental.
         encoder_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
         if (global_header) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -148,15 +174,37 @@ void AudioTranscoder::Send(AVPacket& packet, const PacketHandler& handler) {
     Receive(handler);
 }
 
-void AudioTranscoder::Flush(const PacketHandler& handler) {
+void AudioTranscoder::Flush(const PacketHandler& handler, int64_t until) {
     const int error = avcodec_send_packet(decoder_, nullptr);
     if (error < 0 && error != AVERROR_EOF) Fail("decode", error);
     Receive(handler);
     if (resampler_) Resample(nullptr);
+    if (until != AV_NOPTS_VALUE) {
+        if (next_pts_ == AV_NOPTS_VALUE) next_pts_ = 0;  // none in the chosen frames: silence from the start
+        PadWithSilence(until);
+    }
     Encode(true, handler);
     const int sent = avcodec_send_frame(encoder_, nullptr);
     if (sent < 0 && sent != AVERROR_EOF) Fail("encode", sent);
     Drain(handler);
+}
+
+void AudioTranscoder::PadWithSilence(int64_t until) {
+    const int64_t missing = until - (next_pts_ + av_audio_fifo_size(fifo_));
+    if (missing <= 0) return;
+    FramePtr silence(av_frame_alloc());
+    if (!silence) throw std::runtime_error("out of memory encoding " + what_);
+    silence->nb_samples = static_cast<int>(std::min<int64_t>(missing, INT32_MAX / 8));
+    silence->format = encoder_->sample_fmt;
+    silence->sample_rate = encoder_->sample_rate;
+    if (av_channel_layout_copy(&silence->ch_layout, &encoder_->ch_layout) < 0 ||
+        av_frame_get_buffer(silence.get(), 0) < 0)
+        throw std::runtime_error("out of memory encoding " + what_);
+    av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, encoder_->ch_layout.nb_channels,
+                           encoder_->sample_fmt);
+    if (av_audio_fifo_write(fifo_, reinterpret_cast<void**>(silence->extended_data), silence->nb_samples) <
+        silence->nb_samples)
+        throw std::runtime_error("out of memory encoding " + what_);
 }
 
 void AudioTranscoder::Receive(const PacketHandler& handler) {
@@ -179,13 +227,8 @@ void AudioTranscoder::Receive(const PacketHandler& handler) {
 
 void AudioTranscoder::Resample(const AVFrame* frame) {
     if (!resampler_) {
-        // A layout that names no channels (order unspecified) is taken as
-        // the usual one for its channel count.
         AVChannelLayout in{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-        else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
-            throw std::runtime_error("out of memory converting " + what_);
+        NamedLayout(frame->ch_layout, in);
         const int error =
             swr_alloc_set_opts2(&resampler_, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate, &in,
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);

@@ -21,9 +21,11 @@ public:
     using PacketHandler = std::function<void(AVPacket&)>;
 
     // Opens the decoder for `source` and `encoder` with a sensible default
-    // bit rate. Throws std::runtime_error naming the stream and the reason.
+    // bit rate, at `sample_rate` if the container needs one (0: the
+    // source's, or the nearest the encoder takes). Throws
+    // std::runtime_error naming the stream and the reason.
     AudioTranscoder(const AVCodec& encoder, const CopiedStream& source, bool global_header,
-                    const std::string& output_name);
+                    const std::string& output_name, int sample_rate = 0);
     ~AudioTranscoder();
     AudioTranscoder(const AudioTranscoder&) = delete;
     AudioTranscoder& operator=(const AudioTranscoder&) = delete;
@@ -34,12 +36,15 @@ public:
     // A packet of the source stream, timestamps in its time base; encoded
     // packets go to `handler` with timestamps in context().time_base.
     void Send(AVPacket& packet, const PacketHandler& handler);
-    void Flush(const PacketHandler& handler);
+    // The end of the stream; with `until` (in context().time_base), sound
+    // that ends sooner is followed by silence up to it.
+    void Flush(const PacketHandler& handler, int64_t until = AV_NOPTS_VALUE);
 
 private:
     void Close();
     void Receive(const PacketHandler& handler);
     void Resample(const AVFrame* frame);
+    void PadWithSilence(int64_t until);
     void Encode(bool final, const PacketHandler& handler);
     void Drain(const PacketHandler& handler);
     [[noreturn]] void Fail(const std::string& what, int error) const;

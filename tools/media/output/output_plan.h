@@ -15,11 +15,12 @@
 
 namespace yc {
 
-// What becomes of the sound or subtitle streams: kept as they are where the
-// container can hold them (the default, and "copy"), dropped ("none"), or
-// re-encoded with the named encoder.
+// What becomes of the sound or subtitle streams: by default kept as they
+// are where the container holds them and players play them, re-encoded or
+// converted otherwise (Auto); kept as they are or refused ("copy");
+// dropped ("none"); or re-encoded with the named encoder.
 struct StreamChoice {
-    enum class Mode { Copy, Drop, Encode } mode = Mode::Copy;
+    enum class Mode { Auto, Copy, Drop, Encode } mode = Mode::Auto;
     std::string codec;  // the encoder's name, for Encode
 };
 

@@ -9,6 +9,7 @@
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/media/ffmpeg/stream_kinds.h"
 #include "tools/media/output/output_choices.h"
+#include "tools/media/output/stream_fate.h"
 
 namespace yc {
 
@@ -32,20 +33,17 @@ AVDictionary* CopyTags(const AVDictionary* from) {
     return to;
 }
 
-// Containers that hold pictures only (GIF, Y4M, picture sequences).
-bool HoldsPicturesOnly(const AVOutputFormat* container) {
-    return container->audio_codec == AV_CODEC_ID_NONE && container->subtitle_codec == AV_CODEC_ID_NONE;
+// AVI's demuxer gives AC-3 and MP3 the size of a whole frame as their block
+// alignment. Copied as it is, the AVI muxer would take the sound for
+// fixed-size blocks and count time in bytes: the packets' timestamps come
+// out nearly all zero. FFmpeg's stream copy clears it the same way.
+void ClearFrameSizedBlockAlign(AVCodecParameters& parameters) {
+    const int align = parameters.block_align;
+    if (parameters.codec_id == AV_CODEC_ID_AC3 ||
+        (parameters.codec_id == AV_CODEC_ID_MP3 && (align == 1 || align == 576 || align == 1152)))
+        parameters.block_align = 0;
 }
-// The way out through Matroska, `advice`, when a Matroska file would take
-// the stream this output cannot; nothing when the output is Matroska
-// already or Matroska would refuse it too.
-std::string MatroskaAdvice(const AVOutputFormat* output, AVCodecID codec, bool matroska_only,
-                           const std::string& advice) {
-    if (std::strcmp(output->name, "matroska") == 0) return {};
-    const AVOutputFormat* matroska = av_guess_format("matroska", nullptr, nullptr);
-    if (matroska == nullptr || (!matroska_only && !ContainerTakes(matroska, codec))) return {};
-    return advice;
-}
+
 // Options that let a muxer which would go back to patch its header write
 // front to back instead: MP4 and QuickTime as fragments, the index first
 // and empty. Without an edit list, video with B-frames starts as late as
@@ -174,7 +172,9 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     video->avg_frame_rate = source.frame_rate;
     video->r_frame_rate = source.frame_rate;
     video->sample_aspect_ratio = source.aspect;
-    video->disposition = source.video_disposition;
+    // A cover picture (an MP3's, say) filtered becomes an ordinary video
+    // stream: marked as a cover still, MP4 would look for a picture codec.
+    video->disposition = source.video_disposition & ~(AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS);
     video->metadata = CopyTags(source.video_metadata.get());
     for (const SideData& side : source.side_data) {
         if (plan.display_turned && side.type == AV_PKT_DATA_DISPLAYMATRIX) continue;
@@ -196,7 +196,7 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
         av_dict_copy(&copy->metadata, chapter.metadata.get(), 0);
     }
 
-    AddCopiedStreams(plan, source);
+    const std::vector<std::string> notes = AddCopiedStreams(plan, source);
     TakeFfmpegError();
     AVDictionary* options = nullptr;
     if (pipe)
@@ -206,78 +206,69 @@ void VideoSink::Open(const OutputPlan& plan, const StreamInfo& source, int width
     error = avformat_write_header(muxer_, &options);
     av_dict_free(&options);
     if (error < 0) Fail(error);
+    frame_duration_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(source.frame_rate), video->time_base));
+    // Once the file can be written: a refusal comes alone.
+    for (const std::string& note : notes) std::fprintf(stderr, "ycfilter: note: %s\n", note.c_str());
 }
 
-// Sound and subtitles are kept where the container holds them, dropped by
-// containers that hold pictures alone or when the user says so (--audio
-// none, --subtitles none), re-encoded with --audio CODEC; a stream that
-// does not fit is refused with the ways out.
-void VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source) {
+// Each sound and subtitle stream is copied, re-encoded, converted or
+// dropped as DecideFate says; what is not copied as it is gets a note.
+std::vector<std::string> VideoSink::AddCopiedStreams(const OutputPlan& plan, const StreamInfo& source) {
     const std::string& path = path_;
     // What the output is called in messages: its extension, or the muxer
     // named with --format (standard output, or a name without one).
     const bool named_by_format = output_ == nullptr || path.rfind('.') == std::string::npos;
-    const std::string into =
+    OutputNaming naming;
+    naming.into =
         named_by_format ? std::string("--format ") + plan.container->name + " output" : path.substr(path.rfind('.'));
-    std::string holder = into;
-    if (!named_by_format) holder.insert(0, "a ").append(" file");
-    const bool pictures_only = HoldsPicturesOnly(plan.container);
-    const bool matroska = std::strcmp(plan.container->name, "matroska") == 0;
+    naming.holder = named_by_format ? naming.into : "a " + naming.into + " file";
     const bool global_header = (plan.container->flags & AVFMT_GLOBALHEADER) != 0;
-    for (const CopiedStream& copied : source.copied) {
-        const AVCodecID id = copied.parameters->codec_id;
-        const AVMediaType type = copied.parameters->codec_type;
-        const std::string stream = "stream #" + std::to_string(copied.source_index);
+    pad_sound_ = SoundMustLastAsLongAsTheVideo(*plan.container);
+    // All fates first: a refusal comes alone, without notes on other streams.
+    std::vector<StreamFate> fates;
+    std::vector<std::string> notes;
+    for (const CopiedStream& copied : source.copied) fates.push_back(DecideFate(plan, copied, naming));
+    for (size_t i = 0; i < fates.size(); ++i) {
+        const CopiedStream& copied = source.copied[i];
+        const StreamFate& fate = fates[i];
         copied_time_bases_.push_back(copied.time_base);
         transcoders_.emplace_back();
-        const StreamChoice choice = type == AVMEDIA_TYPE_AUDIO      ? plan.audio
-                                    : type == AVMEDIA_TYPE_SUBTITLE ? plan.subtitles
-                                                                    : StreamChoice{};
-        if (pictures_only || choice.mode == StreamChoice::Mode::Drop) {
-            output_index_.push_back(-1);
-            continue;
-        }
+        subtitle_transcoders_.emplace_back();
+        if (!fate.note.empty()) notes.push_back(fate.note);
         AVStream* out = nullptr;
-        if (choice.mode == StreamChoice::Mode::Encode) {
-            if (!ContainerTakes(plan.container, plan.audio_codec->id))
-                throw std::runtime_error("--audio " + choice.codec + ": " + holder + " cannot hold " +
-                                         avcodec_get_name(plan.audio_codec->id) + " sound");
-            transcoders_.back() = std::make_unique<AudioTranscoder>(*plan.audio_codec, copied, global_header, path);
-            out = avformat_new_stream(muxer_, nullptr);
-            if (!out || avcodec_parameters_from_context(out->codecpar, &transcoders_.back()->context()) < 0)
-                throw std::runtime_error("out of memory writing " + path);
-            out->time_base = transcoders_.back()->context().time_base;
-        } else {
-            const StreamKind& kind = KindOf(type);
-            const bool fits =
-                kind.holders == StreamKind::Holders::MatroskaOnly ? matroska : ContainerTakes(plan.container, id);
-            if (!fits && type == AVMEDIA_TYPE_AUDIO) {
-                const AVCodec* suggested = avcodec_find_encoder(plan.container->audio_codec);
-                throw std::runtime_error(
-                    std::string(avcodec_get_name(id)) + " sound (" + stream + ") cannot go into " + into + ": " +
-                    (suggested ? std::string(kind.option) + " " + suggested->name + " re-encodes it, "
-                               : std::string()) +
-                    kind.option + " none drops it");
-            }
-            const bool matroska_only = kind.holders == StreamKind::Holders::MatroskaOnly;
-            if (!fits && type == AVMEDIA_TYPE_SUBTITLE)
-                throw std::runtime_error(std::string(avcodec_get_name(id)) + " subtitles (" + stream +
-                                         ") cannot go into " + into + ": " + kind.option + " none drops them" +
-                                         MatroskaAdvice(plan.container, id, matroska_only, ", .mkv holds them"));
-            if (!fits)
-                throw std::runtime_error("cannot write " + path + ": " + holder + " cannot hold the input's " +
-                                         kind.name + " " + stream + " (" + avcodec_get_name(id) + ") unchanged" +
-                                         MatroskaAdvice(plan.container, id, matroska_only, "; write .mkv instead"));
-            out = avformat_new_stream(muxer_, nullptr);
-            if (!out || avcodec_parameters_copy(out->codecpar, copied.parameters.get()) < 0)
-                throw std::runtime_error("out of memory writing " + path);
-            out->codecpar->codec_tag = 0;
-            out->time_base = copied.time_base;
+        switch (fate.action) {
+            case StreamFate::Action::Drop: output_index_.push_back(-1); continue;
+            case StreamFate::Action::EncodeSound:
+                transcoders_.back() = std::make_unique<AudioTranscoder>(*fate.encoder, copied, global_header, path,
+                                                                        RequiredSampleRate(*plan.container));
+                out = NewStream(transcoders_.back()->context());
+                break;
+            case StreamFate::Action::ConvertText:
+                subtitle_transcoders_.back() = std::make_unique<SubtitleTranscoder>(*fate.encoder, copied, path);
+                out = NewStream(subtitle_transcoders_.back()->context());
+                break;
+            case StreamFate::Action::Copy:
+                out = avformat_new_stream(muxer_, nullptr);
+                if (!out || avcodec_parameters_copy(out->codecpar, copied.parameters.get()) < 0)
+                    throw std::runtime_error("out of memory writing " + path);
+                out->codecpar->codec_tag = 0;
+                ClearFrameSizedBlockAlign(*out->codecpar);
+                out->time_base = copied.time_base;
+                break;
         }
         out->disposition = copied.disposition;
         out->metadata = CopyTags(copied.metadata.get());
         output_index_.push_back(out->index);
     }
+    return notes;
+}
+
+AVStream* VideoSink::NewStream(const AVCodecContext& encoder) {
+    AVStream* out = avformat_new_stream(muxer_, nullptr);
+    if (!out || avcodec_parameters_from_context(out->codecpar, &encoder) < 0)
+        throw std::runtime_error("out of memory writing " + path_);
+    out->time_base = encoder.time_base;
+    return out;
 }
 
 VideoSink::~VideoSink() { Close(); }
@@ -285,6 +276,7 @@ VideoSink::~VideoSink() { Close(); }
 void VideoSink::Close() {
     encoder_.reset();
     transcoders_.clear();
+    subtitle_transcoders_.clear();
     avformat_free_context(muxer_);
     muxer_ = nullptr;
     if (io_) {
@@ -301,11 +293,17 @@ void VideoSink::Mux(AVPacket& packet) {
 
 void VideoSink::WriteFrame(VideoFrame& frame) {
     Prepare(frame);
-    encoder_->Send(*frame.encoded, frame.pts, [&](AVPacket& packet) {
-        av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
-        packet.stream_index = 0;
-        Mux(packet);
-    });
+    encoder_->Send(*frame.encoded, frame.pts, [&](AVPacket& packet) { MuxVideo(packet); });
+}
+
+void VideoSink::MuxVideo(AVPacket& packet) {
+    av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
+    packet.stream_index = 0;
+    // Some encoders (MPEG-2) leave the duration to the muxer: a picture
+    // lasts a frame then.
+    const int64_t duration = packet.duration > 0 ? packet.duration : frame_duration_;
+    if (packet.pts != AV_NOPTS_VALUE) video_end_ = std::max(video_end_, packet.pts + duration);
+    Mux(packet);
 }
 
 void VideoSink::Prepare(VideoFrame& frame) {
@@ -321,7 +319,11 @@ void VideoSink::WritePacket(AVPacket& packet) {
     if (index < 0) return;
     AVStream* stream = muxer_->streams[index];
     if (AudioTranscoder* transcoder = transcoders_[copied].get()) {
-        transcoder->Send(packet, [&](AVPacket& encoded) { MuxEncoded(encoded, *transcoder, index); });
+        transcoder->Send(packet, [&](AVPacket& encoded) { MuxEncoded(encoded, transcoder->context(), index); });
+        return;
+    }
+    if (SubtitleTranscoder* transcoder = subtitle_transcoders_[copied].get()) {
+        transcoder->Send(packet, [&](AVPacket& encoded) { MuxEncoded(encoded, transcoder->context(), index); });
         return;
     }
     av_packet_rescale_ts(&packet, copied_time_bases_[copied], stream->time_base);
@@ -330,21 +332,23 @@ void VideoSink::WritePacket(AVPacket& packet) {
     Mux(packet);
 }
 
-void VideoSink::MuxEncoded(AVPacket& packet, const AudioTranscoder& transcoder, int index) {
-    av_packet_rescale_ts(&packet, transcoder.context().time_base, muxer_->streams[index]->time_base);
+void VideoSink::MuxEncoded(AVPacket& packet, const AVCodecContext& encoder, int index) {
+    av_packet_rescale_ts(&packet, encoder.time_base, muxer_->streams[index]->time_base);
     packet.stream_index = index;
     Mux(packet);
 }
 
 void VideoSink::Finish() {
-    for (size_t i = 0; i < transcoders_.size(); ++i)
-        if (AudioTranscoder* transcoder = transcoders_[i].get())
-            transcoder->Flush([&](AVPacket& encoded) { MuxEncoded(encoded, *transcoder, output_index_[i]); });
-    encoder_->Flush([&](AVPacket& packet) {
-        av_packet_rescale_ts(&packet, encoder_->context().time_base, muxer_->streams[0]->time_base);
-        packet.stream_index = 0;
-        Mux(packet);
-    });
+    encoder_->Flush([&](AVPacket& packet) { MuxVideo(packet); });
+    for (size_t i = 0; i < transcoders_.size(); ++i) {
+        AudioTranscoder* transcoder = transcoders_[i].get();
+        if (!transcoder) continue;
+        const int64_t until =
+            pad_sound_ ? av_rescale_q(video_end_, muxer_->streams[0]->time_base, transcoder->context().time_base)
+                       : AV_NOPTS_VALUE;
+        transcoder->Flush([&](AVPacket& encoded) { MuxEncoded(encoded, transcoder->context(), output_index_[i]); },
+                          until);
+    }
     int error = av_write_trailer(muxer_);
     if (error < 0) Fail(error);
     avio_flush(io_);
