@@ -869,10 +869,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"codec the container cannot hold", "", "velmar --codec ffv1 PHOTO out.mp4", "cannot hold ffv1 video"},
         BadCase{"subtitles MP4 cannot hold", "", "velmar --subtitles copy CLIP out.mp4",
                 "subtitles (stream #2) cannot go into .mp4: --subtitles none drops them"},
-        BadCase{"subtitles Matroska cannot hold either",
-                "FFMPEG -v error -i CLIP -map 0:v -map 0:s -c:v libx264 -c:s mov_text sub.mp4",
-                "velmar sub.mp4 out.mkv",
-                "mov_text subtitles (stream #1) cannot go into .mkv: --subtitles none drops them\n"},
+        BadCase{
+            "subtitles Matroska cannot hold either",
+            "FFMPEG -v error -i CLIP -map 0:v -map 0:s -c:v libx264 -c:s mov_text sub.mp4",
+            "velmar --subtitles copy sub.mp4 out.mkv",
+            "mov_text subtitles (stream #1) cannot go into .mkv: --subtitles none drops them, without --subtitles copy "
+            "they become ass\n"},
         BadCase{"unknown extension", "", "velmar PHOTO out.xyz", "cannot tell the format of out.xyz"},
         BadCase{"unwritable directory", "", "velmar PHOTO no/such/dir/out.png", "cannot write no/such/dir/out.png"},
         BadCase{"disk full", "", "velmar --lossless --depth 16 CLIP big.mkv", "cannot write big.mkv: File too large"},

@@ -206,7 +206,7 @@ const DefaultCase kDefaultCases[] = {
      "subrip subtitles (stream #2) become mov_text for .mp4, which cannot hold them as they are"},
     {"ass_into_webm_as_webvtt", "--audio none", "ass.mkv", "out.webm", "video:vp9 subtitle:webvtt",
      "ass subtitles (stream #2) become webvtt for .webm"},
-    {"srt_kept_in_mkv", "", "srt.mkv", "out.mkv", "video:ffv1 audio:flac subtitle:subrip", ""},
+    {"srt_kept_in_mkv", "", "srt.mkv", "out.mkv", "video:h264 audio:flac subtitle:subrip", ""},
     {"srt_dropped_from_ogv", "", "srt.mkv", "out.ogv", "video:theora audio:flac",
      "subrip subtitles (stream #2) are not written: a .ogv file cannot hold them (.mkv holds them)"},
     {"srt_not_written_as_dvd_pictures_into_mpg", "--audio none", "srt.mkv", "out.mpg", "video:mpeg2video",
@@ -301,7 +301,7 @@ const RefusalCase kRefusals[] = {
      "--audio none", "video:h264 subtitle:mov_text"},
     {"unknown_sound_copied", "--audio copy", "unknown.mkv", "out.mkv",
      "sound of a codec FFmpeg does not know (stream #1) cannot go into .mkv: --audio none drops it", "--audio none",
-     "video:ffv1 subtitle:subrip"},
+     "video:h264 subtitle:subrip"},
     {"srt_copy_into_mp4", "--subtitles copy", "srt.mkv", "out.mp4",
      "subrip subtitles (stream #2) cannot go into .mp4: --subtitles none drops them, without --subtitles copy they "
      "become mov_text, .mkv holds them",
