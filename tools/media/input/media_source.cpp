@@ -224,6 +224,29 @@ MediaSource::Seek MediaSource::SeekToFirstFrame() {
     }
 }
 
+namespace {
+
+bool IsKeyframe(const AVFrame& frame) {
+#if defined(AV_FRAME_FLAG_KEY)
+    return (frame.flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+    return frame.key_frame != 0;
+#endif
+}
+
+}  // namespace
+
+// The next picture after a jump, if any; a decoding error here only means
+// the jump failed: decoding from the start says what is wrong, or finds
+// nothing wrong.
+bool MediaSource::DecodeAfterSeek() {
+    try {
+        return DecodeNextFrame();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
 // One attempt: NotTried means "landed too late, seek earlier".
 MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, int64_t seek_to) {
     av_frame_unref(frame_);
@@ -233,12 +256,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
     LandingCheck check(plan, first_pts);
     int64_t previous_pts = AV_NOPTS_VALUE;
     while (true) {
-        bool decoded = false;
-        try {
-            decoded = DecodeNextFrame();
-        } catch (const std::runtime_error&) {
-            decoded = false;  // decoding from the start says what is wrong, or finds nothing wrong
-        }
+        const bool decoded = DecodeAfterSeek();
         if (!decoded) {
             // No keyframe after the landing point (a seek into the last
             // group of pictures may find none): seek earlier. Once landed,
@@ -246,11 +264,7 @@ MediaSource::Seek MediaSource::TrySeek(const SeekPlan& plan, int64_t first_pts, 
             seeking_ = false;
             return check.landed() ? Seek::Failed : Seek::NotTried;
         }
-#if defined(AV_FRAME_FLAG_KEY)
-        const bool keyframe = (frame_->flags & AV_FRAME_FLAG_KEY) != 0;
-#else
-        const bool keyframe = frame_->key_frame != 0;
-#endif
+        const bool keyframe = IsKeyframe(*frame_);
         const int64_t pts = frame_->best_effort_timestamp;
         const LandingCheck::Verdict verdict = check.Picture(pts, keyframe);
         if (verdict == LandingCheck::Verdict::TooLate) {
@@ -342,23 +356,14 @@ MediaSource::Seek MediaSource::TrySeekToTime(int64_t start, int64_t seek_to) {
     const AVRational time_base = format()->streams[video_index_]->time_base;
     bool landed = false;
     while (true) {
-        bool decoded = false;
-        try {
-            decoded = DecodeNextFrame();
-        } catch (const std::runtime_error&) {
-            decoded = false;  // decoding from the start says what is wrong, or finds nothing wrong
-        }
+        const bool decoded = DecodeAfterSeek();
         // Nothing after the landing point: seek earlier. Once landed, the
         // input ends before the start: nothing is chosen either way.
         if (!decoded) {
             seeking_ = false;
             return landed ? Seek::Failed : Seek::NotTried;
         }
-#if defined(AV_FRAME_FLAG_KEY)
-        const bool keyframe = (frame_->flags & AV_FRAME_FLAG_KEY) != 0;
-#else
-        const bool keyframe = frame_->key_frame != 0;
-#endif
+        const bool keyframe = IsKeyframe(*frame_);
         const int64_t pts = frame_->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) {
             seeking_ = false;

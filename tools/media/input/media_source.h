@@ -78,6 +78,7 @@ private:
     enum class Decoded { Picture, End, PacketsReady };
     Decoded Decode(bool until_packets_ready);
     bool DecodeNextFrame() { return Decode(false) == Decoded::Picture; }
+    bool DecodeAfterSeek();  // DecodeNextFrame, with an error taken as "no picture"
     void RouteCopiedPacket();
     void HandleFrame();
     Decoded DecodeOrStop();
