@@ -1,6 +1,7 @@
 #include "tools/pipeline/frame_threads.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "tools/filter_presets.h"
@@ -40,14 +41,18 @@ void CopyControls(const FilterHost& from, FilterHost& to) {
 FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings) {
     FilterStage stage;
     stage.frame_threads = threads.count();
+    // Set before the first frame is filtered and only read after: a clean
+    // source chosen by --preset auto passes every frame through untouched.
+    auto untouched = std::make_shared<bool>(false);
     if (auto_preset) {
-        stage.before_first = [&threads, apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
-            ApplyAutoPreset(threads.host(0), frame.image, apply_settings);
+        stage.before_first = [&threads, untouched,
+                              apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
+            *untouched = ApplyAutoPreset(threads.host(0), frame.image, apply_settings) == nullptr;
             threads.CopyControlsFromPrimary();
         };
     }
-    stage.filter = [&threads](VideoFrame& frame, int frame_thread) {
-        threads.host(frame_thread).ProcessFrame(frame.image);
+    stage.filter = [&threads, untouched](VideoFrame& frame, int frame_thread) {
+        if (!*untouched) threads.host(frame_thread).ProcessFrame(frame.image);
     };
     return stage;
 }
