@@ -387,6 +387,31 @@ TEST_F(PresetCli, AutoLeavesACleanTexturedSourceUntouched) {
     }
 }
 
+// A black picture says nothing about the noise: the first picture with
+// content decides, and the black one before it passes unfiltered.
+TEST_F(PresetCli, AutoWaitsForTheFirstPictureWithContent) {
+    YcImage black(96, 64, DefaultPitch(96));
+    for (int32_t y = 0; y < 64; ++y) std::fill_n(black.row(y), 96, PixelYC{0, 0, 0});
+    const std::vector<YcImage> pictures = {black, WithNoise(SmoothPicture(96, 64), LumaSigma(10), 21),
+                                           WithNoise(SmoothPicture(96, 64), LumaSigma(10), 22)};
+    std::string frames;
+    for (size_t i = 0; i < pictures.size(); ++i) frames += testing::Slurp(WriteFrame("f.yc", pictures[i]));
+    std::ofstream(dir_ / "in.yc", std::ios::binary) << frames;
+    const size_t frame_bytes = 96 * 64 * 6;
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const std::string f(filter);
+        std::string err;
+        const std::string automatic = Filter(f, "--preset auto", dir_ / "in.yc", f + "_auto.yc", &err);
+        const std::string named = Filter(f, "--preset moderate", dir_ / "in.yc", f + "_named.yc");
+        ASSERT_EQ(automatic.size(), 3 * frame_bytes) << err;
+        EXPECT_EQ(automatic.substr(0, frame_bytes), frames.substr(0, frame_bytes)) << filter;
+        EXPECT_EQ(automatic.substr(frame_bytes), named.substr(frame_bytes)) << filter << ": " << err;
+        EXPECT_NE(err.find("noise of frame 2, the first with content"), std::string::npos) << err;
+        EXPECT_NE(err.find("preset moderate "), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
 TEST_F(PresetCli, AutoPicksThePresetForTheMeasuredNoise) {
     for (std::string_view filter : {"velmar", "tessolve"}) {
         for (const FilterPreset* preset : AutomaticPresets(filter)) {

@@ -122,9 +122,13 @@ const FilterPreset* ChooseAutoPreset(std::string_view filter, double sigma) {
 }
 
 const FilterPreset* ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides) {
+    return ApplyAutoPreset(host, EstimateNoise(first), "the first frame", overrides);
+}
+
+const FilterPreset* ApplyAutoPreset(FilterHost& host, const PlaneNoise& noise, std::string_view measured_on,
+                                    const std::function<void()>& overrides) {
     const std::string_view filter = BuiltInName(host);
     if (filter.empty()) throw std::runtime_error("--preset: " + host.name() + " has no presets");
-    const PlaneNoise noise = EstimateNoise(first);
     const double sigma = RgbLevelsFromLuma(noise.y);
     const FilterPreset* preset = ChooseAutoPreset(filter, sigma);
     const std::string confidence = noise.blocks_used == 0
@@ -135,12 +139,12 @@ const FilterPreset* ApplyAutoPreset(FilterHost& host, const YcImage& first, cons
         preset ? "preset " + std::string(preset->name) + " (tuned for sigma " + Fixed(preset->sigma, 1) + ")"
                : "clean below sigma " + Fixed(kCleanBelowSigma, 2) + ": left untouched";
     std::fprintf(stderr,
-                 "ycfilter: noise of the first frame: Y %s, Cb %s, Cr %s working units (%s, %s, %s 8-bit levels) "
+                 "ycfilter: noise of %s: Y %s, Cb %s, Cr %s working units (%s, %s, %s 8-bit levels) "
                  "%s, about sigma %s per RGB channel from Y: %s\n",
-                 Fixed(noise.y, 1).c_str(), Fixed(noise.cb, 1).c_str(), Fixed(noise.cr, 1).c_str(),
-                 Fixed(noise.y / kWorkingPerLevel, 2).c_str(), Fixed(noise.cb / kWorkingPerLevel, 2).c_str(),
-                 Fixed(noise.cr / kWorkingPerLevel, 2).c_str(), confidence.c_str(), Fixed(sigma, 1).c_str(),
-                 choice.c_str());
+                 std::string(measured_on).c_str(), Fixed(noise.y, 1).c_str(), Fixed(noise.cb, 1).c_str(),
+                 Fixed(noise.cr, 1).c_str(), Fixed(noise.y / kWorkingPerLevel, 2).c_str(),
+                 Fixed(noise.cb / kWorkingPerLevel, 2).c_str(), Fixed(noise.cr / kWorkingPerLevel, 2).c_str(),
+                 confidence.c_str(), Fixed(sigma, 1).c_str(), choice.c_str());
     if (!preset) return nullptr;
     ApplyPreset(host, *preset);
     if (overrides) overrides();

@@ -14,6 +14,7 @@
 
 #include "host/filter_host.h"
 #include "host/yc_image.h"
+#include "tools/noise_estimate.h"
 
 namespace yc {
 
@@ -71,6 +72,10 @@ const FilterPreset* ChooseAutoPreset(std::string_view filter, double sigma);
 // the source is clean and is to pass through the filter untouched (nothing
 // is applied then, not even the overrides).
 const FilterPreset* ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides);
+// The same from an estimate already made, on the picture `measured_on`
+// names in the line ("frame 4, the first with content").
+const FilterPreset* ApplyAutoPreset(FilterHost& host, const PlaneNoise& noise, std::string_view measured_on,
+                                    const std::function<void()>& overrides);
 
 // The lines --list prints under the controls ("" for a filter without presets).
 std::string PresetListing(const FilterHost& host);

@@ -1,10 +1,13 @@
 #include "tools/pipeline/frame_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "tools/filter_presets.h"
+#include "tools/noise_estimate.h"
 
 namespace yc {
 
@@ -38,21 +41,57 @@ void CopyControls(const FilterHost& from, FilterHost& to) {
     }
 }
 
+namespace {
+
+// --preset auto over a stream: the first picture with enough flat blocks
+// with content decides. Black and near-constant pictures before it pass
+// through unfiltered (they hold nothing to denoise); after
+// kAutoPresetPictures of them, the one with the most content decides.
+constexpr int64_t kAutoPresetPictures = 30;
+
+struct AutoPresetChoice {
+    int64_t pictures = 0;
+    PlaneNoise richest;  // the estimate resting on the most blocks so far
+    int64_t richest_picture = 0;
+    // Set once every instance has the chosen settings; then read by the
+    // frame threads, which filter only after it (and not for a clean source).
+    std::atomic<bool> filtering{false};
+};
+
+std::string MeasuredOn(const AutoPresetChoice& choice, bool confident) {
+    if (choice.richest_picture == 1) return "the first frame";
+    return "frame " + std::to_string(choice.richest_picture) +
+           (confident ? ", the first with content"
+                      : ", the most content in the first " + std::to_string(kAutoPresetPictures));
+}
+
+}  // namespace
+
 FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings) {
     FilterStage stage;
     stage.frame_threads = threads.count();
-    // Set before the first frame is filtered and only read after: a clean
-    // source chosen by --preset auto passes every frame through untouched.
-    auto untouched = std::make_shared<bool>(false);
-    if (auto_preset) {
-        stage.before_first = [&threads, untouched,
-                              apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
-            *untouched = ApplyAutoPreset(threads.host(0), frame.image, apply_settings) == nullptr;
+    auto choice = std::make_shared<AutoPresetChoice>();
+    if (!auto_preset) {
+        choice->filtering = true;
+    } else {
+        stage.settle = [&threads, choice, apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
+            const PlaneNoise noise = EstimateNoise(frame.image);
+            ++choice->pictures;
+            if (choice->richest_picture == 0 || noise.blocks_used > choice->richest.blocks_used) {
+                choice->richest = noise;
+                choice->richest_picture = choice->pictures;
+            }
+            const bool confident = noise.blocks_used >= kConfidentBlocks;
+            if (!confident && choice->pictures < kAutoPresetPictures) return false;
+            const FilterPreset* preset =
+                ApplyAutoPreset(threads.host(0), choice->richest, MeasuredOn(*choice, confident), apply_settings);
             threads.CopyControlsFromPrimary();
+            choice->filtering.store(preset != nullptr, std::memory_order_release);
+            return true;
         };
     }
-    stage.filter = [&threads, untouched](VideoFrame& frame, int frame_thread) {
-        if (!*untouched) threads.host(frame_thread).ProcessFrame(frame.image);
+    stage.filter = [&threads, choice](VideoFrame& frame, int frame_thread) {
+        if (choice->filtering.load(std::memory_order_acquire)) threads.host(frame_thread).ProcessFrame(frame.image);
     };
     return stage;
 }
