@@ -412,6 +412,26 @@ TEST_F(PresetCli, AutoWaitsForTheFirstPictureWithContent) {
     }
 }
 
+// Too small for a confident estimate, but not empty: it decides at once and
+// says that it rests on few blocks.
+TEST_F(PresetCli, AutoDecidesOnASmallPictureAtOnce) {
+    const fs::path in = WriteFrame("in.yc", WithNoise(SmoothPicture(40, 40), LumaSigma(10), 31));
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const std::string f(filter);
+        auto run = [&](const std::string& preset, const std::string& out) {
+            const auto r = Ycf(f + " --overwrite --preset " + preset + " --size 40x40 " + in.string() + " " +
+                               (dir_ / out).string());
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            return std::make_pair(testing::Slurp(dir_ / out), r.err);
+        };
+        const auto [automatic, err] = run("auto", "auto.yc");
+        EXPECT_NE(err.find("noise of the first frame"), std::string::npos) << err;
+        EXPECT_NE(err.find("25 flattest 8x8 blocks: low confidence"), std::string::npos) << err;
+        EXPECT_NE(err.find("preset moderate "), std::string::npos) << err;
+        EXPECT_EQ(automatic, run("moderate", "named.yc").first) << filter;
+    }
+}
+
 TEST_F(PresetCli, AutoPicksThePresetForTheMeasuredNoise) {
     for (std::string_view filter : {"velmar", "tessolve"}) {
         for (const FilterPreset* preset : AutomaticPresets(filter)) {

@@ -158,7 +158,7 @@ double EstimatePlaneNoise(const YcImage& image, Plane plane) { return EstimatePl
 PlaneNoise EstimateNoise(const YcImage& image) {
     const PlaneEstimate y = EstimatePlane(image, Plane::Y);
     return PlaneNoise{y.sigma, EstimatePlaneNoise(image, Plane::Cb), EstimatePlaneNoise(image, Plane::Cr),
-                      y.blocks_used};
+                      y.blocks_used, y.blocks_with_content};
 }
 
 double RgbLevelsFromLuma(double luma_sigma) { return luma_sigma / kWorkingPerLevel / kLumaNoisePerChannel; }

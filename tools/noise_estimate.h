@@ -40,7 +40,8 @@ struct PlaneNoise {
     double y = 0;  // deviations in working units
     double cb = 0;
     double cr = 0;
-    int64_t blocks_used = 0;  // of Y: the estimate's confidence
+    int64_t blocks_used = 0;          // of Y: the estimate's confidence
+    int64_t blocks_with_content = 0;  // of Y
 };
 
 enum class Plane { Y, Cb, Cr };

@@ -44,9 +44,10 @@ void CopyControls(const FilterHost& from, FilterHost& to) {
 namespace {
 
 // --preset auto over a stream: the first picture with enough flat blocks
-// with content decides. Black and near-constant pictures before it pass
-// through unfiltered (they hold nothing to denoise); after
-// kAutoPresetPictures of them, the one with the most content decides.
+// with content decides. Black and near-constant pictures before it (most of
+// their blocks constant or clipped) pass through unfiltered, as they hold
+// nothing to denoise; after kAutoPresetPictures of them, the one with the
+// most content decides. A small picture with content decides at once.
 constexpr int64_t kAutoPresetPictures = 30;
 
 struct AutoPresetChoice {
@@ -58,11 +59,11 @@ struct AutoPresetChoice {
     std::atomic<bool> filtering{false};
 };
 
-std::string MeasuredOn(const AutoPresetChoice& choice, bool confident) {
+std::string MeasuredOn(const AutoPresetChoice& choice, bool waited_out) {
     if (choice.richest_picture == 1) return "the first frame";
     return "frame " + std::to_string(choice.richest_picture) +
-           (confident ? ", the first with content"
-                      : ", the most content in the first " + std::to_string(kAutoPresetPictures));
+           (!waited_out ? ", the first with content"
+                        : ", the most content in the first " + std::to_string(kAutoPresetPictures));
 }
 
 }  // namespace
@@ -81,10 +82,14 @@ FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::functi
                 choice->richest = noise;
                 choice->richest_picture = choice->pictures;
             }
+            const int64_t blocks =
+                static_cast<int64_t>(frame.image.width() / kNoiseBlock) * (frame.image.height() / kNoiseBlock);
             const bool confident = noise.blocks_used >= kConfidentBlocks;
-            if (!confident && choice->pictures < kAutoPresetPictures) return false;
+            const bool mostly_empty = 2 * noise.blocks_with_content < blocks;
+            const bool waiting = !confident && mostly_empty;
+            if (waiting && choice->pictures < kAutoPresetPictures) return false;
             const FilterPreset* preset =
-                ApplyAutoPreset(threads.host(0), choice->richest, MeasuredOn(*choice, confident), apply_settings);
+                ApplyAutoPreset(threads.host(0), choice->richest, MeasuredOn(*choice, waiting), apply_settings);
             threads.CopyControlsFromPrimary();
             choice->filtering.store(preset != nullptr, std::memory_order_release);
             return true;
