@@ -76,11 +76,12 @@ TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
     std::vector<int> used(static_cast<size_t>(c.frame_threads), 0);
     FilterStage stage;
     stage.frame_threads = c.frame_threads;
-    stage.before_first = [&](const VideoFrame& frame) {
+    stage.settle = [&](const VideoFrame& frame) {
         EXPECT_EQ(filtered.load(), 0);
         EXPECT_EQ(frame.pts, 0);
         EXPECT_EQ(frame.image.row(0)[0].y, 0) << "the hook sees the converted picture";
         ++hooks;
+        return true;
     };
     stage.filter = [&](VideoFrame& frame, int frame_thread) {
         EXPECT_GE(frame_thread, 0);

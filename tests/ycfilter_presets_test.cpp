@@ -55,15 +55,15 @@ YcImage WithNoise(YcImage image, double sigma, uint32_t seed) {
     return image;
 }
 
-// Within 6 %: the median of 128 * 128 coefficients varies by about 1.2 %,
-// and the edges of the rectangles add a little.
+// Within 6 %: the estimate rests on the flattest tenth of the 8x8 blocks, on
+// 512x512 pixels 6553 diagonal coefficients whose median varies by about 1.5 %.
 constexpr double kRelativeTolerance = 0.06;
 
 class NoiseEstimate : public ::testing::TestWithParam<double> {};
 
 TEST_P(NoiseEstimate, FindsTheDeviationOfAddedGaussianNoiseInEveryPlane) {
     const double sigma = GetParam() * kWorkingPerLevel;
-    const YcImage noisy = WithNoise(SmoothPicture(256, 256), sigma, static_cast<uint32_t>(GetParam() * 10));
+    const YcImage noisy = WithNoise(SmoothPicture(512, 512), sigma, static_cast<uint32_t>(GetParam() * 10));
     const PlaneNoise estimate = EstimateNoise(noisy);
     EXPECT_NEAR(estimate.y, sigma, kRelativeTolerance * sigma);
     EXPECT_NEAR(estimate.cb, sigma, kRelativeTolerance * sigma);
@@ -80,6 +80,100 @@ TEST(NoiseEstimateOfCleanPictures, IsNearZero) {
     for (int32_t y = 0; y < 64; ++y) std::fill_n(flat.row(y), 64, PixelYC{1000, 5, -5});
     EXPECT_EQ(EstimatePlaneNoise(flat, Plane::Y), 0.0);
     EXPECT_EQ(EstimatePlaneNoise(YcImage(1, 50, 1), Plane::Y), 0.0);  // no 2x2 block at all
+    EXPECT_EQ(EstimatePlaneNoise(YcImage(7, 50, 8), Plane::Y), 0.0);  // no whole 8x8 block
+}
+
+// Luma noise of an RGB deviation `sigma`, as RgbLevelsFromLuma reads it.
+double LumaSigma(double rgb_sigma) { return rgb_sigma * kWorkingPerLevel * (0.66826 + 0.74962) / 2; }
+
+// Pictures with fine texture over three quarters and a smooth slope over the
+// last quarter, the only place where noise can be told from texture.
+YcImage TexturedPicture(int32_t width, int32_t height, double (*texture)(int32_t x, int32_t y)) {
+    YcImage image(width, height, DefaultPitch(width));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            double luma = 1800 + 2.0 * x + 1.5 * y;
+            if (x < width * 3 / 4) luma += texture(x, y);
+            image.row(y)[x] = PixelYC{static_cast<int16_t>(std::lround(luma)), static_cast<int16_t>(x % 7 * 20 - 60),
+                                      static_cast<int16_t>(-40)};
+        }
+    return image;
+}
+
+struct Texture {
+    const char* name;
+    double (*luma)(int32_t x, int32_t y);
+};
+
+constexpr double kTwoPi = 6.283185307179586;
+
+const Texture kTextures[] = {
+    {"diagonal weave",
+     [](int32_t x, int32_t y) {
+         return 300 * std::sin(kTwoPi * (x + y) / 3.3) + 250 * std::sin(kTwoPi * (x - 2 * y) / 4.7);
+     }},
+    {"three-pixel checks", [](int32_t x, int32_t y) { return (x / 3 + y / 3) % 2 ? 300.0 : -300.0; }},
+    {"stripes and lines",
+     [](int32_t x, int32_t y) {
+         return (x % 3 == 0 ? 350.0 : 0.0) + (y % 5 == 1 ? -250.0 : 0.0) + 40 * std::sin(x * 1.3 + y * 0.7);
+     }},
+};
+
+struct TexturedCase {
+    Texture texture;
+    double sigma;  // 8-bit levels per RGB channel; 0: clean
+};
+
+class AutoChoiceOnTexture : public ::testing::TestWithParam<TexturedCase> {};
+
+// Texture is not noise: the estimate stays near the noise added, a clean
+// textured picture is left untouched and a noisy one gets the preset tuned
+// for its noise.
+TEST_P(AutoChoiceOnTexture, MeasuresTheNoiseNotTheTexture) {
+    const TexturedCase& c = GetParam();
+    YcImage picture = TexturedPicture(384, 256, c.texture.luma);
+    if (c.sigma > 0) picture = WithNoise(std::move(picture), LumaSigma(c.sigma), static_cast<uint32_t>(c.sigma * 7));
+    const double estimate = RgbLevelsFromLuma(EstimateNoise(picture).y);
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const FilterPreset* chosen = ChooseAutoPreset(filter, estimate);
+        if (c.sigma == 0) {
+            EXPECT_LT(estimate, 0.5) << c.texture.name;
+            EXPECT_EQ(chosen, nullptr) << c.texture.name << ": " << (chosen ? chosen->name : "");
+        } else {
+            EXPECT_NEAR(estimate, c.sigma, 0.1 * c.sigma) << c.texture.name;
+            ASSERT_NE(chosen, nullptr) << c.texture.name;
+            EXPECT_EQ(chosen->sigma, c.sigma) << c.texture.name << " " << filter;
+        }
+    }
+}
+
+std::vector<TexturedCase> TexturedCases() {
+    std::vector<TexturedCase> cases;
+    for (const Texture& texture : kTextures)
+        for (double sigma : {0.0, 2.5, 10.0, 30.0}) cases.push_back({texture, sigma});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CleanAndNoisy, AutoChoiceOnTexture, ::testing::ValuesIn(TexturedCases()));
+
+// Black bars and clipped black carry no noise: they neither pull the estimate
+// down nor count towards its confidence, and a black frame has none.
+TEST(NoiseEstimateOfCleanPictures, SkipsConstantAndClippedBlocks) {
+    const double sigma = LumaSigma(10);
+    YcImage letterboxed = WithNoise(SmoothPicture(256, 192), sigma, 11);
+    for (int32_t y = 0; y < 192; ++y)
+        if (y < 64 || y >= 128) std::fill_n(letterboxed.row(y), 256, y < 64 ? PixelYC{0, 0, 0} : PixelYC{-20, 0, 0});
+    const PlaneEstimate bars = EstimatePlane(letterboxed, Plane::Y);
+    EXPECT_NEAR(bars.sigma, sigma, 0.1 * sigma);
+    EXPECT_EQ(bars.blocks_with_content, 32 * 8);
+    EXPECT_EQ(bars.blocks_used, kConfidentBlocks);
+
+    YcImage black(256, 192, 256);
+    for (int32_t y = 0; y < 192; ++y) std::fill_n(black.row(y), 256, PixelYC{0, 0, 0});
+    const PlaneNoise none = EstimateNoise(WithNoise(std::move(black), 2.0, 5));  // noise clipped at black
+    EXPECT_EQ(none.blocks_used, 0);
+    EXPECT_EQ(none.y, 0.0);
+    EXPECT_EQ(ChooseAutoPreset("velmar", RgbLevelsFromLuma(none.y)), nullptr);
 }
 
 TEST(NoiseEstimateOfCleanPictures, IgnoresNoiseOutsideThePlaneMeasured) {
@@ -280,11 +374,68 @@ TEST_F(PresetCli, AppliesThePresetThenEverySetOverridesIt) {
     }
 }
 
+TEST_F(PresetCli, AutoLeavesACleanTexturedSourceUntouched) {
+    const fs::path in = WriteFrame("in.yc", TexturedPicture(96, 64, kTextures[0].luma));
+    const std::string source = testing::Slurp(in);
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const std::string f(filter);
+        std::string err;
+        EXPECT_EQ(Filter(f, "--preset auto", in, f + "_auto.yc", &err), source) << filter;
+        EXPECT_NE(err.find("left untouched"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(Filter(f, "--preset faint", in, f + "_faint.yc"), source) << filter << " must filter it otherwise";
+    }
+}
+
+// A black picture says nothing about the noise: the first picture with
+// content decides, and the black one before it passes unfiltered.
+TEST_F(PresetCli, AutoWaitsForTheFirstPictureWithContent) {
+    YcImage black(96, 64, DefaultPitch(96));
+    for (int32_t y = 0; y < 64; ++y) std::fill_n(black.row(y), 96, PixelYC{0, 0, 0});
+    const std::vector<YcImage> pictures = {black, WithNoise(SmoothPicture(96, 64), LumaSigma(10), 21),
+                                           WithNoise(SmoothPicture(96, 64), LumaSigma(10), 22)};
+    std::string frames;
+    for (size_t i = 0; i < pictures.size(); ++i) frames += testing::Slurp(WriteFrame("f.yc", pictures[i]));
+    std::ofstream(dir_ / "in.yc", std::ios::binary) << frames;
+    const size_t frame_bytes = 96 * 64 * 6;
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const std::string f(filter);
+        std::string err;
+        const std::string automatic = Filter(f, "--preset auto", dir_ / "in.yc", f + "_auto.yc", &err);
+        const std::string named = Filter(f, "--preset moderate", dir_ / "in.yc", f + "_named.yc");
+        ASSERT_EQ(automatic.size(), 3 * frame_bytes) << err;
+        EXPECT_EQ(automatic.substr(0, frame_bytes), frames.substr(0, frame_bytes)) << filter;
+        EXPECT_EQ(automatic.substr(frame_bytes), named.substr(frame_bytes)) << filter << ": " << err;
+        EXPECT_NE(err.find("noise of frame 2, the first with content"), std::string::npos) << err;
+        EXPECT_NE(err.find("preset moderate "), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Too small for a confident estimate, but not empty: it decides at once and
+// says that it rests on few blocks.
+TEST_F(PresetCli, AutoDecidesOnASmallPictureAtOnce) {
+    const fs::path in = WriteFrame("in.yc", WithNoise(SmoothPicture(40, 40), LumaSigma(10), 31));
+    for (std::string_view filter : {"velmar", "tessolve"}) {
+        const std::string f(filter);
+        auto run = [&](const std::string& preset, const std::string& out) {
+            const auto r = Ycf(f + " --overwrite --preset " + preset + " --size 40x40 " + in.string() + " " +
+                               (dir_ / out).string());
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            return std::make_pair(testing::Slurp(dir_ / out), r.err);
+        };
+        const auto [automatic, err] = run("auto", "auto.yc");
+        EXPECT_NE(err.find("noise of the first frame"), std::string::npos) << err;
+        EXPECT_NE(err.find("25 flattest 8x8 blocks: low confidence"), std::string::npos) << err;
+        EXPECT_NE(err.find("preset moderate "), std::string::npos) << err;
+        EXPECT_EQ(automatic, run("moderate", "named.yc").first) << filter;
+    }
+}
+
 TEST_F(PresetCli, AutoPicksThePresetForTheMeasuredNoise) {
     for (std::string_view filter : {"velmar", "tessolve"}) {
         for (const FilterPreset* preset : AutomaticPresets(filter)) {
-            // Luma noise of an RGB deviation `sigma`, as RgbLevelsFromLuma reads it.
-            const double luma_sigma = preset->sigma * kWorkingPerLevel * (0.66826 + 0.74962) / 2;
+            const double luma_sigma = LumaSigma(preset->sigma);
             const fs::path in = WriteFrame("in.yc", WithNoise(SmoothPicture(96, 64), luma_sigma, 3));
             const std::string f(filter);
             std::string err;

@@ -116,20 +116,37 @@ const FilterPreset& ChoosePreset(std::string_view filter, double sigma) {
     return *best;
 }
 
-const FilterPreset& ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides) {
+const FilterPreset* ChooseAutoPreset(std::string_view filter, double sigma) {
+    if (sigma < kCleanBelowSigma) return nullptr;
+    return &ChoosePreset(filter, sigma);
+}
+
+const FilterPreset* ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides) {
+    return ApplyAutoPreset(host, EstimateNoise(first), "the first frame", overrides);
+}
+
+const FilterPreset* ApplyAutoPreset(FilterHost& host, const PlaneNoise& noise, std::string_view measured_on,
+                                    const std::function<void()>& overrides) {
     const std::string_view filter = BuiltInName(host);
     if (filter.empty()) throw std::runtime_error("--preset: " + host.name() + " has no presets");
-    const PlaneNoise noise = EstimateNoise(first);
     const double sigma = RgbLevelsFromLuma(noise.y);
-    const FilterPreset& preset = ChoosePreset(filter, sigma);
+    const FilterPreset* preset = ChooseAutoPreset(filter, sigma);
+    const std::string confidence = noise.blocks_used == 0
+                                       ? "no flat block with content: low confidence"
+                                       : "from the " + std::to_string(noise.blocks_used) + " flattest 8x8 blocks" +
+                                             (noise.blocks_used < kConfidentBlocks ? ": low confidence" : "");
+    const std::string choice =
+        preset ? "preset " + std::string(preset->name) + " (tuned for sigma " + Fixed(preset->sigma, 1) + ")"
+               : "clean below sigma " + Fixed(kCleanBelowSigma, 2) + ": left untouched";
     std::fprintf(stderr,
-                 "ycfilter: noise of the first frame: Y %s, Cb %s, Cr %s working units (%s, %s, %s 8-bit levels), "
-                 "about sigma %s per RGB channel from Y: preset %s (tuned for sigma %s)\n",
-                 Fixed(noise.y, 1).c_str(), Fixed(noise.cb, 1).c_str(), Fixed(noise.cr, 1).c_str(),
-                 Fixed(noise.y / kWorkingPerLevel, 2).c_str(), Fixed(noise.cb / kWorkingPerLevel, 2).c_str(),
-                 Fixed(noise.cr / kWorkingPerLevel, 2).c_str(), Fixed(sigma, 1).c_str(),
-                 std::string(preset.name).c_str(), Fixed(preset.sigma, 1).c_str());
-    ApplyPreset(host, preset);
+                 "ycfilter: noise of %s: Y %s, Cb %s, Cr %s working units (%s, %s, %s 8-bit levels) "
+                 "%s, about sigma %s per RGB channel from Y: %s\n",
+                 std::string(measured_on).c_str(), Fixed(noise.y, 1).c_str(), Fixed(noise.cb, 1).c_str(),
+                 Fixed(noise.cr, 1).c_str(), Fixed(noise.y / kWorkingPerLevel, 2).c_str(),
+                 Fixed(noise.cb / kWorkingPerLevel, 2).c_str(), Fixed(noise.cr / kWorkingPerLevel, 2).c_str(),
+                 confidence.c_str(), Fixed(sigma, 1).c_str(), choice.c_str());
+    if (!preset) return nullptr;
+    ApplyPreset(host, *preset);
     if (overrides) overrides();
     return preset;
 }
@@ -139,7 +156,7 @@ std::string PresetListing(const FilterHost& host) {
     if (presets.empty()) return {};
     std::string text =
         "\npresets (--preset NAME, then --set overrides; --preset auto picks by the noise of the "
-        "first frame):\n";
+        "first frame, or leaves a clean source untouched):\n";
     char line[512];
     std::snprintf(line, sizeof line, "%-16s %6s %10s %10s  %s\n", "name", "sigma", "PSNR dB", "ms/frame", "settings");
     text += line;

@@ -3,7 +3,8 @@
 // deviation added to R, G and B, and carries the quality it reached there
 // and its time per 1080p frame. `--preset NAME` applies one before the
 // --set options; `--preset auto` estimates the noise of the first frame
-// and picks the preset tuned for the nearest deviation.
+// and picks the preset tuned for the nearest deviation, or leaves a clean
+// source untouched.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "host/filter_host.h"
 #include "host/yc_image.h"
+#include "tools/noise_estimate.h"
 
 namespace yc {
 
@@ -56,10 +58,24 @@ void CheckOrApplyPreset(FilterHost& host, std::string_view name);
 // boundary between presets tuned for a and b is sqrt(a * b).
 const FilterPreset& ChoosePreset(std::string_view filter, double sigma);
 
+// Below this estimated deviation (8-bit levels per RGB channel) a source
+// counts as clean: every preset loses more detail than it removes noise.
+inline constexpr double kCleanBelowSigma = 2.0;
+
+// --preset auto's choice: null for a clean source, which is left untouched,
+// else ChoosePreset.
+const FilterPreset* ChooseAutoPreset(std::string_view filter, double sigma);
+
 // --preset auto: estimates the noise of `first`, prints one line about it
 // on standard error, applies the chosen preset and then `overrides` (the
-// --set options, which take precedence). Returns the preset.
-const FilterPreset& ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides);
+// --set options, which take precedence). Returns the preset, or null when
+// the source is clean and is to pass through the filter untouched (nothing
+// is applied then, not even the overrides).
+const FilterPreset* ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides);
+// The same from an estimate already made, on the picture `measured_on`
+// names in the line ("frame 4, the first with content").
+const FilterPreset* ApplyAutoPreset(FilterHost& host, const PlaneNoise& noise, std::string_view measured_on,
+                                    const std::function<void()>& overrides);
 
 // The lines --list prints under the controls ("" for a filter without presets).
 std::string PresetListing(const FilterHost& host);

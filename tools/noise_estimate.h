@@ -1,10 +1,20 @@
 // A robust estimate of the white Gaussian noise in a picture, per plane of
-// the working image, from its finest diagonal detail: on 2x2 blocks the
-// Haar coefficient (a - b - c + d) / 2 of pure noise of deviation sigma has
-// deviation sigma too, while smooth areas and straight edges give little.
-// The median of its magnitude, divided by 0.6745 (the median of |N(0,1)|),
-// is the estimate; texture finer than two pixels raises it.
+// the working image, that texture does not raise. The plane is cut into
+// 8x8 blocks and each is taken apart by a two-level Haar transform. On a
+// 2x2 cell the diagonal coefficient (a - b - c + d) / 2 of pure noise of
+// deviation sigma has deviation sigma, independent of the cell's horizontal
+// and vertical coefficients and of the coarser level. So blocks are ranked
+// by the energy of those other coefficients (texture, edges and slopes show
+// there) and the estimate is the median diagonal magnitude / 0.6745 (the
+// median of |N(0,1)|) over the flattest tenth: on noise alone the ranking
+// does not bias it, and textured blocks never enter it. Constant blocks
+// (black bars, a black frame) and blocks touching the ends of the sample
+// range (where noise is clipped) carry no noise to measure and are skipped;
+// so are, in a second measurement, blocks whose mean colour lies within two
+// deviations of black or white in R, G or B, where RGB noise was clipped.
 #pragma once
+
+#include <cstdint>
 
 #include "host/yc_image.h"
 
@@ -13,15 +23,31 @@ namespace yc {
 // Working units per 8-bit level: Y 0..4096 spans 0..255.
 inline constexpr double kWorkingPerLevel = 4096.0 / 255.0;
 
+// Side of the blocks ranked by flatness, in pixels.
+inline constexpr int32_t kNoiseBlock = 8;
+
+// Below this many flat blocks an estimate is reported as of low confidence:
+// the median of 32 * 16 magnitudes strays by about 7 %.
+inline constexpr int64_t kConfidentBlocks = 32;
+
+struct PlaneEstimate {
+    double sigma = 0;                 // deviation in working units; 0 without blocks
+    int64_t blocks_used = 0;          // the flattest blocks it rests on
+    int64_t blocks_with_content = 0;  // blocks neither constant nor clipped
+};
+
 struct PlaneNoise {
     double y = 0;  // deviations in working units
     double cb = 0;
     double cr = 0;
+    int64_t blocks_used = 0;          // of Y: the estimate's confidence
+    int64_t blocks_with_content = 0;  // of Y
 };
 
 enum class Plane { Y, Cb, Cr };
 
-// 0 for pictures narrower or lower than 2 pixels.
+PlaneEstimate EstimatePlane(const YcImage& image, Plane plane);
+// The deviation alone: 0 for pictures without a whole block with content.
 double EstimatePlaneNoise(const YcImage& image, Plane plane);
 PlaneNoise EstimateNoise(const YcImage& image);
 

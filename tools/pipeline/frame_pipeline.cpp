@@ -196,15 +196,13 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
             }
         });
         starting = "conversion";
-        threads.emplace_back(stage, std::ref(decoded), &converted, [&, first = true](StreamItem& item) mutable {
+        threads.emplace_back(stage, std::ref(decoded), &converted, [&, settled = false](StreamItem& item) mutable {
             if (!item.frame) return;
             {
                 StageTimer timer(clocks.to_host_ns);
                 source.Convert(*item.frame);
             }
-            // No frame thread has a picture yet: the first one is still here.
-            if (first && filter.before_first) filter.before_first(*item.frame);
-            first = false;
+            if (!settled) settled = !filter.settle || filter.settle(*item.frame);
         });
         starting = "encoder conversion";
         threads.emplace_back(stage, std::ref(filtered), &prepared, [&](StreamItem& item) {

@@ -26,10 +26,10 @@ struct FilterStage {
     // thread that called RunPipeline.
     std::function<void(VideoFrame&, int frame_thread)> filter;
     int frame_threads = 1;
-    // If set, runs once on the first picture, after its conversion and
-    // before any frame thread filters a picture, so it may change every frame thread's
-    // settings.
-    std::function<void(const VideoFrame&)> before_first;
+    // If set, runs on each picture in order, after its conversion and before
+    // the frame threads get it, until it returns true; it may change every
+    // frame thread's settings while `filter` leaves pictures alone.
+    std::function<bool(const VideoFrame&)> settle;
 };
 
 // Runs the whole stream and finishes the sink. The first error of any

@@ -1,9 +1,13 @@
 #include "tools/pipeline/frame_threads.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "tools/filter_presets.h"
+#include "tools/noise_estimate.h"
 
 namespace yc {
 
@@ -37,17 +41,62 @@ void CopyControls(const FilterHost& from, FilterHost& to) {
     }
 }
 
+namespace {
+
+// --preset auto over a stream: the first picture with enough flat blocks
+// with content decides. Black and near-constant pictures before it (most of
+// their blocks constant or clipped) pass through unfiltered, as they hold
+// nothing to denoise; after kAutoPresetPictures of them, the one with the
+// most content decides. A small picture with content decides at once.
+constexpr int64_t kAutoPresetPictures = 30;
+
+struct AutoPresetChoice {
+    int64_t pictures = 0;
+    PlaneNoise richest;  // the estimate resting on the most blocks so far
+    int64_t richest_picture = 0;
+    // Set once every instance has the chosen settings; then read by the
+    // frame threads, which filter only after it (and not for a clean source).
+    std::atomic<bool> filtering{false};
+};
+
+std::string MeasuredOn(const AutoPresetChoice& choice, bool waited_out) {
+    if (choice.richest_picture == 1) return "the first frame";
+    return "frame " + std::to_string(choice.richest_picture) +
+           (!waited_out ? ", the first with content"
+                        : ", the most content in the first " + std::to_string(kAutoPresetPictures));
+}
+
+}  // namespace
+
 FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings) {
     FilterStage stage;
     stage.frame_threads = threads.count();
-    if (auto_preset) {
-        stage.before_first = [&threads, apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
-            ApplyAutoPreset(threads.host(0), frame.image, apply_settings);
+    auto choice = std::make_shared<AutoPresetChoice>();
+    if (!auto_preset) {
+        choice->filtering = true;
+    } else {
+        stage.settle = [&threads, choice, apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
+            const PlaneNoise noise = EstimateNoise(frame.image);
+            ++choice->pictures;
+            if (choice->richest_picture == 0 || noise.blocks_used > choice->richest.blocks_used) {
+                choice->richest = noise;
+                choice->richest_picture = choice->pictures;
+            }
+            const int64_t blocks =
+                static_cast<int64_t>(frame.image.width() / kNoiseBlock) * (frame.image.height() / kNoiseBlock);
+            const bool confident = noise.blocks_used >= kConfidentBlocks;
+            const bool mostly_empty = 2 * noise.blocks_with_content < blocks;
+            const bool waiting = !confident && mostly_empty;
+            if (waiting && choice->pictures < kAutoPresetPictures) return false;
+            const FilterPreset* preset =
+                ApplyAutoPreset(threads.host(0), choice->richest, MeasuredOn(*choice, waiting), apply_settings);
             threads.CopyControlsFromPrimary();
+            choice->filtering.store(preset != nullptr, std::memory_order_release);
+            return true;
         };
     }
-    stage.filter = [&threads](VideoFrame& frame, int frame_thread) {
-        threads.host(frame_thread).ProcessFrame(frame.image);
+    stage.filter = [&threads, choice](VideoFrame& frame, int frame_thread) {
+        if (choice->filtering.load(std::memory_order_acquire)) threads.host(frame_thread).ProcessFrame(frame.image);
     };
     return stage;
 }

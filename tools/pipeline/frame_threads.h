@@ -45,8 +45,10 @@ private:
 
 // The filter stage over `threads`: each picture filtered in place by its
 // frame thread's instance. With `auto_preset` the preset is chosen by the
-// noise of the first picture (`apply_settings`, the --set options, runs
-// again after it) and given to every instance before any of them filters.
+// noise of the first picture with content (black and near-constant ones
+// before it pass unfiltered; `apply_settings`, the --set options, runs
+// again after the choice) and given to every instance before any of them
+// filters; a clean source passes through unfiltered.
 FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings);
 
 // Sets `to`'s controls to `from`'s values (the same filter).
