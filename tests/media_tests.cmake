@@ -96,3 +96,6 @@ yc_add_media_test(media_ffmpeg_log_tests SOURCES media_ffmpeg_log_test.cpp YCFIL
 # What becomes of sound and subtitle streams by default, when copied and
 # when re-encoded, on the shapes users' files have.
 yc_add_media_test(ycfilter_stream_fates_tests SOURCES ycfilter_stream_fates_test.cpp YCFILTER FFMPEG)
+
+# --preset auto on a video file: decided on pictures spread through it.
+yc_add_media_test(media_auto_preset_tests SOURCES media_auto_preset_test.cpp YCFILTER FFMPEG)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace yc {
@@ -159,6 +160,48 @@ PlaneNoise EstimateNoise(const YcImage& image) {
     const PlaneEstimate y = EstimatePlane(image, Plane::Y);
     return PlaneNoise{y.sigma, EstimatePlaneNoise(image, Plane::Cb), EstimatePlaneNoise(image, Plane::Cr),
                       y.blocks_used, y.blocks_with_content};
+}
+
+bool MostlyEmpty(const PlaneNoise& noise, int32_t width, int32_t height) {
+    const int64_t blocks = static_cast<int64_t>(width / kNoiseBlock) * (height / kNoiseBlock);
+    return noise.blocks_used < kConfidentBlocks && 2 * noise.blocks_with_content < blocks;
+}
+
+namespace {
+
+// The value below and above which lie at most half the weight.
+double WeightedMedian(std::vector<std::pair<double, int64_t>> values) {
+    std::sort(values.begin(), values.end());
+    int64_t total = 0;
+    for (const auto& value : values) total += value.second;
+    if (total == 0) return values[values.size() / 2].first;
+    int64_t below = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        below += values[i].second;
+        if (2 * below > total) return values[i].first;
+        // Exactly half below: midway to the next value.
+        if (2 * below == total) return (values[i].first + values[i + 1].first) / 2;
+    }
+    return values.back().first;
+}
+
+}  // namespace
+
+PlaneNoise CombineEstimates(const std::vector<PlaneNoise>& estimates) {
+    PlaneNoise combined;
+    if (estimates.empty()) return combined;
+    std::vector<std::pair<double, int64_t>> y, cb, cr;
+    for (const PlaneNoise& estimate : estimates) {
+        y.emplace_back(estimate.y, estimate.blocks_used);
+        cb.emplace_back(estimate.cb, estimate.blocks_used);
+        cr.emplace_back(estimate.cr, estimate.blocks_used);
+        combined.blocks_used += estimate.blocks_used;
+        combined.blocks_with_content += estimate.blocks_with_content;
+    }
+    combined.y = WeightedMedian(std::move(y));
+    combined.cb = WeightedMedian(std::move(cb));
+    combined.cr = WeightedMedian(std::move(cr));
+    return combined;
 }
 
 double RgbLevelsFromLuma(double luma_sigma) { return luma_sigma / kWorkingPerLevel / kLumaNoisePerChannel; }

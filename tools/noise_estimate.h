@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/yc_image.h"
 
@@ -50,6 +51,18 @@ PlaneEstimate EstimatePlane(const YcImage& image, Plane plane);
 // The deviation alone: 0 for pictures without a whole block with content.
 double EstimatePlaneNoise(const YcImage& image, Plane plane);
 PlaneNoise EstimateNoise(const YcImage& image);
+
+// Whether a picture's estimate is too thin to decide on: it rests on fewer
+// than kConfidentBlocks flat blocks and most of its blocks are constant or
+// clipped (black, a flat title card).
+bool MostlyEmpty(const PlaneNoise& noise, int32_t width, int32_t height);
+
+// Several pictures' estimates as one: per plane, the median of the
+// pictures' deviations weighted by the blocks each rests on, so that a few
+// odd pictures (a clean title, a grainy flashback) do not move it and a
+// picture with more flat area counts for more; the block counts add up.
+// Empty for no estimates.
+PlaneNoise CombineEstimates(const std::vector<PlaneNoise>& estimates);
 
 // The deviation, in 8-bit levels, of independent Gaussian noise added to
 // each of R, G and B that gives luma noise of `luma_sigma` working units.

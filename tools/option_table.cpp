@@ -195,7 +195,8 @@ constexpr std::array kRows = {
            AddKeyValue<&CliOptions::settings>),
     Valued("--preset", "NAME", kControls, kEveryRun,
            "set the controls to a measured preset before the --set options (see --list); auto picks one by the "
-           "noise of the first frame with content, or leaves a clean source untouched",
+           "noise of pictures spread through a seekable file (else of the first frame with content), or leaves a "
+           "clean source untouched",
            SetPreset),
     Flag("--list", kControls, kEveryRun,
          "print the filter's controls: index, label, alias, default, range and, for velmar and tessolve, what each "

@@ -68,12 +68,12 @@ std::string MeasuredOn(const AutoPresetChoice& choice, bool waited_out) {
 
 }  // namespace
 
-FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings) {
+FilterStage FilterStageOver(FrameThreads& threads, StageSettings settings, std::function<void()> apply_settings) {
     FilterStage stage;
     stage.frame_threads = threads.count();
     auto choice = std::make_shared<AutoPresetChoice>();
-    if (!auto_preset) {
-        choice->filtering = true;
+    if (settings != StageSettings::ChosenFromStream) {
+        choice->filtering = settings == StageSettings::AsSet;
     } else {
         stage.settle = [&threads, choice, apply_settings = std::move(apply_settings)](const VideoFrame& frame) {
             const PlaneNoise noise = EstimateNoise(frame.image);
@@ -82,11 +82,7 @@ FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::functi
                 choice->richest = noise;
                 choice->richest_picture = choice->pictures;
             }
-            const int64_t blocks =
-                static_cast<int64_t>(frame.image.width() / kNoiseBlock) * (frame.image.height() / kNoiseBlock);
-            const bool confident = noise.blocks_used >= kConfidentBlocks;
-            const bool mostly_empty = 2 * noise.blocks_with_content < blocks;
-            const bool waiting = !confident && mostly_empty;
+            const bool waiting = MostlyEmpty(noise, frame.image.width(), frame.image.height());
             if (waiting && choice->pictures < kAutoPresetPictures) return false;
             const FilterPreset* preset =
                 ApplyAutoPreset(threads.host(0), choice->richest, MeasuredOn(*choice, waiting), apply_settings);

@@ -43,13 +43,20 @@ private:
     std::vector<LoadedFilter> extra_;
 };
 
+// How the filter stage comes by its settings.
+enum class StageSettings {
+    AsSet,             // the controls as they are (a named preset, or one chosen before the run)
+    ChosenFromStream,  // --preset auto decided on the first pictures with content
+    Untouched,         // --preset auto found the source clean before the run: nothing is filtered
+};
+
 // The filter stage over `threads`: each picture filtered in place by its
-// frame thread's instance. With `auto_preset` the preset is chosen by the
-// noise of the first picture with content (black and near-constant ones
+// frame thread's instance. With ChosenFromStream the preset is chosen by
+// the noise of the first picture with content (black and near-constant ones
 // before it pass unfiltered; `apply_settings`, the --set options, runs
 // again after the choice) and given to every instance before any of them
 // filters; a clean source passes through unfiltered.
-FilterStage FilterStageOver(FrameThreads& threads, bool auto_preset, std::function<void()> apply_settings);
+FilterStage FilterStageOver(FrameThreads& threads, StageSettings settings, std::function<void()> apply_settings);
 
 // Sets `to`'s controls to `from`'s values (the same filter).
 void CopyControls(const FilterHost& from, FilterHost& to);

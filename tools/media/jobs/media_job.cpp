@@ -14,7 +14,9 @@
 
 #include "tools/endpoint_kinds.h"
 #include "tools/frame_limits.h"
+#include "tools/filter_presets.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
+#include "tools/media/input/noise_sampling.h"
 #include "tools/pipeline/frame_threads.h"
 #include "tools/pipeline/stage_times.h"
 
@@ -115,11 +117,20 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
         case OutputKind::Video: sink = std::make_unique<VideoSink>(job.output.path, plan, info, width, height); break;
     }
 
+    StageSettings settings = job.auto_preset ? StageSettings::ChosenFromStream : StageSettings::AsSet;
+    if (job.auto_preset) {
+        // Decided before the run where the input lets pictures through it
+        // be read: every picture then gets the same settings.
+        if (const std::optional<SampledNoise> sampled = SampleNoise(job.input, info))
+            settings = ApplyAutoPreset(host, sampled->noise, sampled->measured_on, job.apply_settings)
+                           ? StageSettings::AsSet
+                           : StageSettings::Untouched;
+    }
     const ThreadShares shares = ShareThreads(job.input.threads, info.width, info.height);
     FrameThreads frame_threads(host, job.make_instance, shares.frame_threads, shares.filter);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked when opened), or else DefaultPitch.
-    FilterStage stage = FilterStageOver(frame_threads, job.auto_preset, job.apply_settings);
+    FilterStage stage = FilterStageOver(frame_threads, settings, job.apply_settings);
     if (turn) {
         stage.filter = [filter = std::move(stage.filter), turn = *turn](VideoFrame& frame, int frame_thread) {
             filter(frame, frame_thread);

@@ -30,8 +30,9 @@ struct MediaJob {
     bool quiet = false;    // no progress line
     bool stats = false;    // print each stage's busy time at the end
     std::string loglevel;  // how much of FFmpeg's own log reaches standard error ("": default)
-    // --preset auto: the preset is chosen by the noise of the first frame,
-    // and apply_settings (the --set options) runs again after it.
+    // --preset auto: the preset is chosen by the noise of pictures spread
+    // through a seekable file, or else of the first frame with content, and
+    // apply_settings (the --set options) runs again after it.
     bool auto_preset = false;
     std::function<void()> apply_settings;
 };

@@ -1,0 +1,76 @@
+#include "tools/media/input/noise_sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "tools/media/input/media_source.h"
+
+namespace yc {
+
+namespace {
+
+struct Sample {
+    PlaneNoise noise;
+    bool mostly_empty = false;
+};
+
+// The first picture at or after `time` (microseconds from the input's
+// start), reached by seeking; empty when the seek did not land.
+std::optional<Sample> SampleAt(const InputRequest& request, int64_t time) {
+    MediaSource source(request.path, FrameRange{}, request.pitch.value_or(0), false, request.video_stream, true,
+                       request.threads, TimeSpan{time, std::nullopt});
+    // Decoding from the start would read the file up to `time`.
+    if (!source.seeked()) return std::nullopt;
+    StreamItem item;
+    while (source.Next(item)) {
+        if (!item.frame) continue;
+        source.Convert(*item.frame);
+        const YcImage& image = item.frame->image;
+        const PlaneNoise noise = EstimateNoise(image);
+        return Sample{noise, MostlyEmpty(noise, image.width(), image.height())};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SampledNoise> SampleNoise(const InputRequest& request, const StreamInfo& info) {
+    std::error_code error;
+    if (request.raw() || request.path == "-" || !std::filesystem::is_regular_file(request.path, error)) return {};
+    if (info.frame_count <= 1 || info.frame_rate.num <= 0 || info.frame_rate.den <= 0) return {};
+    // The span the run filters, in microseconds on the input's time line.
+    const double frame = AV_TIME_BASE / av_q2d(info.frame_rate);
+    const double start = request.span.start ? static_cast<double>(*request.span.start)
+                                            : static_cast<double>(request.range.first) * frame;
+    const double length = static_cast<double>(info.frame_count) * frame;
+    std::vector<Sample> samples;
+    try {
+        for (int i = 0; i < kNoiseSamples; ++i) {
+            // The middle of each of kNoiseSamples equal parts.
+            const auto time = static_cast<int64_t>(std::llround(start + (i + 0.5) * length / kNoiseSamples));
+            const std::optional<Sample> sample = SampleAt(request, time);
+            if (!sample) return {};
+            samples.push_back(*sample);
+        }
+    } catch (const std::runtime_error&) {
+        return {};  // the stream will decide, and report what is wrong with the input
+    }
+    std::vector<PlaneNoise> with_content;
+    for (const Sample& sample : samples)
+        if (!sample.mostly_empty) with_content.push_back(sample.noise);
+    const std::string spread = "pictures spread through " + request.name();
+    if (with_content.empty()) {
+        const auto richest = std::max_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+            return a.noise.blocks_used < b.noise.blocks_used;
+        });
+        return SampledNoise{richest->noise, "the one with the most content of " + std::to_string(samples.size()) +
+                                                " " + spread + ", all mostly constant or clipped"};
+    }
+    return SampledNoise{CombineEstimates(with_content),
+                        std::to_string(with_content.size()) + " of " + std::to_string(samples.size()) + " " + spread};
+}
+
+}  // namespace yc
