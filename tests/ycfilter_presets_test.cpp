@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,6 +187,46 @@ TEST(NoiseEstimateOfCleanPictures, IgnoresNoiseOutsideThePlaneMeasured) {
     EXPECT_EQ(EstimatePlaneNoise(image, Plane::Y), clean_y);
     EXPECT_NEAR(EstimatePlaneNoise(image, Plane::Cr), 300.0, 300.0 * kRelativeTolerance);
 }
+
+// Several pictures' estimates as one: the deviation below and above which
+// lie half the flat blocks, per plane; one odd picture does not move it.
+struct Combination {
+    const char* name;
+    std::vector<PlaneNoise> estimates;  // y, cb, cr, blocks used, blocks with content
+    double y, cb;                       // the combined deviations expected
+};
+
+void PrintTo(const Combination& c, std::ostream* out) { *out << c.name; }
+
+class CombinedEstimate : public ::testing::TestWithParam<Combination> {};
+
+TEST_P(CombinedEstimate, IsTheMedianWeightedByBlocksPerPlane) {
+    const Combination& c = GetParam();
+    const PlaneNoise combined = CombineEstimates(c.estimates);
+    EXPECT_DOUBLE_EQ(combined.y, c.y);
+    EXPECT_DOUBLE_EQ(combined.cb, c.cb);
+    int64_t used = 0, with_content = 0;
+    for (const PlaneNoise& estimate : c.estimates) {
+        used += estimate.blocks_used;
+        with_content += estimate.blocks_with_content;
+    }
+    EXPECT_EQ(combined.blocks_used, used);
+    EXPECT_EQ(combined.blocks_with_content, with_content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, CombinedEstimate,
+    ::testing::Values(
+        Combination{"one", {{80, 30, 30, 40, 400}}, 80, 30},
+        // The picture with the most flat blocks outweighs two noisier ones
+        // (their plain median would be 250, their mean 180).
+        Combination{"weighted", {{40, 10, 10, 100, 900}, {250, 90, 90, 30, 300}, {260, 95, 95, 30, 300}}, 40, 10},
+        // Planes are taken apart: Cb's middle picture need not be Y's.
+        Combination{"per_plane", {{10, 70, 0, 32, 64}, {20, 50, 0, 32, 64}, {30, 60, 0, 32, 64}}, 20, 60},
+        // Half the blocks on either side: midway.
+        Combination{"even", {{100, 20, 0, 50, 100}, {140, 40, 0, 50, 100}}, 120, 30},
+        Combination{"none", {}, 0, 0}),
+    [](const ::testing::TestParamInfo<Combination>& param) { return std::string(param.param.name); });
 
 // The automatic presets of a filter, lightest first.
 std::vector<const FilterPreset*> AutomaticPresets(std::string_view filter) {

@@ -155,8 +155,8 @@ std::string PresetListing(const FilterHost& host) {
     const std::vector<const FilterPreset*> presets = PresetsFor(host);
     if (presets.empty()) return {};
     std::string text =
-        "\npresets (--preset NAME, then --set overrides; --preset auto picks by the noise of the "
-        "first frame, or leaves a clean source untouched):\n";
+        "\npresets (--preset NAME, then --set overrides; --preset auto picks by the measured noise, "
+        "or leaves a clean source untouched):\n";
     char line[512];
     std::snprintf(line, sizeof line, "%-16s %6s %10s %10s  %s\n", "name", "sigma", "PSNR dB", "ms/frame", "settings");
     text += line;

@@ -2,9 +2,10 @@
 // each preset was tuned for pictures with Gaussian noise of a given
 // deviation added to R, G and B, and carries the quality it reached there
 // and its time per 1080p frame. `--preset NAME` applies one before the
-// --set options; `--preset auto` estimates the noise of the first frame
-// and picks the preset tuned for the nearest deviation, or leaves a clean
-// source untouched.
+// --set options; `--preset auto` estimates the noise (of pictures spread
+// through a seekable file, else of the first frame with content) and picks
+// the preset tuned for the nearest deviation, or leaves a clean source
+// untouched.
 #pragma once
 
 #include <functional>
@@ -50,7 +51,7 @@ const FilterPreset& FindPreset(const FilterHost& host, std::string_view name);
 void ApplyPreset(FilterHost& host, const FilterPreset& preset);
 
 // --preset NAME: applies the named preset; for "auto" only checks that the
-// filter has presets (the choice waits for the first frame).
+// filter has presets (the choice is made from the pictures later).
 void CheckOrApplyPreset(FilterHost& host, std::string_view name);
 
 // The automatic preset of `filter` tuned for the deviation nearest to
@@ -72,8 +73,9 @@ const FilterPreset* ChooseAutoPreset(std::string_view filter, double sigma);
 // the source is clean and is to pass through the filter untouched (nothing
 // is applied then, not even the overrides).
 const FilterPreset* ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides);
-// The same from an estimate already made, on the picture `measured_on`
-// names in the line ("frame 4, the first with content").
+// The same from an estimate already made, on the pictures `measured_on`
+// names in the line ("frame 4, the first with content", "5 of 8 pictures
+// spread through in.mkv").
 const FilterPreset* ApplyAutoPreset(FilterHost& host, const PlaneNoise& noise, std::string_view measured_on,
                                     const std::function<void()>& overrides);
 

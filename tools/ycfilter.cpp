@@ -239,7 +239,7 @@ int Run(const std::vector<std::string>& args) {
     CheckOutputDestination(
         options.input, options.output,
         IsRawOutput(options.output, !options.format.empty()) ? std::string("raw frames") : options.format + " data");
-    // A named preset first, then every --set; auto waits for the first frame.
+    // A named preset first, then every --set; auto decides later, from the pictures.
     const bool auto_preset = options.preset == "auto";
     if (!options.preset.empty()) CheckOrApplyPreset(host, options.preset);
     ApplySettings(host, options);
