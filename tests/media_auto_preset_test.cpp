@@ -30,10 +30,10 @@ constexpr const char* kNoise = "noise=alls=24:allf=t:all_seed=7";
 
 struct Case {
     const char* name;
-    std::string graph;   // ffmpeg's filter graph making the video
-    const char* args;    // ycfilter's options besides --preset
-    bool untouched;      // the spread choice finds the source clean
-    bool stream_differs; // the first pictures alone lead to another output
+    std::string graph;    // ffmpeg's filter graph making the video
+    const char* args;     // ycfilter's options besides --preset
+    bool untouched;       // the spread choice finds the source clean
+    bool stream_differs;  // the first pictures alone lead to another output
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -45,8 +45,9 @@ std::string Overlay(const std::string& when) {
 const Case kCases[] = {
     // The top 88 rows black for 1.5 s: too little content to decide on, so
     // on a stream those pictures pass unfiltered.
-    {"black_start", std::string(kPicture) + "," + kNoise + ",drawbox=x=0:y=0:w=160:h=88:color=black:t=fill:enable='lt(t,1.5)'",
-     "", false, true},
+    {"black_start",
+     std::string(kPicture) + "," + kNoise + ",drawbox=x=0:y=0:w=160:h=88:color=black:t=fill:enable='lt(t,1.5)'", "",
+     false, true},
     // Only the first picture clean: on its own it would be left untouched.
     {"clean_first_picture", Overlay("gte(t,0.05)"), "", false, true},
     {"clean", kPicture, "", true, false},

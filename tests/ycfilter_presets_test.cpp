@@ -216,16 +216,16 @@ TEST_P(CombinedEstimate, IsTheMedianWeightedByBlocksPerPlane) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, CombinedEstimate,
-    ::testing::Values(
-        Combination{"one", {{80, 30, 30, 40, 400}}, 80, 30},
-        // The picture with the most flat blocks outweighs two noisier ones
-        // (their plain median would be 250, their mean 180).
-        Combination{"weighted", {{40, 10, 10, 100, 900}, {250, 90, 90, 30, 300}, {260, 95, 95, 30, 300}}, 40, 10},
-        // Planes are taken apart: Cb's middle picture need not be Y's.
-        Combination{"per_plane", {{10, 70, 0, 32, 64}, {20, 50, 0, 32, 64}, {30, 60, 0, 32, 64}}, 20, 60},
-        // Half the blocks on either side: midway.
-        Combination{"even", {{100, 20, 0, 50, 100}, {140, 40, 0, 50, 100}}, 120, 30},
-        Combination{"none", {}, 0, 0}),
+    ::testing::Values(Combination{"one", {{80, 30, 30, 40, 400}}, 80, 30},
+                      // The picture with the most flat blocks outweighs two noisier ones
+                      // (their plain median would be 250, their mean 180).
+                      Combination{
+                          "weighted", {{40, 10, 10, 100, 900}, {250, 90, 90, 30, 300}, {260, 95, 95, 30, 300}}, 40, 10},
+                      // Planes are taken apart: Cb's middle picture need not be Y's.
+                      Combination{"per_plane", {{10, 70, 0, 32, 64}, {20, 50, 0, 32, 64}, {30, 60, 0, 32, 64}}, 20, 60},
+                      // Half the blocks on either side: midway.
+                      Combination{"even", {{100, 20, 0, 50, 100}, {140, 40, 0, 50, 100}}, 120, 30},
+                      Combination{"none", {}, 0, 0}),
     [](const ::testing::TestParamInfo<Combination>& param) { return std::string(param.param.name); });
 
 // The automatic presets of a filter, lightest first.

@@ -21,9 +21,10 @@ void FilterRawFrames(FilterHost& host, const RawRun& run) {
     std::optional<InterruptibleSource> interruptible;
     StreamSource& frames = run.keep_partial ? interruptible.emplace(source) : static_cast<StreamSource&>(source);
     // An empty stream of raw frames filters to an empty one.
-    RunPipeline(frames, sink, FilterStageOver(frame_threads, run.auto_preset ? StageSettings::ChosenFromStream : StageSettings::AsSet,
-                                                 run.apply_settings), nullptr,
-                std::string());
+    RunPipeline(frames, sink,
+                FilterStageOver(frame_threads, run.auto_preset ? StageSettings::ChosenFromStream : StageSettings::AsSet,
+                                run.apply_settings),
+                nullptr, std::string());
     PrintKeptPartialWarning(frames, run.output);
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/media/input/media_source.h"
 
 namespace yc {
@@ -35,11 +36,13 @@ std::optional<Sample> SampleAt(const InputRequest& request, int64_t time) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<SampledNoise> SampleNoise(const InputRequest& request, const StreamInfo& info) {
-    std::error_code error;
-    if (request.raw() || request.path == "-" || !std::filesystem::is_regular_file(request.path, error)) return {};
+// Reads the samples; empty when one cannot be reached by seeking.
+std::optional<std::vector<Sample>> ReadSamples(const InputRequest& request) {
+    // The run's own opening without seeking: the pictures it would filter,
+    // their count and rate, from its first picture.
+    const MediaSource run(request.path, request.range, request.pitch.value_or(0), false, request.video_stream, false,
+                          request.threads, request.span);
+    const StreamInfo& info = run.info();
     if (info.frame_count <= 1 || info.frame_rate.num <= 0 || info.frame_rate.den <= 0) return {};
     // The span the run filters, in microseconds on the input's time line.
     const double frame = AV_TIME_BASE / av_q2d(info.frame_rate);
@@ -47,17 +50,31 @@ std::optional<SampledNoise> SampleNoise(const InputRequest& request, const Strea
                                             : static_cast<double>(request.range.first) * frame;
     const double length = static_cast<double>(info.frame_count) * frame;
     std::vector<Sample> samples;
-    try {
-        for (int i = 0; i < kNoiseSamples; ++i) {
-            // The middle of each of kNoiseSamples equal parts.
-            const auto time = static_cast<int64_t>(std::llround(start + (i + 0.5) * length / kNoiseSamples));
-            const std::optional<Sample> sample = SampleAt(request, time);
-            if (!sample) return {};
-            samples.push_back(*sample);
-        }
-    } catch (const std::runtime_error&) {
-        return {};  // the stream will decide, and report what is wrong with the input
+    for (int i = 0; i < kNoiseSamples; ++i) {
+        // The middle of each of kNoiseSamples equal parts.
+        const auto time = static_cast<int64_t>(std::llround(start + (i + 0.5) * length / kNoiseSamples));
+        const std::optional<Sample> sample = SampleAt(request, time);
+        if (!sample) return {};
+        samples.push_back(*sample);
     }
+    return samples;
+}
+
+}  // namespace
+
+std::optional<SampledNoise> SampleNoise(const InputRequest& request) {
+    std::error_code error;
+    if (request.raw() || request.path == "-" || !std::filesystem::is_regular_file(request.path, error)) return {};
+    std::optional<std::vector<Sample>> read;
+    try {
+        read = ReadSamples(request);
+    } catch (const std::runtime_error&) {
+        read.reset();  // the run decides on the stream, and says what is wrong with the input
+    }
+    // What the samples' decoders logged is not the reason for a later failure.
+    TakeFfmpegError();
+    if (!read) return {};
+    const std::vector<Sample>& samples = *read;
     std::vector<PlaneNoise> with_content;
     for (const Sample& sample : samples)
         if (!sample.mostly_empty) with_content.push_back(sample.noise);
@@ -66,8 +83,8 @@ std::optional<SampledNoise> SampleNoise(const InputRequest& request, const Strea
         const auto richest = std::max_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
             return a.noise.blocks_used < b.noise.blocks_used;
         });
-        return SampledNoise{richest->noise, "the one with the most content of " + std::to_string(samples.size()) +
-                                                " " + spread + ", all mostly constant or clipped"};
+        return SampledNoise{richest->noise, "the one with the most content of " + std::to_string(samples.size()) + " " +
+                                                spread + ", all mostly constant or clipped"};
     }
     return SampledNoise{CombineEstimates(with_content),
                         std::to_string(with_content.size()) + " of " + std::to_string(samples.size()) + " " + spread};

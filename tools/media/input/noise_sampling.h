@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "tools/media/ffmpeg/stream_info.h"
 #include "tools/media/input/source_opener.h"
 #include "tools/noise_estimate.h"
 
@@ -23,13 +22,13 @@ struct SampledNoise {
     std::string measured_on;  // as the estimate's line names it: "5 of 8 pictures spread through ..."
 };
 
-// The combined estimate of up to kNoiseSamples pictures at evenly spaced
-// times of the span `info` (the run's source) covers, each the first picture
-// at or after its time, converted to the working image as the run converts
-// it; pictures mostly constant or clipped are left out unless all are. Empty
-// when the input is not a regular file of pictures or video FFmpeg can seek
-// in, its length is unknown, it holds a single picture, or reading a sample
-// fails: the run then decides on the stream.
-std::optional<SampledNoise> SampleNoise(const InputRequest& request, const StreamInfo& info);
+// The combined estimate of kNoiseSamples pictures at evenly spaced times of
+// the span the request filters, each the first picture at or after its
+// time, converted to the working image as the run converts it; pictures
+// mostly constant or clipped are left out unless all are. Empty when the
+// input is not a regular file of pictures or video FFmpeg can seek in, its
+// length is unknown, it holds a single picture, or reading a sample fails:
+// the run then decides on the stream.
+std::optional<SampledNoise> SampleNoise(const InputRequest& request);
 
 }  // namespace yc

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "tools/endpoint_kinds.h"
-#include "tools/frame_limits.h"
 #include "tools/filter_presets.h"
+#include "tools/frame_limits.h"
 #include "tools/media/ffmpeg/ffmpeg_log.h"
 #include "tools/media/input/noise_sampling.h"
 #include "tools/pipeline/frame_threads.h"
@@ -72,6 +72,9 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     CaptureFfmpegLog();  // our own one-line errors say what went wrong, with FFmpeg's reason
     PassFfmpegLog(job.loglevel);
     const FrameRange& range = job.input.range;
+    // Read before the run's source opens, whose reading must not count what
+    // the samples' decoders logged.
+    const std::optional<SampledNoise> sampled = job.auto_preset ? SampleNoise(job.input) : std::nullopt;
     const std::unique_ptr<FrameSource> source = OpenSource(job.input);
     const bool raw_input = job.input.raw();
     const StreamInfo& info = source->info();
@@ -121,7 +124,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     if (job.auto_preset) {
         // Decided before the run where the input lets pictures through it
         // be read: every picture then gets the same settings.
-        if (const std::optional<SampledNoise> sampled = SampleNoise(job.input, info))
+        if (sampled)
             settings = ApplyAutoPreset(host, sampled->noise, sampled->measured_on, job.apply_settings)
                            ? StageSettings::AsSet
                            : StageSettings::Untouched;
