@@ -53,6 +53,8 @@ const Case kCases[] = {
     {"clean", kPicture, "", true, false},
     // Noisy for the first second only: the choice rests on the span chosen.
     {"noisy_first_second_of_span", Overlay("lt(t,1)"), "--duration 1", false, false},
+    {"noisy_first_frames_of_span", Overlay("lt(t,1)"), "--frames 0:10", false, false},
+    {"noisy_after_the_start", Overlay("gte(t,3)"), "--start 3", false, false},
 };
 
 class AutoPresetOnVideo : public ::testing::TestWithParam<Case> {

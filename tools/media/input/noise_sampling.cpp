@@ -48,12 +48,16 @@ std::optional<std::vector<Sample>> ReadSamples(const InputRequest& request) {
     const double frame = AV_TIME_BASE / av_q2d(info.frame_rate);
     const double start = request.span.start ? static_cast<double>(*request.span.start)
                                             : static_cast<double>(request.range.first) * frame;
-    const double length = static_cast<double>(info.frame_count) * frame;
+    const int64_t count = std::min<int64_t>(kNoiseSamples, info.frame_count);
     std::vector<Sample> samples;
-    for (int i = 0; i < kNoiseSamples; ++i) {
-        // The middle of each of kNoiseSamples equal parts.
-        const auto time = static_cast<int64_t>(std::llround(start + (i + 0.5) * length / kNoiseSamples));
-        const std::optional<Sample> sample = SampleAt(request, time);
+    for (int64_t i = 0; i < count; ++i) {
+        // The picture in the middle of each of `count` equal parts, asked for
+        // half a frame early so that the first picture at or after the time
+        // is that one (and never past the last); at least 1 microsecond, as
+        // time 0 is reached without seeking.
+        const int64_t picture = (2 * i + 1) * info.frame_count / (2 * count);
+        const double time = std::max(start + (static_cast<double>(picture) - 0.5) * frame, 1.0);
+        const std::optional<Sample> sample = SampleAt(request, std::llround(time));
         if (!sample) return {};
         samples.push_back(*sample);
     }

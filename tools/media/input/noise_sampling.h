@@ -22,13 +22,13 @@ struct SampledNoise {
     std::string measured_on;  // as the estimate's line names it: "5 of 8 pictures spread through ..."
 };
 
-// The combined estimate of kNoiseSamples pictures at evenly spaced times of
-// the span the request filters, each the first picture at or after its
-// time, converted to the working image as the run converts it; pictures
-// mostly constant or clipped are left out unless all are. Empty when the
-// input is not a regular file of pictures or video FFmpeg can seek in, its
-// length is unknown, it holds a single picture, or reading a sample fails:
-// the run then decides on the stream.
+// The combined estimate of kNoiseSamples pictures (fewer in a shorter span)
+// evenly spread through the span the request filters, each reached by
+// seeking and converted to the working image as the run converts it;
+// pictures mostly constant or clipped are left out unless all are. Empty
+// when the input is not a regular file of pictures or video FFmpeg can seek
+// in, its length is unknown, it holds a single picture, or reading a sample
+// fails: the run then decides on the stream.
 std::optional<SampledNoise> SampleNoise(const InputRequest& request);
 
 }  // namespace yc

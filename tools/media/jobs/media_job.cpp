@@ -121,14 +121,12 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
     }
 
     StageSettings settings = job.auto_preset ? StageSettings::ChosenFromStream : StageSettings::AsSet;
-    if (job.auto_preset) {
-        // Decided before the run where the input lets pictures through it
-        // be read: every picture then gets the same settings.
-        if (sampled)
-            settings = ApplyAutoPreset(host, sampled->noise, sampled->measured_on, job.apply_settings)
-                           ? StageSettings::AsSet
-                           : StageSettings::Untouched;
-    }
+    // Decided before the run where pictures through the input could be
+    // read: every picture then gets the same settings.
+    if (sampled)
+        settings = ApplyAutoPreset(host, sampled->noise, sampled->measured_on, job.apply_settings)
+                       ? StageSettings::AsSet
+                       : StageSettings::Untouched;
     const ThreadShares shares = ShareThreads(job.input.threads, info.width, info.height);
     FrameThreads frame_threads(host, job.make_instance, shares.frame_threads, shares.filter);
     // Both sources deliver their images at the host's pitch: --pitch (at
