@@ -24,6 +24,7 @@
 #include "support/address_space.h"
 #include "support/command.h"
 #include "support/random_frame.h"  // PixelYC equality
+#include "support/scratch_dir.h"
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/input/media_source.h"
 
@@ -117,13 +118,7 @@ double LumaPsnr(const std::vector<PixelYC>& a, const std::vector<PixelYC>& b) {
 
 class MediaCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir_ = fs::path(TEST_SCRATCH_DIR) / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = yc::testing::FreshScratchDir(); }
     CommandResult Ycf(const std::string& args) { return RunCommand(std::string(YCFILTER_PATH) + " " + args, dir_); }
     // The frames as the host sees them: velmar at strength 0 passes them through.
     fs::path HostFrames(const fs::path& input, const std::string& name, const std::string& extra = "") {

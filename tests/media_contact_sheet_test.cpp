@@ -14,6 +14,7 @@
 
 #include "support/command.h"
 #include "support/random_frame.h"
+#include "support/scratch_dir.h"
 #include "tools/bitmap_font.h"
 #include "tools/contact_sheet.h"
 
@@ -56,13 +57,7 @@ Rgb Crop(const Rgb& picture, int x0, int y0, int width, int height) {
 
 class ContactSheet : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir_ = fs::path(TEST_SCRATCH_DIR) / ("sheet_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = yc::testing::FreshScratchDir("sheet_"); }
     fs::path WritePpm(const std::string& name, const Rgb& picture) {
         const fs::path path = dir_ / name;
         std::ofstream out(path, std::ios::binary);

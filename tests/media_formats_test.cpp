@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "support/command.h"
+#include "support/scratch_dir.h"
 #include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace yc {
@@ -238,10 +239,7 @@ std::string Joined(const std::vector<std::string>& names) {
 class MediaFormats : public ::testing::TestWithParam<FormatCase> {
 protected:
     void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir_ = fs::path(TEST_SCRATCH_DIR) / ("formats-" + name);
-        fs::remove_all(dir_);
+        dir_ = yc::testing::FreshScratchDir("formats-");
         fs::create_directories(dir_ / "out");
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 
 #include "support/command.h"
 #include "support/random_frame.h"
+#include "support/scratch_dir.h"
 #include "support/velmar_reference.h"
 #include "tools/cli_options.h"
 
@@ -23,11 +24,7 @@ using testing::Slurp;
 
 class Ycfilter : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(TEST_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = yc::testing::FreshScratchDir(); }
     fs::path Write(const std::string& name, const std::vector<PixelYC>& pixels) {
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary)

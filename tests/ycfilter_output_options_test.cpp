@@ -20,6 +20,7 @@
 
 #include "support/command.h"
 #include "support/json.h"
+#include "support/scratch_dir.h"
 #include "tools/cli_options.h"
 
 namespace yc {
@@ -99,13 +100,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OutputI
 
 class OutputOptions : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir_ = fs::path(TEST_SCRATCH_DIR) / ("output-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = yc::testing::FreshScratchDir("output-"); }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir_);
     }

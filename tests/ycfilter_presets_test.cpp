@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/command.h"
+#include "support/scratch_dir.h"
 #include "tools/bitmap_font.h"
 #include "tools/contact_sheet.h"
 #include "tools/filter_presets.h"
@@ -365,11 +366,7 @@ TEST(ContactSheetCrop, DefaultsToTheMostDetailedWindow) {
 
 class PresetCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(TEST_SCRATCH_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = yc::testing::FreshScratchDir(); }
     fs::path WriteFrame(const std::string& name, const YcImage& image) {
         std::vector<PixelYC> packed(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
         image.StorePacked(packed.data());
