@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "support/command.h"
+#include "support/ffprobe.h"
 #include "support/json.h"
 #include "support/scratch_dir.h"
 #include "tools/cli_options.h"
@@ -111,20 +112,8 @@ protected:
             std::string(YCFILTER_PATH) + " velmar " + options + " " + Q(kInputs / input) + " " + Q(dir_ / output),
             dir_);
     }
-    Json Probe(const std::string& entries, const fs::path& file) {
-        const CommandResult r =
-            RunCommand(std::string(FFPROBE_PATH) + " -v error " + entries + " -of json " + Q(file), dir_);
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        return JsonReader::Parse(r.out.empty() ? "{}" : r.out);
-    }
-    // "video:ffv1 audio:flac ..." in stream order.
-    std::string StreamList(const fs::path& file) {
-        const Json probe = Probe("-show_entries stream=codec_type,codec_name", file);
-        std::string list;
-        for (const Json& stream : probe["streams"].items)
-            list += (list.empty() ? "" : " ") + stream["codec_type"].text + ":" + stream["codec_name"].text;
-        return list;
-    }
+    Json Probe(const std::string& entries, const fs::path& file) { return testing::ProbeJson(entries, file, dir_); }
+    std::string StreamList(const fs::path& file) { return testing::StreamList(file, dir_); }
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "support/command.h"
+#include "support/ffprobe.h"
 #include "support/json.h"
 #include "support/scratch_dir.h"
 
@@ -138,19 +139,9 @@ protected:
                           dir_);
     }
     Json Probe(const std::string& entries, const std::string& output) {
-        const CommandResult r =
-            RunCommand(std::string(FFPROBE_PATH) + " -v error " + entries + " -of json " + Q(dir_ / output), dir_);
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        return JsonReader::Parse(r.out.empty() ? "{}" : r.out);
+        return testing::ProbeJson(entries, dir_ / output, dir_);
     }
-    // "video:h264 audio:aac ..." in stream order.
-    std::string StreamList(const std::string& output) {
-        std::string list;
-        const Json probe = Probe("-show_entries stream=codec_type,codec_name", output);
-        for (const Json& stream : probe["streams"].items)
-            list += (list.empty() ? "" : " ") + stream["codec_type"].text + ":" + stream["codec_name"].text;
-        return list;
-    }
+    std::string StreamList(const std::string& output) { return testing::StreamList(dir_ / output, dir_); }
     std::vector<double> PacketTimes(const std::string& select, const std::string& output) {
         std::vector<double> times;
         const Json probe = Probe("-select_streams " + select + " -show_entries packet=pts_time", output);
