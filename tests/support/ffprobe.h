@@ -16,8 +16,8 @@ namespace yc::testing {
 // fails the test and reads as empty.
 inline Json ProbeJson(const std::string& entries, const std::filesystem::path& file,
                       const std::filesystem::path& scratch_dir) {
-    const CommandResult r =
-        RunCommand(std::string(FFPROBE_PATH) + " -v error " + entries + " -of json '" + file.string() + "'", scratch_dir);
+    const CommandResult r = RunCommand(
+        std::string(FFPROBE_PATH) + " -v error " + entries + " -of json '" + file.string() + "'", scratch_dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return JsonReader::Parse(r.out.empty() ? "{}" : r.out);
 }
