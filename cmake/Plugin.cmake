@@ -1,8 +1,10 @@
 # yc_add_plugin(NAME CORE_TARGET EXPORT_SOURCE)
 # Builds a loadable plug-in module that exports only GetFilterTable and links
 # against nothing but the system's C run-time.
+# Every plug-in goes into the Windows release zip.
 function(yc_add_plugin name core export_source)
   add_library(${name} MODULE ${export_source})
+  set_property(GLOBAL APPEND PROPERTY YC_PLUGINS ${name})
   target_link_libraries(${name} PRIVATE ${core})
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(WIN32)
