@@ -10,8 +10,9 @@
 
 namespace yc {
 namespace {
-#include "colour/conversion_rows_avx2_body.h"
 #include "colour/conversion_rows_body.h"
+// The AVX2 loops call the plain ones for their ends.
+#include "colour/conversion_rows_avx2_body.h"
 
 constexpr ConversionRows Avx2Rows() {
     ConversionRows rows = kPlainRows;

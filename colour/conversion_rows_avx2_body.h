@@ -118,7 +118,8 @@ void InterpolateLanesAvx2(const double* lanes_data, int lanes, int full_length, 
     for (; x < n; ++x) out[x] = CodeOf(offset + v[x] * scale, max);
 }
 
-void RgbToHostAvx2(const double* r, const double* g, const double* b, const RgbMatrix& matrix, PixelYC* out, int n) {
+[[maybe_unused]] void RgbToHostAvx2(const double* r, const double* g, const double* b, const RgbMatrix& matrix,
+                                    PixelYC* out, int n) {
     const __m256d kr = _mm256_set1_pd(matrix.kr), kg = _mm256_set1_pd(matrix.kg), kb = _mm256_set1_pd(matrix.kb);
     const __m256d cbd = _mm256_set1_pd(matrix.cb_divisor), crd = _mm256_set1_pd(matrix.cr_divisor);
     const __m256d unit = _mm256_set1_pd(4096.0);
@@ -142,8 +143,8 @@ void RgbToHostAvx2(const double* r, const double* g, const double* b, const RgbM
     RgbToHost(r + x, g + x, b + x, matrix, out + x, n - x);
 }
 
-void HostToRgbAvx2(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r, uint16_t* g, uint16_t* b,
-                   int n) {
+[[maybe_unused]] void HostToRgbAvx2(const PixelYC* in, const RgbMatrix& matrix, const double* max, uint16_t* r,
+                                    uint16_t* g, uint16_t* b, int n) {
     const __m256d kr = _mm256_set1_pd(matrix.kr), kg = _mm256_set1_pd(matrix.kg), kb = _mm256_set1_pd(matrix.kb);
     const __m256d crf = _mm256_set1_pd(matrix.cr_divisor), cbf = _mm256_set1_pd(matrix.cb_divisor);
     const __m256d unit = _mm256_set1_pd(4096.0);
