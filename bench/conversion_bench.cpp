@@ -6,14 +6,15 @@
 // one-thread conversion against a plain copy of the bytes it moves: the
 // picture's bytes copied into a second picture plus the working image's
 // bytes copied into the image the conversion writes. The two are timed in
-// turn, frame after frame, so that both see the same machine load; the line
-// gives the median of the per-frame ratios and their range.
+// turn, frame after frame, so that both see the same machine load, in the
+// thread's processor time; the line gives the median of the per-frame
+// ratios and their range.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <new>
@@ -123,10 +124,15 @@ void CopyImage(const YcImage& from, YcImage& to) {
     std::memcpy(to.data(), from.data(), sizeof(PixelYC) * static_cast<size_t>(from.pitch()) * from.height());
 }
 
+// The processor time this thread spends on `work`: on a machine shared with
+// other jobs, time spent waiting for a core would swamp both sides.
 double Milliseconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
+           static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
 }
 
 struct CopyRatio {
@@ -208,6 +214,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintCopyRatios(formats, 21);
+    PrintCopyRatios(formats, 31);
     return 0;
 }
