@@ -8,6 +8,7 @@ constexpr pluginkit::VariantRow<ConversionRows> kRows[] = {
     {&pluginkit::kScalarIsa, &kPlainConversionRows},
     {&pluginkit::kSse2Isa, &kSse2ConversionRows},
     {&pluginkit::kAvx2Isa, &kAvx2ConversionRows},
+    {&pluginkit::kAvx512Isa, &kAvx512ConversionRows},
 };
 constexpr ConversionRowRegistry kRegistry(kRows, kConversionRowSlots);
 }  // namespace

@@ -59,11 +59,14 @@ inline constexpr auto kConversionRowSlots =
                &ConversionRows::to_codes,       &ConversionRows::rgb_to_host,
                &ConversionRows::host_to_rgb};
 
-// The plain loops for any processor, the yardstick of the others; the SSE2
-// and AVX2 loops run only where the processor has those instruction sets.
+// The plain loops for any processor, the yardstick of the others; the SSE2,
+// AVX2 and AVX-512 loops run only where the processor has those instruction
+// sets. The AVX-512 record has its own copy of the AVX2 loops for what it
+// does not port.
 extern const ConversionRows kPlainConversionRows;
 extern const ConversionRows kSse2ConversionRows;
 extern const ConversionRows kAvx2ConversionRows;
+extern const ConversionRows kAvx512ConversionRows;
 
 using ConversionRowRegistry = pluginkit::KernelRegistry<ConversionRows, decltype(kConversionRowSlots)>;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "frame/host_contract.h"
@@ -14,11 +15,21 @@ namespace yc {
 // the same alignment as the first.
 constexpr int32_t DefaultPitch(int32_t width) { return (width + 31) / 32 * 32; }
 
+class ImageShelf;
+
 class YcImage {
 public:
     YcImage() = default;
-    // Throws std::invalid_argument unless width, height >= 1 and pitch >= width.
+    // Every pixel zero. Throws std::invalid_argument unless width, height >= 1
+    // and pitch >= width.
     YcImage(int32_t width, int32_t height, int32_t pitch);
+    // An image from a YcImagePool goes back to its shelf when it ends; a copy
+    // is a plain image of its own.
+    ~YcImage();
+    YcImage(const YcImage& other);
+    YcImage& operator=(const YcImage& other);
+    YcImage(YcImage&& other) noexcept;
+    YcImage& operator=(YcImage&& other) noexcept;
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
@@ -39,10 +50,19 @@ public:
     void swap(YcImage& other) noexcept;
 
 private:
+    friend class YcImagePool;
+    // The pixels of `storage` as they are (resized to pitch * height), to
+    // return to `shelf` at the end.
+    YcImage(int32_t width, int32_t height, int32_t pitch, std::vector<PixelYC> storage,
+            std::shared_ptr<ImageShelf> shelf);
+    void Release() noexcept;
+    static void CheckShape(int32_t width, int32_t height, int32_t pitch);
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t pitch_ = 0;
     std::vector<PixelYC> pixels_;
+    std::shared_ptr<ImageShelf> shelf_;
 };
 
 }  // namespace yc

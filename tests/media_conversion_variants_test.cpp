@@ -5,6 +5,7 @@
 // and with every instruction-set variant of its row loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -202,7 +203,11 @@ TEST_P(ConverterMatchesReference, ToHost) {
             YcImage expected(c.width, c.height, c.width + 3);
             reference.ToHost(*source, expected);
             for (size_t k = 0; k < fast.size(); ++k) {
+                // As an image used again holds an earlier frame: nothing of
+                // it may show through.
                 YcImage actual(c.width, c.height, c.width + 3);
+                for (int y = 0; y < c.height; ++y)
+                    std::fill(actual.row(y), actual.row(y) + c.width, PixelYC{-1234, 2345, -3456});
                 fast[k]->ToHost(*source, actual);
                 for (int y = 0; y < c.height; ++y)
                     ASSERT_EQ(std::memcmp(expected.row(y), actual.row(y), sizeof(PixelYC) * c.width), 0)

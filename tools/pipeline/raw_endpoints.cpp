@@ -71,7 +71,7 @@ bool RawSource::Next(StreamItem& item) {
         if (index < range_.first) continue;
         auto frame = std::make_unique<VideoFrame>();
         try {
-            frame->image = YcImage(width_, height_, std::max(pitch_, width_));
+            frame->image = images_.Take(width_, height_, std::max(pitch_, width_));
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("out of memory allocating a " + std::to_string(width_) + "x" +
                                      std::to_string(height_) + " frame");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/yc_image_pool.h"
 #include "tools/atomic_output.h"
 #include "tools/pipeline/frame_stream.h"
 #include "tools/pipeline/raw_frames.h"
@@ -39,6 +40,7 @@ private:
     FrameRange range_;
     int64_t index_ = 0;
     std::vector<PixelYC> packed_;
+    YcImagePool images_;  // every pixel inside the width is loaded anew
     int32_t width_;
     int32_t height_;
     int64_t frame_count_ = -1;

@@ -158,6 +158,22 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
         }
     }
 
+    for (int plane = 0; plane < 4; ++plane) {
+        // Covered when the plane's components share one step and their bytes
+        // fill it without gaps.
+        int step = 0, length = 0, covered = 0;
+        bool direct = true;
+        for (int c = 0; c < desc_->nb_components; ++c) {
+            const Component& k = components_[c];
+            if (k.plane != plane) continue;
+            direct = direct && k.access != Component::kGeneric && (step == 0 || step == k.step);
+            step = k.step;
+            length = family_ == Family::Yuv && (c == 1 || c == 2) ? chroma_width_ : width_;
+            covered += bytes(c);
+        }
+        if (direct && step > 0 && covered == step) written_row_bytes_[plane] = step * length;
+    }
+
     const bool subsampled = horizontal_ || vertical_;
     const size_t w = static_cast<size_t>(width);
     if (vertical_)
@@ -320,6 +336,8 @@ void ColourConverter::WriteRow(AVFrame& frame, int component, int y, int length,
     }
 }
 
+// Clears what FromHost will not write of each row: the padding, and for
+// layouts it does not fill byte by byte, the whole row.
 // Planes 0 and 3 have the picture's rows, planes 1 and 2 the chroma rows.
 // Formats that keep chroma beside luma in one plane have no vertical
 // subsampling, so both ranges are then the same rows.
@@ -327,9 +345,11 @@ void ColourConverter::ClearRows(AVFrame& frame, int first, int end, int chroma_f
     for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
         const bool full = plane == 0 || plane == 3;
         const int from = full ? first : chroma_first, to = full ? end : chroma_end;
+        const int written = std::min(written_row_bytes_[plane], frame.linesize[plane]);
+        if (written == frame.linesize[plane]) continue;
         for (int y = from; y < to; ++y)
-            std::memset(frame.data[plane] + static_cast<ptrdiff_t>(y) * frame.linesize[plane], 0,
-                        static_cast<size_t>(frame.linesize[plane]));
+            std::memset(frame.data[plane] + static_cast<ptrdiff_t>(y) * frame.linesize[plane] + written, 0,
+                        static_cast<size_t>(frame.linesize[plane] - written));
     }
 }
 

@@ -111,6 +111,11 @@ private:
     double code_max_[4];
     RgbMatrix matrix_;
     Component components_[4];
+    // Bytes at the start of each row of a plane that FromHost writes
+    // itself, every one of them; it clears only the rest. 0 where the
+    // components leave gaps or go through FFmpeg's line functions, which
+    // add bits to what is there.
+    int written_row_bytes_[4] = {};
     std::unique_ptr<ChromaResampler> horizontal_;
     std::unique_ptr<ChromaResampler> vertical_;
     ConversionRows rows_;

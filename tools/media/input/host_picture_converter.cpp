@@ -43,7 +43,7 @@ HostPictureConverter::~HostPictureConverter() {
 void HostPictureConverter::Convert(VideoFrame& frame) {
     const AVFrame& decoded = *frame.decoded;
     try {
-        frame.image = YcImage(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : DefaultPitch(decoded.width));
+        frame.image = images_.Take(decoded.width, decoded.height, pitch_ > 0 ? pitch_ : DefaultPitch(decoded.width));
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("out of memory allocating a " + std::to_string(decoded.width) + "x" +
                                  std::to_string(decoded.height) + " frame");

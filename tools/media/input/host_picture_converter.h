@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/yc_image_pool.h"
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/ffmpeg/stream_info.h"
 
@@ -36,6 +37,9 @@ private:
     SwsContext* sws_ = nullptr;
     AVFrame* unpacked_ = nullptr;  // swscale's 16-bit RGB picture
     std::unique_ptr<ColourConverter> converter_;
+    // The converter writes every pixel of an image: those of earlier frames
+    // are used again, uncleared.
+    YcImagePool images_;
 };
 
 }  // namespace yc
