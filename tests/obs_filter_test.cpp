@@ -19,6 +19,7 @@
 #include "obs/source_types.h"
 #include "tests/support/command.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/filter_presets.h"
 #include "tools/media/ffmpeg/ffmpeg.h"
 
 namespace {
@@ -341,6 +342,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  27,
                                  "tessolve",
                                  {}},
+                      FormatCase{"i210_709_limited", VIDEO_FORMAT_I210, AV_PIX_FMT_YUV422P10LE, "yuv422p10le",
+                                 "yuv422p10le", VIDEO_CS_709, "bt709", false, 46, 30, "tessolve", kModerate},
+                      FormatCase{"i412_709_full", VIDEO_FORMAT_I412, AV_PIX_FMT_YUV444P12LE, "yuv444p12le",
+                                 "yuv444p12le", VIDEO_CS_709, "bt709", true, 35, 23, "velmar", kVelmar},
+                      FormatCase{"i42a_alpha_kept", VIDEO_FORMAT_I42A, AV_PIX_FMT_YUVA422P, "yuva422p", "yuva422p",
+                                 VIDEO_CS_601, "smpte170m", false, 38, 26, "velmar", kVelmar},
+                      FormatCase{"yuva_alpha_kept",
+                                 VIDEO_FORMAT_YUVA,
+                                 AV_PIX_FMT_YUVA444P,
+                                 "yuva444p",
+                                 "yuva444p",
+                                 VIDEO_CS_709,
+                                 "bt709",
+                                 false,
+                                 31,
+                                 25,
+                                 "tessolve",
+                                 {}},
+                      FormatCase{"bgr3",
+                                 VIDEO_FORMAT_BGR3,
+                                 AV_PIX_FMT_BGR24,
+                                 "bgr24",
+                                 "bgr0",
+                                 VIDEO_CS_DEFAULT,
+                                 "",
+                                 true,
+                                 29,
+                                 19,
+                                 "tessolve",
+                                 {}},
                       FormatCase{"bgrx",
                                  VIDEO_FORMAT_BGRX,
                                  AV_PIX_FMT_BGR0,
@@ -354,5 +385,179 @@ INSTANTIATE_TEST_SUITE_P(
                                  "tessolve",
                                  {}}),
     [](const ::testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
+
+// The dialog's controls: every track bar a slider over its control's range,
+// every check box a check box, for every built-in filter.
+TEST(ObsProperties, SlidersAndCheckBoxesCoverTheControlTables) {
+    for (const yc::BuiltInFilter& filter : yc::BuiltInFilters()) {
+        const obs_source_info& info = TypeOf(std::string(filter.name));
+        obs_properties_t* properties = info.get_properties2(nullptr, info.type_data);
+        for (const pluginkit::Control& row : filter.controls) {
+            SCOPED_TRACE(std::string(filter.name) + " " + row.alias);
+            obs_property_t* property = obs_properties_get(properties, row.alias);
+            ASSERT_NE(property, nullptr);
+            if (row.kind == pluginkit::ControlKind::kCheck) {
+                EXPECT_EQ(obs_property_get_type(property), OBS_PROPERTY_BOOL);
+                continue;
+            }
+            ASSERT_EQ(obs_property_get_type(property), OBS_PROPERTY_INT);
+            EXPECT_EQ(obs_property_int_type(property), OBS_NUMBER_SLIDER);
+            EXPECT_EQ(obs_property_int_min(property), row.minimum);
+            EXPECT_EQ(obs_property_int_max(property), row.maximum);
+            EXPECT_EQ(obs_property_int_step(property), 1);
+        }
+        obs_properties_destroy(properties);
+    }
+}
+
+// Choosing a named preset in the list writes each of its values into the
+// controls; the other controls keep theirs.
+TEST(ObsProperties, ANamedPresetSetsItsControls) {
+    int presets_seen = 0;
+    for (const yc::FilterPreset& preset : yc::AllPresets()) {
+        SCOPED_TRACE(std::string(preset.filter) + " " + std::string(preset.name));
+        const obs_source_info& info = TypeOf(std::string(preset.filter));
+        Settings settings = DefaultSettings(info);
+        obs_properties_t* properties = info.get_properties2(nullptr, info.type_data);
+        obs_data_set_string(settings.get(), yc::obs_filter::kPresetKey, std::string(preset.name).c_str());
+        EXPECT_TRUE(obs_property_modified(obs_properties_get(properties, yc::obs_filter::kPresetKey), settings.get()));
+        for (const yc::PresetSetting& setting : preset.settings) {
+            const std::string alias(setting.alias);
+            obs_property_t* property = obs_properties_get(properties, alias.c_str());
+            ASSERT_NE(property, nullptr) << alias;
+            const int64_t value = obs_property_get_type(property) == OBS_PROPERTY_BOOL
+                                      ? (obs_data_get_bool(settings.get(), alias.c_str()) ? 1 : 0)
+                                      : obs_data_get_int(settings.get(), alias.c_str());
+            EXPECT_EQ(value, setting.value) << alias;
+        }
+        obs_properties_destroy(properties);
+        ++presets_seen;
+    }
+    EXPECT_GT(presets_seen, 0);
+}
+
+struct RadioCase {
+    const char* name;
+    bool fht_before;
+    const char* changed;
+    bool changed_to;
+    bool fht_after;
+    bool dct_after;
+};
+
+void PrintTo(const RadioCase& c, std::ostream* out) { *out << c.name; }
+
+class RadioChecks : public ::testing::TestWithParam<RadioCase> {};
+
+// tessolve's FHT and DCT stay one choice in the dialog, as in the editor.
+TEST_P(RadioChecks, StayOneChoice) {
+    const RadioCase& c = GetParam();
+    const obs_source_info& info = TypeOf("tessolve");
+    Settings settings = DefaultSettings(info);
+    obs_data_set_bool(settings.get(), "fht", c.fht_before);
+    obs_data_set_bool(settings.get(), "dct", !c.fht_before);
+    obs_properties_t* properties = info.get_properties2(nullptr, info.type_data);
+    obs_data_set_bool(settings.get(), c.changed, c.changed_to);
+    obs_property_modified(obs_properties_get(properties, c.changed), settings.get());
+    EXPECT_EQ(obs_data_get_bool(settings.get(), "fht"), c.fht_after);
+    EXPECT_EQ(obs_data_get_bool(settings.get(), "dct"), c.dct_after);
+    obs_properties_destroy(properties);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obs, RadioChecks,
+                         ::testing::Values(RadioCase{"dct_on_turns_fht_off", true, "dct", true, false, true},
+                                           RadioCase{"fht_on_turns_dct_off", false, "fht", true, true, false},
+                                           RadioCase{"fht_off_turns_dct_on", true, "fht", false, false, true},
+                                           RadioCase{"dct_off_turns_fht_on", false, "dct", false, true, false}),
+                         [](const ::testing::TestParamInfo<RadioCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+struct AutoCase {
+    const char* name;
+    const char* clip;      // the lavfi graph after the size
+    double black_seconds;  // a black opening before the content
+};
+
+void PrintTo(const AutoCase& c, std::ostream* out) { *out << c.name; }
+
+class AutoPreset : public ::testing::TestWithParam<AutoCase> {};
+
+// "auto" on a live source: frames pass untouched while the noise is measured
+// over three seconds of content, then every frame is ycfilter's with the
+// preset ycfilter's --preset auto picks for the same clip (or, for a clean
+// clip, every frame passes untouched).
+TEST_P(AutoPreset, MeasuresThenRunsYcfiltersChoice) {
+    const AutoCase& c = GetParam();
+    const fs::path dir = yc::testing::FreshScratchDir("obs_");
+    const std::string ffmpeg = std::string(FFMPEG_PATH) + " -v error -nostdin -y";
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 240;
+    constexpr int kRate = 10;
+    constexpr int kClipFrames = 60;
+    auto run = [&](const std::string& command) {
+        auto result = RunCommand(command, dir);
+        EXPECT_EQ(result.exit_code, 0) << command << "\n" << result.err;
+        return result;
+    };
+    const fs::path in = dir / "in.mkv";
+    const std::string black = c.black_seconds > 0 ? ",fade=in:st=" + std::to_string(c.black_seconds) + ":d=0.01" : "";
+    run(ffmpeg + " -f lavfi -i testsrc2=size=320x240:rate=10," + c.clip + black + " -frames:v " +
+        std::to_string(kClipFrames) + " -pix_fmt yuv420p -color_range tv -c:v ffv1 " + in.string());
+    const auto decided = run(std::string(YCFILTER_PATH) + " tessolve --quiet --preset auto " + in.string() + " " +
+                             (dir / "auto.mkv").string() + " --lossless");
+    const size_t at = decided.err.find(": preset ");
+    const bool clean = decided.err.find("left untouched") != std::string::npos;
+    ASSERT_TRUE(clean || at != std::string::npos) << decided.err;
+    const std::string preset = clean ? "" : decided.err.substr(at + 9, decided.err.find(' ', at + 9) - at - 9);
+    const fs::path expected_raw = dir / "expected.raw";
+    if (!clean) {
+        run(std::string(YCFILTER_PATH) + " tessolve --quiet --preset " + preset + " --lossless " + in.string() + " " +
+            (dir / "preset.mkv").string());
+        run(ffmpeg + " -i " + (dir / "preset.mkv").string() + " -f rawvideo " + expected_raw.string());
+    }
+    run(ffmpeg + " -i " + in.string() + " -f rawvideo " + (dir / "in.raw").string());
+    const std::string source = Slurp(dir / "in.raw");
+    const std::string expected = clean ? source : Slurp(expected_raw);
+    const std::vector<PlaneLayout> layout = LayoutOf(AV_PIX_FMT_YUV420P, kWidth, kHeight);
+    const size_t frame_size = PackedSize(layout);
+    ASSERT_EQ(source.size(), frame_size * kClipFrames);
+    ASSERT_EQ(expected.size(), frame_size * kClipFrames);
+
+    const obs_source_info& info = TypeOf("tessolve");
+    Settings settings = DefaultSettings(info);
+    obs_data_set_string(settings.get(), yc::obs_filter::kPresetKey, yc::obs_filter::kAutoPreset);
+    FilterInstance filter(info, settings.get());
+    int untouched_prefix = 0;
+    for (int i = 0; i < kClipFrames; ++i) {
+        const auto* packed = reinterpret_cast<const uint8_t*>(source.data()) + frame_size * i;
+        // Timestamps as OBS gives them, from a clock that does not start at 0.
+        OwnedFrame owned = Unpack(packed, layout, VIDEO_FORMAT_I420, kWidth, kHeight, VIDEO_CS_709, false,
+                                  5'000'000'000 + static_cast<uint64_t>(i) * 1'000'000'000 / kRate);
+        filter.Filter(&owned.frame);
+        const std::string filtered = Pack(owned, layout);
+        const bool untouched = filtered == source.substr(frame_size * i, frame_size);
+        if (untouched && untouched_prefix == i) {
+            ++untouched_prefix;
+            continue;
+        }
+        EXPECT_TRUE(filtered == expected.substr(frame_size * i, frame_size)) << "frame " << i;
+    }
+    if (clean) {
+        EXPECT_EQ(untouched_prefix, kClipFrames);
+        return;
+    }
+    // Content from black_seconds on; the measurement ends on the picture
+    // three seconds later, which still passes untouched.
+    const int content = static_cast<int>(c.black_seconds * kRate + 0.5);
+    EXPECT_GE(untouched_prefix, content + 3 * kRate + 1);
+    EXPECT_LE(untouched_prefix, content + 3 * kRate + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obs, AutoPreset,
+                         ::testing::Values(AutoCase{"noisy", "noise=alls=24:allf=t:all_seed=7", 0},
+                                           AutoCase{"light_noise_after_black", "noise=alls=8:allf=t:all_seed=7", 1.0},
+                                           AutoCase{"clean", "null", 0}),
+                         [](const ::testing::TestParamInfo<AutoCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
