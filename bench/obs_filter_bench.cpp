@@ -1,11 +1,9 @@
 // The OBS filter on a live 1080p NV12 source: tessolve at its `moderate`
-// preset, the frame converted to the host's image, filtered and converted
-// back in place, as the module's filter callback does it. Reports the wall
-// time per frame (the latency the filter adds to the frame it filters) and
-// the processor time the whole process spent per frame, on all its threads,
-// as cores busy at 60 frames per second. "paced" hands a frame every
-// 1/60 s, as a live source does, so that the threads' idle waiting is
-// counted as it happens in OBS; "back_to_back" hands them as fast as they go.
+// preset (and, for comparison, `moderate-fast` and the defaults), the frame converted to the host's image, filtered and
+// converted back in place, as the module's filter callback does it. Reports the wall time per frame (the latency the
+// filter adds to the frame it filters) and the processor time the whole process spent per frame, on all its threads, as
+// cores busy at 60 frames per second. "paced" hands a frame every 1/60 s, as a live source does, so that the threads'
+// idle waiting is counted as it happens in OBS; "back_to_back" hands them as fast as they go.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -77,11 +75,12 @@ const yc::BuiltInFilter& Tessolve() {
     throw std::runtime_error("no tessolve");
 }
 
-std::vector<int32_t> ModerateValues(const yc::BuiltInFilter& filter) {
+// The controls of a preset of tessolve ("" for the defaults).
+std::vector<int32_t> PresetValues(const yc::BuiltInFilter& filter, std::string_view name) {
     std::vector<int32_t> values;
     for (const pluginkit::Control& row : filter.controls) values.push_back(row.default_value);
     for (const yc::FilterPreset& preset : yc::AllPresets()) {
-        if (preset.filter != "tessolve" || preset.name != "moderate") continue;
+        if (preset.filter != "tessolve" || preset.name != name) continue;
         for (const yc::PresetSetting& setting : preset.settings)
             for (size_t i = 0; i < values.size(); ++i)
                 if (setting.alias == filter.controls[i].alias) values[i] = setting.value;
@@ -89,10 +88,10 @@ std::vector<int32_t> ModerateValues(const yc::BuiltInFilter& filter) {
     return values;
 }
 
-void Run(benchmark::State& state, bool paced) {
+void Run(benchmark::State& state, const char* preset, bool paced) {
     const int threads = static_cast<int>(state.range(0));
     yc::obs_filter::LiveFilter filter(Tessolve(), threads);
-    filter.Configure(ModerateValues(Tessolve()), false);
+    filter.Configure(PresetValues(Tessolve(), preset), false);
     Nv12Frame source;
     Fill(source);
     Nv12Frame work;
@@ -153,13 +152,26 @@ void Conversion(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Conversion)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Run, back_to_back, false)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Run, paced, true)
+BENCHMARK_CAPTURE(Run, moderate_back_to_back, "moderate", false)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Run, moderate_paced, "moderate", true)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(240);
+    ->Iterations(60);
+// The lighter settings, for comparison: a quarter of the grids, and the
+// defaults (4 grids, Walsh-Hadamard).
+BENCHMARK_CAPTURE(Run, moderate_fast_paced, "moderate-fast", true)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(60);
+BENCHMARK_CAPTURE(Run, defaults_paced, "", true)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 BENCHMARK_MAIN();

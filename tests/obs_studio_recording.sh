@@ -5,10 +5,8 @@
 # without the filter: both go through OBS's own rendering and lossless
 # recording (UT Video), so any difference is the filter's.
 #
-# OBS runs under Xvfb with Mesa's software OpenGL, with a home of its own
-# (profile, scene collection, and the module as a user plug-in), in a network
-# namespace with nothing but loopback, so that the start-up fetch of the
-# streaming-service list fails here instead of leaving the machine.
+# OBS runs as support/obs_home.sh sets it up: under Xvfb, with a home of its
+# own, in a network namespace with nothing but loopback.
 #
 # Usage: obs_studio_recording.sh MODULE YCFILTER SCRATCH
 # Exits 77 (skipped) only when obs, xvfb-run or unshare is not installed.
@@ -19,12 +17,11 @@ ycfilter=$2
 scratch=$3
 seconds=${OBS_RECORD_SECONDS:-8}
 
-for program in obs xvfb-run unshare ffmpeg; do
-    if ! command -v "$program" >/dev/null; then
-        echo "skipped: $program is not installed (scripts/setup.sh installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/support/obs_home.sh"
+if ! why=$(obs_available); then
+    echo "skipped: $why"
+    exit 77
+fi
 if ! unshare -rn true 2>/dev/null; then
     echo "this kernel lets no unprivileged user make a network namespace (unshare -rn):" \
          "OBS would reach the internet at start, so it is not run" >&2
@@ -47,60 +44,8 @@ settings='"n-shift":4,"strength":400,"threshold":1500,"fht":false,"dct":true'
 # into NAME/; prints the recording's path.
 record() {
     local name=$1 clip=$2 filters=$3
-    local home=$scratch/$name/home
-    local config=$home/.config/obs-studio
-    mkdir -p "$config/basic/profiles/yc" "$config/basic/scenes" "$config/plugins/ycfilter-obs/bin/64bit" \
-             "$config/plugins/ycfilter-obs/data" "$scratch/$name/recording"
-    cp "$module" "$config/plugins/ycfilter-obs/bin/64bit/"
-    cat >"$config/global.ini" <<INI
-[General]
-FirstRun=false
-EnableAutoUpdates=false
-[Basic]
-Profile=yc
-ProfileDir=yc
-SceneCollection=yc
-SceneCollectionFile=yc
-INI
-    cat >"$config/basic/profiles/yc/basic.ini" <<INI
-[General]
-Name=yc
-[Video]
-BaseCX=320
-BaseCY=240
-OutputCX=320
-OutputCY=240
-FPSType=1
-FPSInt=30
-ColorFormat=I444
-ColorSpace=709
-ColorRange=Full
-[Output]
-Mode=Simple
-[SimpleOutput]
-FilePath=$scratch/$name/recording
-RecQuality=Lossless
-INI
-    cat >"$config/basic/scenes/yc.json" <<JSON
-{"name": "yc", "current_scene": "Scene", "current_program_scene": "Scene", "scene_order": [{"name": "Scene"}],
- "sources": [
-  {"id": "scene", "versioned_id": "scene", "name": "Scene",
-   "settings": {"id_counter": 1, "items": [{"name": "clip", "id": 1, "visible": true, "pos": {"x": 0, "y": 0},
-                "scale": {"x": 1, "y": 1}, "rot": 0, "align": 5, "bounds_type": 0}]}},
-  {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "clip",
-   "settings": {"local_file": "$clip", "is_local_file": true, "looping": true, "hw_decode": false},
-   "filters": [$filters]}
- ]}
-JSON
-    # OBS 29 has no command to stop a recording, and ignores SIGINT; SIGTERM
-    # ends it at once, which leaves the AVI without its index and its last
-    # picture cut short (readers skip both). The outer timeout bounds a run
-    # that hangs anyway.
-    HOME=$home LIBGL_ALWAYS_SOFTWARE=1 timeout -k 10 $((seconds + 60)) unshare -rn \
-        xvfb-run -a -s "-screen 0 1280x800x24" sh -c \
-        'obs --collection yc --profile yc --scene Scene --startrecording --disable-updater --multi \
-             --disable-shutdown-check & pid=$!; sleep '"$seconds"'; kill -TERM $pid; wait $pid' \
-        >"$scratch/$name/obs.log" 2>&1 || true
+    obs_home "$scratch/$name/home" "$module" "$clip" 320 240 "$filters" "$scratch/$name/recording"
+    run_obs "$scratch/$name/home" "$scratch/$name/obs.log" "$seconds" --startrecording true
     local file
     file=$(find "$scratch/$name/recording" -type f | head -n 1)
     if [ -z "$file" ]; then
