@@ -15,7 +15,7 @@ set -euo pipefail
 module=$1
 ycfilter=$2
 scratch=$3
-seconds=${OBS_RECORD_SECONDS:-8}
+seconds=${OBS_RECORD_SECONDS:-10}
 
 source "$(dirname "$0")/support/obs_home.sh"
 if ! why=$(obs_available); then
@@ -34,7 +34,9 @@ cd "$scratch"
 
 # A clip whose every picture differs (moving pattern, fresh noise), tagged
 # limited-range BT.709, stored losslessly.
-ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=320x240:rate=30,noise=alls=20:allf=t" -t 4 \
+# Two seconds, so that each recording holds every picture of the clip even
+# when OBS is slow to start on a busy machine.
+ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=320x240:rate=30,noise=alls=20:allf=t" -t 2 \
     -pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v ffv1 clip.mkv
 settings='"n-shift":4,"strength":400,"threshold":1500,"fht":false,"dct":true'
 "$ycfilter" tessolve --quiet --set n-shift=4 --set strength=400 --set threshold=1500 --set dct=1 --lossless \
@@ -73,14 +75,18 @@ if ! grep -q "filter: 'denoise' (ycfilter_tessolve)" "$scratch/live/obs.log"; th
 fi
 
 checksums "$with_filter" >live.md5
-checksums "$beforehand" | sort -u >beforehand.md5
-pictures=$(wc -l <live.md5)
-distinct=$(sort -u live.md5 | wc -l)
-unmatched=$(sort -u live.md5 | comm -23 - beforehand.md5 | wc -l)
-echo "recorded $pictures pictures with the filter ($distinct distinct); $unmatched of them not in the recording of ycfilter's result"
-# The clip has 120 pictures and OBS records 30 a second while it plays.
-if [ "$distinct" -lt 30 ]; then
-    echo "too few distinct pictures recorded to compare" >&2
+checksums "$beforehand" >beforehand.md5
+distinct_live=$(sort -u live.md5 | wc -l)
+distinct_beforehand=$(sort -u beforehand.md5 | wc -l)
+unmatched=$(sort -u live.md5 | comm -23 - <(sort -u beforehand.md5) | wc -l)
+echo "recorded $(wc -l <live.md5) pictures with the filter ($distinct_live distinct) and" \
+     "$(wc -l <beforehand.md5) of ycfilter's result ($distinct_beforehand distinct);" \
+     "$unmatched distinct pictures of the first are not in the second"
+# The clip has 60 pictures and OBS records 30 a second while it plays: each
+# recording must hold every one of them (and perhaps a black picture from
+# before the first) for the comparison to cover the clip.
+if [ "$distinct_live" -lt 60 ] || [ "$distinct_beforehand" -lt 60 ]; then
+    echo "a recording holds fewer than the clip's 60 pictures: OBS played too little of it" >&2
     exit 1
 fi
 if [ "$unmatched" -ne 0 ]; then
