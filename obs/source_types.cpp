@@ -76,6 +76,9 @@ void Guarded(Instance* instance, Body&& body) {
     }
 }
 
+// OBS defers the updates of video sources and filters to its video thread,
+// which also hands over the frames: the instance is never used from two
+// threads at once.
 void Update(void* data, obs_data_t* settings) {
     auto* instance = static_cast<Instance*>(data);
     Guarded(instance, [&] {
