@@ -23,7 +23,6 @@ struct FilterType {
 };
 
 struct Instance {
-    obs_source_t* source;
     LiveFilter live;
     bool reported_failure = false;
     bool reported_choice = false;
@@ -57,6 +56,8 @@ std::vector<int32_t> ValuesFrom(const BuiltInFilter& filter, obs_data_t* setting
     return values;
 }
 
+std::string NameOf(const Instance* instance) { return std::string(instance->live.filter().name); }
+
 bool IsAuto(obs_data_t* settings) { return std::string(obs_data_get_string(settings, kPresetKey)) == kAutoPreset; }
 
 // Nothing thrown may reach OBS: a failure is logged once per instance and
@@ -66,12 +67,10 @@ void Guarded(Instance* instance, Body&& body) {
     try {
         std::forward<Body>(body)();
     } catch (const std::exception& error) {
-        if (!instance->reported_failure)
-            blog(LOG_WARNING, "[ycfilter] %s: %s", instance->live.filter().name.data(), error.what());
+        if (!instance->reported_failure) blog(LOG_WARNING, "[ycfilter] %s: %s", NameOf(instance).c_str(), error.what());
         instance->reported_failure = true;
     } catch (...) {
-        if (!instance->reported_failure)
-            blog(LOG_WARNING, "[ycfilter] %s: unknown failure", instance->live.filter().name.data());
+        if (!instance->reported_failure) blog(LOG_WARNING, "[ycfilter] %s: unknown failure", NameOf(instance).c_str());
         instance->reported_failure = true;
     }
 }
@@ -88,10 +87,10 @@ void Update(void* data, obs_data_t* settings) {
 }
 
 template <size_t kIndex>
-void* Create(obs_data_t* settings, obs_source_t* source) {
+void* Create(obs_data_t* settings, obs_source_t*) {
     if (kIndex >= Types().size()) return nullptr;
     try {
-        auto* instance = new Instance{source, LiveFilter(*Types()[kIndex].filter)};
+        auto* instance = new Instance{LiveFilter(*Types()[kIndex].filter)};
         Update(instance, settings);
         return instance;
     } catch (const std::exception& error) {
@@ -217,8 +216,8 @@ obs_source_frame* FilterVideo(void* data, obs_source_frame* frame) {
         instance->live.Filter(*frame);
         if (was_measuring && !instance->live.measuring() && !instance->reported_choice) {
             const FilterPreset* chosen = instance->live.chosen();
-            blog(LOG_INFO, "[ycfilter] %s: noise about sigma %.1f per RGB channel: %s",
-                 instance->live.filter().name.data(), instance->live.measured_sigma(),
+            blog(LOG_INFO, "[ycfilter] %s: noise about sigma %.1f per RGB channel: %s", NameOf(instance).c_str(),
+                 instance->live.measured_sigma(),
                  chosen ? ("preset " + std::string(chosen->name)).c_str() : "clean, left untouched");
             instance->reported_choice = true;
         }
