@@ -23,3 +23,14 @@ foreach(host ffmpeg melt gstreamer)
     set_tests_properties(frei0r.host.${host}.${filter} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
 endforeach()
+
+# melt rendering the project files Kdenlive and Shotcut save, with settings
+# stored as our descriptions for them say (tools/editor_effects.h).
+foreach(editor kdenlive shotcut)
+  foreach(filter velmar tessolve)
+    add_test(NAME editors.project.${editor}.${filter}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/frei0r_hosts.sh ${editor} ${filter} ${CMAKE_BINARY_DIR}/frei0r-1
+                     $<TARGET_FILE:ycfilter> ${CMAKE_BINARY_DIR}/editors)
+    set_tests_properties(editors.project.${editor}.${filter} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
+endforeach()
