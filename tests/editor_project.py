@@ -6,11 +6,13 @@ our frei0r effects with the given settings, as the editor would save it.
 
 EDITOR is kdenlive or shotcut; EDITORS_DIR holds the descriptions that
 editor_effects wrote (kdenlive/effects, shotcut/filters); VALUE is the value
-the user sees and sets. What the project stores for it is worked out from
-those descriptions, the way the editor does it: Kdenlive divides what is
-shown by the parameter's factor after taking its offset off, and stores a
-list's or a check box's value as it is; Shotcut's panel stores what its
-toDouble() makes of the slider's value. A description that shows a value
+the user sees and sets; the others keep the defaults the descriptions give,
+saved in the project as the editor saves them. What the project stores for it is worked out from
+those descriptions, the way the editor does it: Kdenlive divides what a
+slider shows by the parameter's factor, stores the entry of a list's
+paramlist that stands where the value stands in its paramlistdisplay, and a
+check box's value (or the choice a pair of them makes) as it is; Shotcut's panel stores what its toDouble() makes
+of the slider's value. A description that shows a value
 other than the one the module takes therefore makes the render differ.
 """
 import re
@@ -22,17 +24,28 @@ from xml.sax.saxutils import escape
 def kdenlive_values(editors, filter_name, settings):
     effect = ET.parse(f"{editors}/kdenlive/effects/frei0r_{filter_name}.xml").getroot()
     params = {p.get("name"): p for p in effect.findall("parameter")}
-    stored = {}
+    # Kdenlive saves every parameter: those not set at their defaults.
+    stored = {name: p.get("default") for name, p in params.items()}
     for alias, shown in settings.items():
         if alias not in params:
             sys.exit(f"editor_project: Kdenlive's {filter_name} has no parameter {alias}")
         p = params[alias]
         kind = p.get("type")
         if kind in ("constant", "animated", "double"):
-            value = (float(shown) - float(p.get("offset", "0"))) / float(p.get("factor", "1"))
             # Kdenlive writes a double with six decimals.
-            stored[alias] = f"{value:.6f}"
-        elif kind in ("bool", "list"):
+            stored[alias] = f"{float(shown) / float(p.get('factor', '1')):.6f}"
+        elif kind == "list":
+            entries = p.get("paramlist").split(";")
+            names = p.find("paramlistdisplay").text.split(",")
+            # A value among those shown, or (a choice between check boxes
+            # such as FHT/DCT) the box's own 0 or 1.
+            if shown in names:
+                stored[alias] = entries[names.index(shown)]
+            elif shown in entries:
+                stored[alias] = shown
+            else:
+                sys.exit(f"editor_project: Kdenlive's {alias} does not list {shown}")
+        elif kind == "bool":
             stored[alias] = shown
         else:
             sys.exit(f"editor_project: unexpected Kdenlive parameter type {kind} for {alias}")
@@ -44,7 +57,10 @@ def shotcut_values(editors, filter_name, settings):
         panel = f.read()
     ranges = {m.group(1): (int(m.group(2)), int(m.group(3)))
               for m in re.finditer(r"updateFilter\('([^']+)', toDouble\(value, (-?\d+), (-?\d+)\)", panel)}
-    stored = {}
+    # A new filter gets the panel's defaults, which Shotcut saves with it.
+    defaults = panel[panel.index("function setDefaults()"):]
+    defaults = defaults[:defaults.index("}")]
+    stored = dict(re.findall(r"filter\.set\('([^']+)', ([^)]+)\);", defaults))
     for alias, shown in settings.items():
         if alias in ranges:
             low, high = ranges[alias]

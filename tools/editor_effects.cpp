@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 
@@ -94,8 +95,6 @@ std::string PresetTitle(const FilterPreset& preset) {
     return title;
 }
 
-std::string Span(const Control& control) { return std::to_string(control.maximum - control.minimum); }
-
 }  // namespace
 
 std::string Frei0rService(const BuiltInFilter& filter) { return "frei0r." + std::string(filter.name); }
@@ -111,6 +110,12 @@ std::string DoubleText(double value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+}
+
+std::string KdenliveNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 std::string KdenliveName(const BuiltInFilter& filter) {
@@ -138,11 +143,20 @@ std::string KdenliveEffect(const BuiltInFilter& filter) {
             xml += "        <comment>" + Escaped(std::string(pair.first->meaning) + "; or " + pair.second->meaning) +
                    "</comment>\n";
         } else if (frei0r::IsTrack(control)) {
-            // Shown as min..max in steps of 1: shown = double * (max - min) + min.
-            xml += "    <parameter type=\"constant\" name=\"" + std::string(control.alias) + "\" default=\"" +
-                   DoubleText(frei0r::DoubleOf(control, control.default_value)) + "\" min=\"" +
-                   std::to_string(control.minimum) + "\" max=\"" + std::to_string(control.maximum) + "\" factor=\"" +
-                   Span(control) + "\" offset=\"" + std::to_string(control.minimum) + "\" decimals=\"0\">\n";
+            const std::string default_double = KdenliveNumber(frei0r::DoubleOf(control, control.default_value));
+            // Kdenlive shows a double only multiplied by a factor (its offset
+            // attribute does not reach the panel), and truncates what it shows:
+            // 80 of 0..1500 stored as 0.053333 comes back as 79. A list of
+            // the values, each standing for its double, shows them exactly.
+            std::string doubles, shown;
+            for (int32_t value = control.minimum; value <= control.maximum; ++value) {
+                const char* separator = value == control.minimum ? "" : ";";
+                doubles += separator + KdenliveNumber(frei0r::DoubleOf(control, value));
+                shown += (value == control.minimum ? "" : ",") + std::to_string(value);
+            }
+            xml += "    <parameter type=\"list\" name=\"" + std::string(control.alias) + "\" default=\"" +
+                   default_double + "\" paramlist=\"" + doubles + "\">\n";
+            xml += "        <paramlistdisplay>" + shown + "</paramlistdisplay>\n";
             xml += "        <name>" + Escaped(DisplayName(control)) + "</name>\n";
             xml += "        <comment>" + Escaped(control.meaning) + "</comment>\n";
         } else {
@@ -169,9 +183,10 @@ std::string KdenlivePresets(const BuiltInFilter& filter) {
             const int32_t value = PresetValue(*presets[p], control);
             json += first ? "\n" : ",\n";
             first = false;
-            json += "        {\"name\": \"" + std::string(control.alias) + "\", \"value\": \"" +
-                    (frei0r::IsTrack(control) ? DoubleText(frei0r::DoubleOf(control, value)) : std::to_string(value)) +
-                    "\"}";
+            json +=
+                "        {\"name\": \"" + std::string(control.alias) + "\", \"value\": \"" +
+                (frei0r::IsTrack(control) ? KdenliveNumber(frei0r::DoubleOf(control, value)) : std::to_string(value)) +
+                "\"}";
         }
         json += "\n    ]}";
         json += p + 1 < presets.size() ? ",\n" : "\n";

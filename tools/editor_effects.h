@@ -5,8 +5,8 @@
 //
 // Editors show a track bar as its own integer range while the module takes
 // the frei0r double (value - min) / (max - min) (host/frei0r_parameters.h):
-// Kdenlive through the parameter's factor and offset (shown = double * factor
-// + offset), Shotcut through the panel's own arithmetic.
+// Kdenlive as a list of the values, each standing for its double; Shotcut as
+// a slider through the panel's own arithmetic.
 #pragma once
 
 #include <string>
@@ -32,6 +32,11 @@ std::string DisplayName(const pluginkit::Control& control);
 // The frei0r double as editors write it: the shortest text that reads back
 // as the same double.
 std::string DoubleText(double value);
+
+// A double as Kdenlive writes it, six significant digits ("%g"): a list
+// entry is selected only when its text is that of the stored value. Six
+// digits keep every value of a range up to 100000 steps.
+std::string KdenliveNumber(double value);
 
 // The effect's name in Kdenlive: "Ostrel Smoothing Denoiser" (Kdenlive's
 // search looks at names and ids only).
