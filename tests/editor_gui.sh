@@ -90,6 +90,8 @@ case $editor in
             share/kdenlive/kdenliveeffectscategory.rc
         XDG_DATA_DIRS=$work/share:/usr/share kdenlive "project.$extension" >program.log 2>&1 &
         pids+=($!)
+        # Kdenlive may crash as it is ended; that is not for this shell to report.
+        disown
         title=Kdenlive
         ;;
     shotcut)
@@ -116,65 +118,63 @@ for _ in $(seq 120); do
     sleep 0.5
 done
 [ -n "$window" ] || { cat program.log >&2; fail "$editor opened no window"; }
-sleep 12
+sleep 5
 
-# The text in a part of the screen (WIDTHxHEIGHT+X+Y), one line per line of
-# the screen: magnified, and made black on white so that the reader sees the
-# values on the sliders' coloured bars.
+# The text in a part of the screen (WIDTHxHEIGHT+X+Y) of shot.png, one line
+# per line of the screen: magnified, and made black on white so that the
+# reader sees the values on the sliders' coloured bars.
 text_in() {
-    convert shot.png -crop "$1" +repage -resize 300% -colorspace Gray -negate -threshold 45% "$2.ocr.png"
-    tesseract "$2.ocr.png" - --psm 6 2>/dev/null
-}
-shoot() {
-    import -window root shot.png
-    [ -z "$pictures" ] || convert shot.png -crop "$1" +repage "$pictures/${editor}_${filter}_$2.png"
-}
-# Every expected phrase must be on some line of the text read.
-expect() {
-    local text=$1 what=$2
-    shift 2
-    for phrase in "$@"; do
-        grep -qF "$phrase" <<<"$text" || { echo "$text" >&2; fail "$editor's $what does not show '$phrase'"; }
-    done
+    convert shot.png -crop "$1" +repage -resize 300% -colorspace Gray -negate -threshold 45% ocr.png
+    tesseract ocr.png - --psm 6 2>/dev/null
 }
 click() {
     xdotool mousemove "$1" "$2" click 1
-    sleep 1.5
+    sleep 1
+}
+# show WHAT CROP PICTURE_CROP NAME ACTION PHRASE...: runs ACTION (clicks
+# and keys that bring WHAT up) until every phrase can be read in CROP, for
+# at most a minute: a loaded machine draws late. The last screen is kept as
+# NAME in PICTURES_DIR, cut to PICTURE_CROP.
+show() {
+    local what=$1 crop=$2 picture_crop=$3 name=$4 action=$5 text missing
+    shift 5
+    for _ in $(seq 12); do
+        $action
+        sleep 2
+        import -window root shot.png
+        text=$(text_in "$crop")
+        missing=
+        for phrase in "$@"; do grep -qF "$phrase" <<<"$text" || missing=$phrase; done
+        [ -n "$missing" ] || break
+    done
+    [ -z "$pictures" ] || convert shot.png -crop "$picture_crop" +repage "$pictures/${editor}_${filter}_$name.png"
+    [ -z "$missing" ] || { echo "$text" >&2; fail "$editor's $what does not show '$missing'"; }
+}
+search() {
+    click "$@"
+    xdotool key ctrl+a
+    xdotool type --delay 40 denois
 }
 
 case $editor in
     kdenlive)
-        # The clip on the timeline, then the effect stack's tab.
-        click 181 560
-        click 806 711
-        shoot 460x300+650+420 panel
-        panel=$(text_in 400x260+650+440 panel)
-        # The panel's heading is shortened ("Ostrel Sm... Denoiser"): the
-        # full name is read in the list.
-        expect "$panel" "effect panel" "${kdenlive_expect[@]:1}"
-        # The effect list's tab, its search field, "denois".
-        click 137 392
-        click 150 76
-        xdotool type --delay 40 denois
-        sleep 2
-        shoot 300x330+0+60 list
-        list=$(text_in 300x330+0+60 list)
-        expect "$list" "effect list" "Grain and Noise" "${kdenlive_expect[0]}"
+        # The clip on the timeline, then the effect stack's tab. The panel's
+        # heading is shortened ("Ostrel Sm... Denoiser"): the full name is
+        # read in the list.
+        open_panel() { click 181 560 && click 806 711; }
+        show "effect panel" 400x260+650+440 460x300+650+420 panel open_panel "${kdenlive_expect[@]:1}"
+        # The effect list's tab, then "denois" in its search field.
+        open_list() { click 137 392 && search 150 76; }
+        show "effect list" 300x330+0+60 300x330+0+60 list open_list "Grain and Noise" "${kdenlive_expect[0]}"
         ;;
     shotcut)
         # The clip on the timeline, then the Filters tab.
-        click 165 530
-        click 103 396
-        shoot 600x300+0+90 panel
-        panel=$(text_in 600x270+0+110 panel)
-        expect "$panel" "filter panel" "${shotcut_expect[@]}"
-        # The "+" under the clip's filters opens the list; its search field.
-        click 21 367
-        xdotool type --delay 40 denois
-        sleep 2
-        shoot 600x330+0+90 list
-        list=$(text_in 600x330+0+90 list)
-        expect "$list" "filter list" "${shotcut_expect[0]}"
+        open_panel() { click 165 530 && click 103 396; }
+        show "filter panel" 600x270+0+110 600x300+0+90 panel open_panel "${shotcut_expect[@]}"
+        # The "+" under the clip's filters opens the list, the cursor in its
+        # search field.
+        open_list() { search 21 367; }
+        show "filter list" 600x330+0+90 600x330+0+90 list open_list "${shotcut_expect[0]}"
         ;;
 esac
 echo "$editor $filter: listed for 'denois'; the panel shows ${settings[*]}"

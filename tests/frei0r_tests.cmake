@@ -34,3 +34,15 @@ foreach(editor kdenlive shotcut)
     set_tests_properties(editors.project.${editor}.${filter} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
 endforeach()
+
+# Kdenlive and Shotcut under a screen of their own (Xvfb) listing the
+# filters and showing a project's settings as the user set them; one program
+# at a time, each bounded.
+foreach(editor kdenlive shotcut)
+  foreach(filter velmar tessolve)
+    add_test(NAME editors.gui.${editor}.${filter}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/editor_gui.sh ${editor} ${filter} ${CMAKE_BINARY_DIR})
+    set_tests_properties(editors.gui.${editor}.${filter} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+                         RESOURCE_LOCK editor_gui)
+  endforeach()
+endforeach()
