@@ -60,6 +60,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Ended from outside (a time limit), it still ends what it started.
+trap 'exit 1' TERM INT HUP
 cd "$work"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime FREI0R_PATH=$build/frei0r-1
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
