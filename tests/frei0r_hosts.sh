@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # A frei0r module in a real host against ycfilter on the same RGBA frames.
 #
-#   frei0r_hosts.sh HOST FILTER MODULE_DIR YCFILTER
+#   frei0r_hosts.sh HOST FILTER MODULE_DIR YCFILTER [EDITORS_DIR]
 #
-# HOST is ffmpeg, melt or gstreamer; FILTER velmar or tessolve. A small noisy
+# HOST is ffmpeg, melt or gstreamer, or kdenlive or shotcut: melt rendering
+# the project file that editor saves, written from the editor's description
+# of the filter in EDITORS_DIR (tests/editor_project.py). FILTER velmar or
+# tessolve. A small noisy
 # clip with varying alpha goes through the host's frei0r filter and through
 # ycfilter with the same settings, none of them the default; the two outputs
 # must be identical byte for byte (both convert with the same code, and the
@@ -14,7 +17,8 @@
 # Exits 77 (skipped) only when the host is not installed.
 set -euo pipefail
 
-host=$1 filter=$2 module_dir=$3 ycfilter=$4
+host=$1 filter=$2 module_dir=$3 ycfilter=$4 editors_dir=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
 # A width of a multiple of 16: FFmpeg 5.1 hands its frames to frei0r with
 # their rows padded to 64 bytes, which frei0r cannot describe.
 width=112 height=72 frames=4
@@ -34,7 +38,7 @@ case $host in
         filters=$(ffmpeg -hide_banner -filters 2>/dev/null)
         grep -qw frei0r <<<"$filters" || skip "this ffmpeg has no frei0r filter"
         ;;
-    melt) command -v melt >/dev/null || skip "melt (MLT) is not installed: run scripts/setup.sh" ;;
+    melt | kdenlive | shotcut) command -v melt >/dev/null || skip "melt (MLT) is not installed: run scripts/setup.sh" ;;
     gstreamer) command -v gst-launch-1.0 >/dev/null || skip "gst-launch-1.0 is not installed: run scripts/setup.sh" ;;
     *) fail "unknown host $host" ;;
 esac
@@ -142,6 +146,16 @@ EOF
         done
         command=(melt -quiet -profile profile clip.mkv -filter "frei0r.$filter" "${props[@]}"
                  -consumer avformat:out.rgba f=rawvideo pix_fmt=rgba)
+        ;;
+    kdenlive | shotcut)
+        # The project the editor saves: the clip on its timeline through the
+        # effect, the settings stored as the editor's description says.
+        [ -d "$editors_dir" ] || fail "no editor descriptions in '$editors_dir'"
+        # melt knows a Kdenlive project by its extension; Shotcut saves .mlt.
+        extension=$([ "$host" = kdenlive ] && echo kdenlive || echo mlt)
+        python3 "$here/editor_project.py" "$host" "$editors_dir" "$filter" "$work/clip.mkv" $frames $width $height \
+            "${settings[@]}" > "project.$extension"
+        command=(melt -quiet "project.$extension" -consumer avformat:out.rgba f=rawvideo pix_fmt=rgba)
         ;;
     gstreamer)
         # A registry of the test's own, so that no cache outlives the module.

@@ -54,6 +54,9 @@ add_dependencies(ycfilter_files_tests ycfilter)
 
 # README.md's control tables and ycfilter's option table are the ones their rows make.
 add_test(NAME readme.control_tables COMMAND readme_tables ${PROJECT_SOURCE_DIR}/README.md)
+
+# Kdenlive's and Shotcut's descriptions of the filters against their control tables and presets.
+yc_add_test(editor_effects_tests PREFIX editors SOURCES editor_effects_test.cpp LIBS ycfilter_lib)
 endif()
 
 yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core)

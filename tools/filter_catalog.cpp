@@ -38,14 +38,19 @@ static_assert(ValidTable(velmar::kControls), "velmar's control aliases and meani
 static_assert(ValidTable(tessolve::kControls), "tessolve's control aliases and meanings");
 
 template <pluginkit::PluginTraits T>
-BuiltInFilter BuiltIn(std::string_view name) {
-    return BuiltInFilter{name, T::kListedName, T::kControls,
-                         [] { return std::unique_ptr<InProcessFilter>(std::make_unique<TraitsFilter<T>>()); }};
+BuiltInFilter BuiltIn(std::string_view name, std::string_view kind, std::string_view summary) {
+    return BuiltInFilter{name, T::kListedName, T::kControls, T::kRadioChecks, kind, summary, [] {
+                             return std::unique_ptr<InProcessFilter>(std::make_unique<TraitsFilter<T>>());
+                         }};
 }
 
 const std::array kBuiltInFilters = {
-    BuiltIn<velmar::SmootherTraits>("velmar"),
-    BuiltIn<tessolve::DenoiserTraits>("tessolve"),
+    BuiltIn<velmar::SmootherTraits>(
+        "velmar", "Smoothing Denoiser",
+        "Edge-preserving smoother for noise reduction: denoise flat areas, keep edges sharp"),
+    BuiltIn<tessolve::DenoiserTraits>(
+        "tessolve", "Block Denoiser",
+        "Block-transform denoiser for noise reduction: smooth grain, keep detail and texture"),
 };
 
 #if defined(_WIN32)

@@ -21,6 +21,13 @@ struct BuiltInFilter {
     std::string_view name;         // FILTER on the command line, and the library's file name
     std::string_view listed_name;  // the name the plug-in gives the host
     std::span<const pluginkit::Control> controls;
+    // Whether the check boxes form one radio group (exactly one is on).
+    bool radio_checks;
+    // What the filter is, in the words users search editors' effect lists
+    // for: "Smoothing Denoiser".
+    std::string_view kind;
+    // One line for editors' effect lists ("denoise", "noise reduction", "smooth").
+    std::string_view summary;
     // A new instance with a state of its own.
     std::unique_ptr<InProcessFilter> (*make)();
 };

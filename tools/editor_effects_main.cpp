@@ -1,0 +1,68 @@
+// editor_effects: writes the built-in filters' descriptions for Kdenlive and
+// Shotcut (tools/editor_effects.h).
+//
+//   editor_effects DIRECTORY
+//   editor_effects --kdenlive-categories INSTALLED_RC OUTPUT_RC
+//       Kdenlive's category file INSTALLED_RC with our effects added to its
+//       group of denoisers, written to OUTPUT_RC (which may be INSTALLED_RC).
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+#include "tools/editor_effects.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Written beside the target and renamed over it, so that a reader never sees
+// half a file.
+void WriteFile(const fs::path& path, const std::string& text) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush())
+            throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::rename(temporary, path);
+}
+
+int Run(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--kdenlive-categories") {
+        WriteFile(argv[3], yc::WithKdenliveCategory(ReadFile(argv[2])));
+        return 0;
+    }
+    if (argc != 2 || std::string_view(argv[1]).starts_with("-")) {
+        std::fputs(
+            "usage: editor_effects DIRECTORY\n"
+            "       editor_effects --kdenlive-categories INSTALLED_RC OUTPUT_RC\n",
+            stderr);
+        return 2;
+    }
+    for (const yc::EditorFile& file : yc::EditorFiles()) WriteFile(fs::path(argv[1]) / file.path, file.text);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "editor_effects: %s\n", error.what());
+        return 1;
+    }
+}
