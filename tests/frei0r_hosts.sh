@@ -3,7 +3,7 @@
 #
 #   frei0r_hosts.sh HOST FILTER MODULE_DIR YCFILTER
 #
-# HOST is ffmpeg, melt or gstreamer; FILTER velmar or tessolve. A small noisy
+# HOST is ffmpeg, melt or gstreamer; FILTER velmar, tessolve or drovane. A small noisy
 # clip with varying alpha goes through the host's frei0r filter and through
 # ycfilter with the same settings, none of them the default; the two outputs
 # must be identical byte for byte (both convert with the same code, and the
@@ -44,6 +44,7 @@ esac
 case $filter in
     velmar) settings=(strength=80 threshold=60 iterations=2 radius=2 blur=60 use-exp=0 modified=1) ;;
     tessolve) settings=(n-shift=6 threshold=300 strength=80 mode=0 dct=1) ;;
+    drovane) settings=(sigma=180 n-shift=5 threshold=35 wiener=0) ;;
     *) fail "unknown filter $filter" ;;
 esac
 
