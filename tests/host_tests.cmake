@@ -56,10 +56,10 @@ add_dependencies(ycfilter_files_tests ycfilter)
 add_test(NAME readme.control_tables COMMAND readme_tables ${PROJECT_SOURCE_DIR}/README.md)
 endif()
 
-yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core)
+yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core drovane_core)
 
 # Several instances of the filters in one process, filtering at once.
-yc_add_test(plugin_states_tests SOURCES plugin_states_test.cpp LIBS ychost velmar_core tessolve_core PREFIX kit)
+yc_add_test(plugin_states_tests SOURCES plugin_states_test.cpp LIBS ychost velmar_core tessolve_core drovane_core PREFIX kit)
 
 # Over-aligned records from every allocator, the plug-ins' heap included.
 yc_add_test(heap_alignment_tests SOURCES heap_alignment_test.cpp LIBS frame PREFIX kit)
