@@ -13,5 +13,5 @@ if(NOT TARGET kernel_check)
     ${kernel_check_dir}/variant_comparison.cpp
     ${kernel_check_dir}/variant_frames.cpp)
   target_include_directories(kernel_check PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(kernel_check PUBLIC velmar_core tessolve_core colour ychost)
+  target_link_libraries(kernel_check PUBLIC velmar_core tessolve_core drovane_core colour ychost)
 endif()
