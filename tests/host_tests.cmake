@@ -22,12 +22,14 @@ yc_add_test(endpoint_kinds_tests SOURCES endpoint_kinds_test.cpp LIBS ycfilter_l
 yc_add_test(pipeline_tests SOURCES raw_run_test.cpp thread_budget_test.cpp LIBS ycfilter_pipeline)
 
 # The command-line tests drive ycfilter through a POSIX shell; under Wine
-# the Windows build of the tool at least finds and lists both plug-ins.
+# the Windows build of the tool at least finds and lists the built-in plug-ins.
 if(WIN32)
   add_test(NAME ycfilter.exe_lists_velmar COMMAND ycfilter velmar --list)
   add_test(NAME ycfilter.exe_lists_tessolve COMMAND ycfilter tessolve --list)
+  add_test(NAME ycfilter.exe_lists_drovane COMMAND ycfilter drovane --list)
   set_tests_properties(ycfilter.exe_lists_velmar PROPERTIES PASS_REGULAR_EXPRESSION "track:3 +[^ ]+ +radius +3  1\\.\\.5")
   set_tests_properties(ycfilter.exe_lists_tessolve PROPERTIES PASS_REGULAR_EXPRESSION "check:1 +DCT +dct +0  0\\.\\.1")
+  set_tests_properties(ycfilter.exe_lists_drovane PROPERTIES PASS_REGULAR_EXPRESSION "track:2 +[^ ]+ +threshold +27  10\\.\\.60")
 else()
 yc_add_test(ycfilter_tests SOURCES ycfilter_cli_test.cpp LIBS ycfilter_lib)
 target_compile_definitions(ycfilter_tests PRIVATE
