@@ -53,7 +53,13 @@ void PassBlockRow(const StepJob& job, int32_t top) {
                 k.forward_dct(ws.noisy[p] + at, ws.stride, run, noisy);
                 if (job.wiener != 0) {
                     k.forward_dct(ws.pilot[p] + at, ws.stride, run, pilot);
+                    // The brightness plane keeps its blocks' means: zero is
+                    // black there, not a likely value to shrink towards.
+                    float means[kRunBlocks];
+                    for (int32_t i = 0; i < run; ++i) means[i] = noisy[i].v[0];
                     k.wiener_shrink(noisy, pilot, run, job.sigma2);
+                    if (p == 0)
+                        for (int32_t i = 0; i < run; ++i) noisy[i].v[0] = means[i];
                 } else {
                     k.hard_threshold(noisy, run, job.threshold);
                 }

@@ -28,8 +28,9 @@ struct BlockKernels {
     void (*forward_dct)(const float* plane, ptrdiff_t stride, int count, CoefficientBlock* blocks);
     // Coefficients with |c| < threshold become 0; the DC coefficient stays.
     void (*hard_threshold)(CoefficientBlock* blocks, int count, float threshold);
-    // Coefficients become n * p^2 / (p^2 + sigma2), p the pilot's; the DC
-    // coefficient stays.
+    // Coefficients become n * p^2 / (p^2 + sigma2), p the pilot's, the DC
+    // coefficient too (a faint tint is as uncertain as any other coefficient
+    // near the noise level).
     void (*wiener_shrink)(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2);
     // Inverse DCT of the blocks (which it overwrites); adds the rounded
     // round(kSumScale * sample) into the sums, wrapping around in 32 bits.

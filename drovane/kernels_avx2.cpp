@@ -77,12 +77,10 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     const __m256 s2 = _mm256_set1_ps(sigma2);
     for (int b = 0; b < count; ++b) {
-        const float dc = noisy[b].v[0];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             _mm256_storeu_ps(noisy[b].v + 8 * i, WienerShrunk<L>(_mm256_loadu_ps(noisy[b].v + 8 * i),
                                                                  _mm256_loadu_ps(pilot[b].v + 8 * i), s2));
-        noisy[b].v[0] = dc;
     }
 }
 

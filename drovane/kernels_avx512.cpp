@@ -133,12 +133,10 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     const __m512 s2 = _mm512_set1_ps(sigma2);
     for (int b = 0; b < count; ++b) {
-        const float dc = noisy[b].v[0];
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             _mm512_storeu_ps(noisy[b].v + 16 * i, WienerShrunk<L>(_mm512_loadu_ps(noisy[b].v + 16 * i),
                                                                   _mm512_loadu_ps(pilot[b].v + 16 * i), s2));
-        noisy[b].v[0] = dc;
     }
 }
 

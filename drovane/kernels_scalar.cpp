@@ -88,7 +88,7 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     for (int b = 0; b < count; ++b)
-        for (int i = 1; i < 64; ++i) noisy[b].v[i] = WienerShrunk<ScalarLanes>(noisy[b].v[i], pilot[b].v[i], sigma2);
+        for (int i = 0; i < 64; ++i) noisy[b].v[i] = WienerShrunk<ScalarLanes>(noisy[b].v[i], pilot[b].v[i], sigma2);
 }
 
 void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t stride) {

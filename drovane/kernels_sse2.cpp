@@ -98,11 +98,9 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     const __m128 s2 = _mm_set1_ps(sigma2);
     for (int b = 0; b < count; ++b) {
-        const float dc = noisy[b].v[0];
         for (int i = 0; i < 16; ++i)
             _mm_storeu_ps(noisy[b].v + 4 * i,
                           WienerShrunk<L>(_mm_loadu_ps(noisy[b].v + 4 * i), _mm_loadu_ps(pilot[b].v + 4 * i), s2));
-        noisy[b].v[0] = dc;
     }
 }
 
