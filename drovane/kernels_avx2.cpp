@@ -1,6 +1,7 @@
-// AVX2 kernels: one block row per register. A transform runs down the
-// columns, transposes, runs down the columns again; the shrinks work on
-// eight coefficients at a time; the row kernels on eight pixels.
+// AVX2 kernels: eight columns per register. The column transforms run down
+// eight columns of a band at a time; the row transforms hold a block's rows
+// and transpose it; the shrinks work on eight coefficients at a time, the
+// row kernels on eight pixels.
 //
 // The loops over a block's rows are unrolled by pragma so that the rows stay
 // in registers.
@@ -46,12 +47,22 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
     FromBasisRowOf<L>(sums1, sums2, sums3, count, divisor, samples);
 }
 
-void ForwardDct(const float* plane, ptrdiff_t stride, int count, CoefficientBlock* blocks) {
+void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
+    for (int c = 0; c < count; c += 8) {
+        __m256 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + c);
+        ForwardDct8<L>(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) _mm256_storeu_ps(band + i * band_stride + c, r[i]);
+    }
+}
+
+void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
     for (int b = 0; b < count; ++b) {
         __m256 r[8];
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + 8 * b);
-        ForwardDct8<L>(r);
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + 8 * b);
         Transpose8x8(r);
         ForwardDct8<L>(r);
 #pragma GCC unroll 8
@@ -84,18 +95,31 @@ void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int co
     }
 }
 
-void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t stride) {
-    const __m256 scale = _mm256_set1_ps(kSumScale);
+void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
     for (int b = 0; b < count; ++b) {
         __m256 r[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(blocks[b].v + 8 * i);
         InverseDct8<L>(r);
         Transpose8x8(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            float* row = band + i * band_stride + 8 * b;
+            _mm256_storeu_ps(row, _mm256_add_ps(_mm256_loadu_ps(row), r[i]));
+        }
+    }
+}
+
+void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
+    const __m256 scale = _mm256_set1_ps(kSumScale);
+    for (int c = 0; c < count; c += 8) {
+        __m256 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + c);
         InverseDct8<L>(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
-            int32_t* row = sums + i * stride + 8 * b;
+            int32_t* row = sums + i * stride + c;
             L::StoreI(row, _mm256_add_epi32(L::LoadI(row), _mm256_cvtps_epi32(_mm256_mul_ps(r[i], scale))));
         }
     }
@@ -103,7 +127,7 @@ void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t
 
 }  // namespace
 
-const BlockKernels kAvx2Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ForwardDct,
-                                   HardThreshold, WienerShrink,   InverseDctAdd};
+const BlockKernels kAvx2Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ColumnDct,    RowDct,
+                                   HardThreshold, WienerShrink,   RowIdctAdd,   ColumnIdctAdd};
 
 }  // namespace drovane
