@@ -335,7 +335,8 @@ struct BlockBuffers {
     int count = 0;
     std::vector<CoefficientBlock> blocks;  // coefficients: output or input
     std::vector<CoefficientBlock> pilot;
-    float parameter = 0.0f;  // threshold or sigma squared
+    std::vector<CoefficientBlock> start;  // the coefficients every timed run starts from
+    float parameter = 0.0f;               // threshold or sigma squared
     bool writes_band = false;
     void RegisterWrites(DrovaneCall& call) {
         if (writes_band)
@@ -354,6 +355,13 @@ void RunRowIdct(const BlockKernels& k, BlockBuffers& b) {
 void RunThreshold(const BlockKernels& k, BlockBuffers& b) { k.hard_threshold(b.blocks.data(), b.count, b.parameter); }
 void RunWiener(const BlockKernels& k, BlockBuffers& b) {
     k.wiener_shrink(b.blocks.data(), b.pilot.data(), b.count, b.parameter);
+}
+// Timed over and over on one buffer the shrink would scale its coefficients
+// down into subnormal numbers, which no frame meets: the benchmark starts
+// every run from the same coefficients, and its time includes that copy.
+void RunWienerFromStart(const BlockKernels& k, BlockBuffers& b) {
+    b.blocks = b.start;
+    RunWiener(k, b);
 }
 
 std::vector<CoefficientBlock> Blocks(int count, Fill fill, float scale, std::mt19937& rng) {
@@ -426,7 +434,9 @@ InputSet<BlockKernels> BlockInputs(BlockSlot slot, void (*run)(const BlockKernel
 InputSet<BlockKernels> BlockBench(BlockSlot slot, void (*run)(const BlockKernels&, BlockBuffers&)) {
     return {1, [slot, run](int) {
                 const float parameter = slot == BlockSlot::kWiener ? kVariances[2] : kThresholds[2];
-                return MakeCall(BlockData(slot, kBenchBlocks, Fill::kNoise, 8000.0f, parameter, 1), "blocks:8",
+                auto b = BlockData(slot, kBenchBlocks, Fill::kNoise, 8000.0f, parameter, 1);
+                b->start = b->blocks;
+                return MakeCall(std::move(b), slot == BlockSlot::kWiener ? "blocks:8,copied" : "blocks:8",
                                 64 * kBenchBlocks, 4, run);
             }};
 }
@@ -438,7 +448,7 @@ InputSet<BlockKernels> RowIdctBench() { return BlockBench(BlockSlot::kRowIdct, R
 InputSet<BlockKernels> ThresholdInputs() { return BlockInputs(BlockSlot::kThreshold, RunThreshold); }
 InputSet<BlockKernels> ThresholdBench() { return BlockBench(BlockSlot::kThreshold, RunThreshold); }
 InputSet<BlockKernels> WienerInputs() { return BlockInputs(BlockSlot::kWiener, RunWiener); }
-InputSet<BlockKernels> WienerBench() { return BlockBench(BlockSlot::kWiener, RunWiener); }
+InputSet<BlockKernels> WienerBench() { return BlockBench(BlockSlot::kWiener, RunWienerFromStart); }
 
 const DrovaneKernelEntry kEntries[] = {
     {"to_basis_row", SlotPorted<&BlockKernels::to_basis_row>, ToBasisInputs, ToBasisBench},
