@@ -12,6 +12,10 @@ constexpr int32_t kChunkRows = 8;
 // Blocks transformed together: the coefficients of both passes stay in the
 // first-level cache.
 constexpr int32_t kRunBlocks = 8;
+// Columns of a block row whose blocks go through one set of bands; the
+// bands (8 rows each) stay in the first- and second-level caches.
+constexpr int32_t kTileColumns = 256;
+constexpr int32_t kBandStride = kTileColumns + 8;
 
 // Runs `step(chunk)` for every chunk of [0, chunks) the thread can take, in
 // the default floating-point mode whatever mode the host's thread is in.
@@ -37,28 +41,53 @@ void ClearSums(const Workspace& ws, int32_t padded_row) {
                     static_cast<size_t>(ws.stride) * sizeof(int32_t));
 }
 
-// One block row of the phase's grids: every run of blocks of every plane.
+// One block row of the phase's grids, tile by tile and plane by plane: the
+// column transforms of the tile once for all the phase's grids, then every
+// run of blocks of every grid whose blocks start in the tile, added into one
+// band that the column inverse adds into the sums. A block reaches at most
+// 7 columns past its tile, so a tile's bands are that much wider.
 void PassBlockRow(const StepJob& job, int32_t top) {
     const Workspace& ws = *job.ws;
     const BlockKernels& k = *job.kernels;
+    float noisy_band[8 * kBandStride];
+    float pilot_band[8 * kBandStride];
+    float sum_band[8 * kBandStride];
     CoefficientBlock noisy[kRunBlocks];
     CoefficientBlock pilot[kRunBlocks];
-    for (int32_t s = 0; s < job.phase.count; ++s) {
-        const int32_t first = FirstBlock(job.phase.dx[s]);
-        const int32_t blocks = BlockCount(first, ws.width);
-        for (int32_t b = 0; b < blocks; b += kRunBlocks) {
-            const int32_t run = blocks - b < kRunBlocks ? blocks - b : kRunBlocks;
-            const ptrdiff_t at = static_cast<ptrdiff_t>(top) * ws.stride + first + 8 * b;
-            for (int p = 0; p < 3; ++p) {
-                k.forward_dct(ws.noisy[p] + at, ws.stride, run, noisy);
-                if (job.wiener != 0) {
-                    k.forward_dct(ws.pilot[p] + at, ws.stride, run, pilot);
-                    k.wiener_shrink(noisy, pilot, run, job.sigma2);
-                } else {
-                    k.hard_threshold(noisy, run, job.threshold);
+    const ptrdiff_t row = static_cast<ptrdiff_t>(top) * ws.stride;
+    const int32_t starts_end = ws.width + kMargin;  // every block starts before this column
+    for (int32_t x0 = 0; x0 < starts_end; x0 += kTileColumns) {
+        // A multiple of 8: the stride is a multiple of 16.
+        const int32_t columns = ws.stride - x0 < kBandStride ? ws.stride - x0 : kBandStride;
+        const int32_t tile_end = x0 + kTileColumns < starts_end ? x0 + kTileColumns : starts_end;
+        for (int p = 0; p < 3; ++p) {
+            k.column_dct(ws.noisy[p] + row + x0, ws.stride, columns, noisy_band, kBandStride);
+            if (job.wiener != 0) k.column_dct(ws.pilot[p] + row + x0, ws.stride, columns, pilot_band, kBandStride);
+            std::memset(sum_band, 0, sizeof(sum_band));
+            for (int32_t s = 0; s < job.phase.count; ++s) {
+                const int32_t first = FirstBlock(job.phase.dx[s]);
+                const int32_t start = first >= x0 ? first : first + (x0 - first + 7) / 8 * 8;
+                for (int32_t x = start; x < tile_end; x += 8 * kRunBlocks) {
+                    const int32_t blocks = (tile_end - x + 7) / 8;
+                    const int32_t run = blocks < kRunBlocks ? blocks : kRunBlocks;
+                    const int32_t local = x - x0;
+                    k.row_dct(noisy_band + local, kBandStride, run, noisy);
+                    if (job.wiener != 0) {
+                        k.row_dct(pilot_band + local, kBandStride, run, pilot);
+                        // The brightness plane keeps its blocks' means: zero is
+                        // black there, not a likely value to shrink towards.
+                        float means[kRunBlocks];
+                        for (int32_t i = 0; i < run; ++i) means[i] = noisy[i].v[0];
+                        k.wiener_shrink(noisy, pilot, run, job.sigma2);
+                        if (p == 0)
+                            for (int32_t i = 0; i < run; ++i) noisy[i].v[0] = means[i];
+                    } else {
+                        k.hard_threshold(noisy, run, job.threshold);
+                    }
+                    k.row_idct_add(noisy, run, sum_band + local, kBandStride);
                 }
-                k.inverse_dct_add(noisy, run, ws.sums[p] + at, ws.stride);
             }
+            k.column_idct_add(sum_band, kBandStride, columns, ws.sums[p] + row + x0, ws.stride);
         }
     }
 }

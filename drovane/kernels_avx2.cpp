@@ -1,6 +1,7 @@
-// AVX2 kernels: one block row per register. A transform runs down the
-// columns, transposes, runs down the columns again; the shrinks work on
-// eight coefficients at a time; the row kernels on eight pixels.
+// AVX2 kernels: eight columns per register. The column transforms run down
+// eight columns of a band at a time; the row transforms hold a block's rows
+// and transpose it; the shrinks work on eight coefficients at a time, the
+// row kernels on eight pixels.
 //
 // The loops over a block's rows are unrolled by pragma so that the rows stay
 // in registers.
@@ -29,6 +30,9 @@ struct Avx2Lanes {
     static void StoreI(int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static F ToFloat(I v) { return _mm256_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm256_cvtps_epi32(v); }
+    static F Every3rd(const int16_t* p) {
+        return _mm256_cvtepi32_ps(_mm256_setr_epi32(p[0], p[3], p[6], p[9], p[12], p[15], p[18], p[21]));
+    }
 };
 
 using L = Avx2Lanes;
@@ -46,12 +50,22 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
     FromBasisRowOf<L>(sums1, sums2, sums3, count, divisor, samples);
 }
 
-void ForwardDct(const float* plane, ptrdiff_t stride, int count, CoefficientBlock* blocks) {
+void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
+    for (int c = 0; c < count; c += 8) {
+        __m256 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + c);
+        ForwardDct8<L>(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) _mm256_storeu_ps(band + i * band_stride + c, r[i]);
+    }
+}
+
+void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
     for (int b = 0; b < count; ++b) {
         __m256 r[8];
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + 8 * b);
-        ForwardDct8<L>(r);
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + 8 * b);
         Transpose8x8(r);
         ForwardDct8<L>(r);
 #pragma GCC unroll 8
@@ -77,27 +91,38 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     const __m256 s2 = _mm256_set1_ps(sigma2);
     for (int b = 0; b < count; ++b) {
-        const float dc = noisy[b].v[0];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             _mm256_storeu_ps(noisy[b].v + 8 * i, WienerShrunk<L>(_mm256_loadu_ps(noisy[b].v + 8 * i),
                                                                  _mm256_loadu_ps(pilot[b].v + 8 * i), s2));
-        noisy[b].v[0] = dc;
     }
 }
 
-void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t stride) {
-    const __m256 scale = _mm256_set1_ps(kSumScale);
+void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
     for (int b = 0; b < count; ++b) {
         __m256 r[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(blocks[b].v + 8 * i);
         InverseDct8<L>(r);
         Transpose8x8(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            float* row = band + i * band_stride + 8 * b;
+            _mm256_storeu_ps(row, _mm256_add_ps(_mm256_loadu_ps(row), r[i]));
+        }
+    }
+}
+
+void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
+    const __m256 scale = _mm256_set1_ps(kSumScale);
+    for (int c = 0; c < count; c += 8) {
+        __m256 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + c);
         InverseDct8<L>(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
-            int32_t* row = sums + i * stride + 8 * b;
+            int32_t* row = sums + i * stride + c;
             L::StoreI(row, _mm256_add_epi32(L::LoadI(row), _mm256_cvtps_epi32(_mm256_mul_ps(r[i], scale))));
         }
     }
@@ -105,7 +130,7 @@ void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t
 
 }  // namespace
 
-const BlockKernels kAvx2Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ForwardDct,
-                                   HardThreshold, WienerShrink,   InverseDctAdd};
+const BlockKernels kAvx2Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ColumnDct,    RowDct,
+                                   HardThreshold, WienerShrink,   RowIdctAdd,   ColumnIdctAdd};
 
 }  // namespace drovane

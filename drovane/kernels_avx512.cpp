@@ -1,8 +1,9 @@
-// AVX-512 kernels: two horizontally adjacent blocks per register, the left
-// one in the low 256 bits. Their rows are sixteen consecutive samples of a
-// plane or of the sums, so a pair loads and stores whole rows at once; a
-// block left over at the end of a run goes through 256-bit registers. The
-// shrinks and the row kernels work on sixteen values at a time.
+// AVX-512 kernels: sixteen columns per register. The column transforms run
+// down sixteen columns of a band at a time; the row transforms hold two
+// adjacent blocks per register, the left one in the low 256 bits, whose rows
+// are sixteen consecutive samples of the band. Eight columns or a block left
+// over go through 256-bit registers. The shrinks and the row kernels work
+// on sixteen values at a time.
 //
 // GCC's AVX-512 intrinsics fill lanes they leave undefined from a variable
 // initialised with itself, which its uninitialised-use warnings report
@@ -40,6 +41,16 @@ struct Avx512Lanes {
     static void StoreI(int32_t* p, I v) { _mm512_storeu_si512(p, v); }
     static F ToFloat(I v) { return _mm512_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm512_cvtps_epi32(v); }
+    // The sixteen samples picked from 48 by one permute of the three
+    // 32-sample vectors they lie in, widened to 32 bits.
+    static F Every3rd(const int16_t* p) {
+        const __m512i lo = _mm512_loadu_si512(p);                                              // samples 0..31
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));       // 32..47
+        const __m512i pick = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                              45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3, 0);
+        const __m512i picked = _mm512_permutex2var_epi16(lo, pick, _mm512_castsi256_si512(hi));
+        return _mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(picked)));
+    }
 };
 
 struct HalfLanes {
@@ -88,13 +99,32 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
     FromBasisRowOf<L>(sums1, sums2, sums3, count, divisor, samples);
 }
 
-void ForwardDct(const float* plane, ptrdiff_t stride, int count, CoefficientBlock* blocks) {
+void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
+    int c = 0;
+    for (; c + 16 <= count; c += 16) {
+        __m512 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_ps(plane + i * stride + c);
+        ForwardDct8<L>(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) _mm512_storeu_ps(band + i * band_stride + c, r[i]);
+    }
+    if (c < count) {
+        __m256 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + c);
+        ForwardDct8<HalfLanes>(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) _mm256_storeu_ps(band + i * band_stride + c, r[i]);
+    }
+}
+
+void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
     int b = 0;
     for (; b + 2 <= count; b += 2) {
         __m512 r[8];
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_ps(plane + i * stride + 8 * b);
-        ForwardDct8<L>(r);
+        for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_ps(band + i * band_stride + 8 * b);
         TransposePair(r);
         ForwardDct8<L>(r);
 #pragma GCC unroll 8
@@ -106,8 +136,7 @@ void ForwardDct(const float* plane, ptrdiff_t stride, int count, CoefficientBloc
     if (b < count) {
         __m256 r[8];
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + 8 * b);
-        ForwardDct8<HalfLanes>(r);
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + 8 * b);
         Transpose8x8(r);
         ForwardDct8<HalfLanes>(r);
 #pragma GCC unroll 8
@@ -133,17 +162,14 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     const __m512 s2 = _mm512_set1_ps(sigma2);
     for (int b = 0; b < count; ++b) {
-        const float dc = noisy[b].v[0];
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             _mm512_storeu_ps(noisy[b].v + 16 * i, WienerShrunk<L>(_mm512_loadu_ps(noisy[b].v + 16 * i),
                                                                   _mm512_loadu_ps(pilot[b].v + 16 * i), s2));
-        noisy[b].v[0] = dc;
     }
 }
 
-void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t stride) {
-    const __m512 scale = _mm512_set1_ps(kSumScale);
+void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
     int b = 0;
     for (; b + 2 <= count; b += 2) {
         __m512 r[8];
@@ -153,24 +179,49 @@ void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t
                                       _mm256_loadu_ps(blocks[b + 1].v + 8 * i), 1);
         InverseDct8<L>(r);
         TransposePair(r);
-        InverseDct8<L>(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
-            int32_t* row = sums + i * stride + 8 * b;
-            L::StoreI(row, _mm512_add_epi32(L::LoadI(row), _mm512_cvtps_epi32(_mm512_mul_ps(r[i], scale))));
+            float* row = band + i * band_stride + 8 * b;
+            _mm512_storeu_ps(row, _mm512_add_ps(_mm512_loadu_ps(row), r[i]));
         }
     }
     if (b < count) {
-        const __m256 half_scale = _mm256_set1_ps(kSumScale);
         __m256 r[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(blocks[b].v + 8 * i);
         InverseDct8<HalfLanes>(r);
         Transpose8x8(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            float* row = band + i * band_stride + 8 * b;
+            _mm256_storeu_ps(row, _mm256_add_ps(_mm256_loadu_ps(row), r[i]));
+        }
+    }
+}
+
+void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
+    const __m512 scale = _mm512_set1_ps(kSumScale);
+    int c = 0;
+    for (; c + 16 <= count; c += 16) {
+        __m512 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_ps(band + i * band_stride + c);
+        InverseDct8<L>(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            int32_t* row = sums + i * stride + c;
+            L::StoreI(row, _mm512_add_epi32(L::LoadI(row), _mm512_cvtps_epi32(_mm512_mul_ps(r[i], scale))));
+        }
+    }
+    if (c < count) {
+        const __m256 half_scale = _mm256_set1_ps(kSumScale);
+        __m256 r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + c);
         InverseDct8<HalfLanes>(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
-            auto* row = reinterpret_cast<__m256i*>(sums + i * stride + 8 * b);
+            auto* row = reinterpret_cast<__m256i*>(sums + i * stride + c);
             _mm256_storeu_si256(
                 row, _mm256_add_epi32(_mm256_loadu_si256(row), _mm256_cvtps_epi32(_mm256_mul_ps(r[i], half_scale))));
         }
@@ -179,7 +230,7 @@ void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t
 
 }  // namespace
 
-const BlockKernels kAvx512Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ForwardDct,
-                                     HardThreshold, WienerShrink,   InverseDctAdd};
+const BlockKernels kAvx512Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ColumnDct,    RowDct,
+                                     HardThreshold, WienerShrink,   RowIdctAdd,   ColumnIdctAdd};
 
 }  // namespace drovane

@@ -1,7 +1,6 @@
 // The reference kernels: plain loops, one float per lane of the shared
-// arithmetic. A transform runs down the columns, transposes the block and
-// runs down the columns again, exactly as the vector variants do with a
-// whole block row per register.
+// arithmetic. Every 1-D transform runs down a column, as the vector variants
+// run it with a whole row of a band or a block per register.
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -69,12 +68,20 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
     }
 }
 
-void ForwardDct(const float* plane, ptrdiff_t stride, int count, CoefficientBlock* blocks) {
+void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
+    for (int c = 0; c < count; ++c) {
+        float x[8];
+        for (int r = 0; r < 8; ++r) x[r] = plane[r * stride + c];
+        ForwardDct8<ScalarLanes>(x);
+        for (int r = 0; r < 8; ++r) band[r * band_stride + c] = x[r];
+    }
+}
+
+void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
     for (int b = 0; b < count; ++b) {
         float* w = blocks[b].v;
         for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) w[8 * r + c] = plane[r * stride + 8 * b + c];
-        ColumnPasses<ForwardDct8<ScalarLanes>>(w);
+            for (int c = 0; c < 8; ++c) w[8 * r + c] = band[r * band_stride + 8 * b + c];
         Transpose(w);
         ColumnPasses<ForwardDct8<ScalarLanes>>(w);
     }
@@ -88,28 +95,37 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     for (int b = 0; b < count; ++b)
-        for (int i = 1; i < 64; ++i) noisy[b].v[i] = WienerShrunk<ScalarLanes>(noisy[b].v[i], pilot[b].v[i], sigma2);
+        for (int i = 0; i < 64; ++i) noisy[b].v[i] = WienerShrunk<ScalarLanes>(noisy[b].v[i], pilot[b].v[i], sigma2);
 }
 
-void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t stride) {
+void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
     for (int b = 0; b < count; ++b) {
-        float* w = blocks[b].v;
+        float w[64];
+        for (int i = 0; i < 64; ++i) w[i] = blocks[b].v[i];
         ColumnPasses<InverseDct8<ScalarLanes>>(w);
         Transpose(w);
-        ColumnPasses<InverseDct8<ScalarLanes>>(w);
         for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) {
-                int32_t* sum = &sums[r * stride + 8 * b + c];
-                // Wraps around like the vector additions instead of overflowing.
-                *sum = static_cast<int32_t>(static_cast<uint32_t>(*sum) +
-                                            static_cast<uint32_t>(RoundToInt(w[8 * r + c] * kSumScale)));
-            }
+            for (int c = 0; c < 8; ++c) band[r * band_stride + 8 * b + c] += w[8 * r + c];
+    }
+}
+
+void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
+    for (int c = 0; c < count; ++c) {
+        float x[8];
+        for (int r = 0; r < 8; ++r) x[r] = band[r * band_stride + c];
+        InverseDct8<ScalarLanes>(x);
+        for (int r = 0; r < 8; ++r) {
+            int32_t* sum = &sums[r * stride + c];
+            // Wraps around like the vector additions instead of overflowing.
+            *sum =
+                static_cast<int32_t>(static_cast<uint32_t>(*sum) + static_cast<uint32_t>(RoundToInt(x[r] * kSumScale)));
+        }
     }
 }
 
 }  // namespace
 
-const BlockKernels kScalarKernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ForwardDct,
-                                     HardThreshold, WienerShrink,   InverseDctAdd};
+const BlockKernels kScalarKernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ColumnDct,    RowDct,
+                                     HardThreshold, WienerShrink,   RowIdctAdd,   ColumnIdctAdd};
 
 }  // namespace drovane

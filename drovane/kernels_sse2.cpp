@@ -1,7 +1,8 @@
-// SSE2 kernels: one block row in two registers, its left and right halves.
-// A transform runs down the columns of each half, transposes the block as
-// four 4x4 quarters and runs down the columns again; the shrinks work on
-// four coefficients at a time; the row kernels on four pixels.
+// SSE2 kernels: four columns per register. The column transforms run down
+// four columns of a band at a time; the row transforms hold a block's rows
+// as left and right halves and transpose it as four 4x4 quarters; the
+// shrinks work on four coefficients at a time, the row kernels on four
+// pixels.
 #include <emmintrin.h>
 
 #include "drovane/kernels.h"
@@ -26,6 +27,7 @@ struct Sse2Lanes {
     static void StoreI(int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static F ToFloat(I v) { return _mm_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm_cvtps_epi32(v); }
+    static F Every3rd(const int16_t* p) { return _mm_cvtepi32_ps(_mm_setr_epi32(p[0], p[3], p[6], p[9])); }
 };
 
 using L = Sse2Lanes;
@@ -62,15 +64,22 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
     FromBasisRowOf<L>(sums1, sums2, sums3, count, divisor, samples);
 }
 
-void ForwardDct(const float* plane, ptrdiff_t stride, int count, CoefficientBlock* blocks) {
+void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
+    for (int c = 0; c < count; c += 4) {
+        __m128 r[8];
+        for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_ps(plane + i * stride + c);
+        ForwardDct8<L>(r);
+        for (int i = 0; i < 8; ++i) _mm_storeu_ps(band + i * band_stride + c, r[i]);
+    }
+}
+
+void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
     for (int b = 0; b < count; ++b) {
         Halves h;
         for (int i = 0; i < 8; ++i) {
-            h.lo[i] = _mm_loadu_ps(plane + i * stride + 8 * b);
-            h.hi[i] = _mm_loadu_ps(plane + i * stride + 8 * b + 4);
+            h.lo[i] = _mm_loadu_ps(band + i * band_stride + 8 * b);
+            h.hi[i] = _mm_loadu_ps(band + i * band_stride + 8 * b + 4);
         }
-        ForwardDct8<L>(h.lo);
-        ForwardDct8<L>(h.hi);
         Transpose(&h);
         ForwardDct8<L>(h.lo);
         ForwardDct8<L>(h.hi);
@@ -98,16 +107,13 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
     const __m128 s2 = _mm_set1_ps(sigma2);
     for (int b = 0; b < count; ++b) {
-        const float dc = noisy[b].v[0];
         for (int i = 0; i < 16; ++i)
             _mm_storeu_ps(noisy[b].v + 4 * i,
                           WienerShrunk<L>(_mm_loadu_ps(noisy[b].v + 4 * i), _mm_loadu_ps(pilot[b].v + 4 * i), s2));
-        noisy[b].v[0] = dc;
     }
 }
 
-void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t stride) {
-    const __m128 scale = _mm_set1_ps(kSumScale);
+void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
     for (int b = 0; b < count; ++b) {
         Halves h;
         for (int i = 0; i < 8; ++i) {
@@ -117,19 +123,30 @@ void InverseDctAdd(CoefficientBlock* blocks, int count, int32_t* sums, ptrdiff_t
         InverseDct8<L>(h.lo);
         InverseDct8<L>(h.hi);
         Transpose(&h);
-        InverseDct8<L>(h.lo);
-        InverseDct8<L>(h.hi);
         for (int i = 0; i < 8; ++i) {
-            int32_t* row = sums + i * stride + 8 * b;
-            L::StoreI(row, _mm_add_epi32(L::LoadI(row), _mm_cvtps_epi32(_mm_mul_ps(h.lo[i], scale))));
-            L::StoreI(row + 4, _mm_add_epi32(L::LoadI(row + 4), _mm_cvtps_epi32(_mm_mul_ps(h.hi[i], scale))));
+            float* row = band + i * band_stride + 8 * b;
+            _mm_storeu_ps(row, _mm_add_ps(_mm_loadu_ps(row), h.lo[i]));
+            _mm_storeu_ps(row + 4, _mm_add_ps(_mm_loadu_ps(row + 4), h.hi[i]));
+        }
+    }
+}
+
+void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
+    const __m128 scale = _mm_set1_ps(kSumScale);
+    for (int c = 0; c < count; c += 4) {
+        __m128 r[8];
+        for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_ps(band + i * band_stride + c);
+        InverseDct8<L>(r);
+        for (int i = 0; i < 8; ++i) {
+            int32_t* row = sums + i * stride + c;
+            L::StoreI(row, _mm_add_epi32(L::LoadI(row), _mm_cvtps_epi32(_mm_mul_ps(r[i], scale))));
         }
     }
 }
 
 }  // namespace
 
-const BlockKernels kSse2Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ForwardDct,
-                                   HardThreshold, WienerShrink,   InverseDctAdd};
+const BlockKernels kSse2Kernels = {ToBasisRow,    SumsToPlaneRow, FromBasisRow, ColumnDct,    RowDct,
+                                   HardThreshold, WienerShrink,   RowIdctAdd,   ColumnIdctAdd};
 
 }  // namespace drovane

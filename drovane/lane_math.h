@@ -89,38 +89,41 @@ template <typename L>
     *cr = L::Add(L::Mul(o2, L::Set(kCr2)), L::Mul(o3, L::Set(kCr3)));
 }
 
-// The row kernels over any lane width W = L::kWidth: pixels are gathered
-// into W-wide staging arrays (the tail zero-filled), computed with whole
-// vectors and only the `count` results written out. L also provides I (W
-// 32-bit integers), LoadF, StoreF, LoadI, StoreI, ToFloat (rounded in the
-// MXCSR's mode) and RoundToInt (likewise; INT32_MIN out of range).
+// The row kernels over any lane width W = L::kWidth. Whole groups of W
+// pixels go straight into registers; the last group is gathered into
+// W-wide staging arrays (zero-filled) and only its pixels are written out.
+// L also provides I (W 32-bit integers), LoadF, StoreF, LoadI, StoreI,
+// ToFloat (rounded in the MXCSR's mode), RoundToInt (likewise; INT32_MIN
+// out of range) and Every3rd (the floats of samples p[0], p[3], ...).
 template <typename L>
 inline void ToBasisRowOf(const int16_t* samples, int count, float* o1, float* o2, float* o3) {
     constexpr int W = L::kWidth;
-    for (int i = 0; i < count; i += W) {
-        const int n = count - i < W ? count - i : W;
-        alignas(64) float y[W] = {}, cb[W] = {}, cr[W] = {};
-        for (int j = 0; j < n; ++j) {
-            y[j] = static_cast<float>(samples[3 * (i + j)]);
-            cb[j] = static_cast<float>(samples[3 * (i + j) + 1]);
-            cr[j] = static_cast<float>(samples[3 * (i + j) + 2]);
-        }
+    int i = 0;
+    for (; i + W <= count; i += W) {
+        const int16_t* p = samples + 3 * i;
         typename L::F v1, v2, v3;
-        ToBasis<L>(L::LoadF(y), L::LoadF(cb), L::LoadF(cr), &v1, &v2, &v3);
-        if (n == W) {
-            L::StoreF(o1 + i, v1);
-            L::StoreF(o2 + i, v2);
-            L::StoreF(o3 + i, v3);
-            continue;
-        }
-        L::StoreF(y, v1);
-        L::StoreF(cb, v2);
-        L::StoreF(cr, v3);
-        for (int j = 0; j < n; ++j) {
-            o1[i + j] = y[j];
-            o2[i + j] = cb[j];
-            o3[i + j] = cr[j];
-        }
+        ToBasis<L>(L::Every3rd(p), L::Every3rd(p + 1), L::Every3rd(p + 2), &v1, &v2, &v3);
+        L::StoreF(o1 + i, v1);
+        L::StoreF(o2 + i, v2);
+        L::StoreF(o3 + i, v3);
+    }
+    if (i == count) return;
+    const int n = count - i;
+    alignas(64) float y[W] = {}, cb[W] = {}, cr[W] = {};
+    for (int j = 0; j < n; ++j) {
+        y[j] = static_cast<float>(samples[3 * (i + j)]);
+        cb[j] = static_cast<float>(samples[3 * (i + j) + 1]);
+        cr[j] = static_cast<float>(samples[3 * (i + j) + 2]);
+    }
+    typename L::F v1, v2, v3;
+    ToBasis<L>(L::LoadF(y), L::LoadF(cb), L::LoadF(cr), &v1, &v2, &v3);
+    L::StoreF(y, v1);
+    L::StoreF(cb, v2);
+    L::StoreF(cr, v3);
+    for (int j = 0; j < n; ++j) {
+        o1[i + j] = y[j];
+        o2[i + j] = cb[j];
+        o3[i + j] = cr[j];
     }
 }
 
@@ -148,14 +151,23 @@ inline void FromBasisRowOf(const int32_t* sums1, const int32_t* sums2, const int
     for (int i = 0; i < count; i += W) {
         const int n = count - i < W ? count - i : W;
         alignas(64) int32_t a[W] = {}, b[W] = {}, c[W] = {};
-        for (int j = 0; j < n; ++j) {
-            a[j] = sums1[i + j];
-            b[j] = sums2[i + j];
-            c[j] = sums3[i + j];
+        typename L::I s1, s2, s3;
+        if (n == W) {
+            s1 = L::LoadI(sums1 + i);
+            s2 = L::LoadI(sums2 + i);
+            s3 = L::LoadI(sums3 + i);
+        } else {
+            for (int j = 0; j < n; ++j) {
+                a[j] = sums1[i + j];
+                b[j] = sums2[i + j];
+                c[j] = sums3[i + j];
+            }
+            s1 = L::LoadI(a);
+            s2 = L::LoadI(b);
+            s3 = L::LoadI(c);
         }
         typename L::F y, cb, cr;
-        FromBasis<L>(L::Div(L::ToFloat(L::LoadI(a)), d), L::Div(L::ToFloat(L::LoadI(b)), d),
-                     L::Div(L::ToFloat(L::LoadI(c)), d), &y, &cb, &cr);
+        FromBasis<L>(L::Div(L::ToFloat(s1), d), L::Div(L::ToFloat(s2), d), L::Div(L::ToFloat(s3), d), &y, &cb, &cr);
         L::StoreI(a, L::RoundToInt(y));
         L::StoreI(b, L::RoundToInt(cb));
         L::StoreI(c, L::RoundToInt(cr));

@@ -162,7 +162,9 @@ TEST_P(KeepsClean, WithinRounding) {
 INSTANTIATE_TEST_SUITE_P(
     Pictures, KeepsClean,
     ::testing::Values(KeepCase{"flat orange, defaults", Flat(29, 19, {2500, -700, 900}), kDefaults, 1},
-                      KeepCase{"flat saturated blue, 64 shifts", Flat(29, 19, {600, 1900, -300}), {300, 64, 27, 1}, 1},
+                      // The Wiener pass shrinks a tint by sigma^2 / (P^2 + sigma^2) of its mean
+                      // P: 0.05 % of a strong blue at sigma 30 levels.
+                      KeepCase{"flat saturated blue, 64 shifts", Flat(29, 19, {600, 1900, -300}), {300, 64, 27, 1}, 2},
                       KeepCase{"flat, first pass only", Flat(29, 19, {1200, 400, 400}), {500, 3, 60, 0}, 1},
                       KeepCase{"gentle gradients, faint noise level", Smooth(29, 19), {1, 16, 27, 1}, 1},
                       KeepCase{"steep gradients, faint noise level", Smooth(29, 19, 8), {1, 64, 27, 1}, 1},

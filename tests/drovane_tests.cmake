@@ -8,3 +8,5 @@ elseif(NOT YC_SANITIZE AND NOT YC_TSAN)
   add_test(NAME drovane.module_exports_only_GetFilterTable
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_plugin_module.sh $<TARGET_FILE:drovane>)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/kernel_check/kernel_check.cmake)
+yc_add_test(drovane_kernels_test SOURCES drovane_kernels_test.cpp LIBS kernel_check)

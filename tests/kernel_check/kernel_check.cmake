@@ -8,6 +8,7 @@ if(NOT TARGET kernel_check)
     ${kernel_check_dir}/block_kernel_entries.cpp
     ${kernel_check_dir}/block_patterns.cpp
     ${kernel_check_dir}/colour_row_entries.cpp
+    ${kernel_check_dir}/drovane_kernel_entries.cpp
     ${kernel_check_dir}/line_kernel_entries.cpp
     ${kernel_check_dir}/sample_patterns.cpp
     ${kernel_check_dir}/variant_comparison.cpp
