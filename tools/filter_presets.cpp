@@ -35,12 +35,12 @@ const std::vector<FilterPreset> kPresets = {
     {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.28, 19.10, 119.7, "a quarter of the block transforms"},
     // drovane, measured by `python3 bench/drovane_presets.py` on the same
     // pictures: its sigma at the noise added is best or within 0.01 dB of
-    // it; n-shift 64 gains 0.1 to 0.2 dB more for twice the time a frame.
-    {"drovane", "faint", 2.5, true, {{"sigma", 25}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 44.38, 40.20, 312.3, ""},
-    {"drovane", "light", 5, true, {{"sigma", 50}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 40.23, 34.25, 312.3, ""},
-    {"drovane", "moderate", 10, true, {{"sigma", 100}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 36.08, 28.30, 312.3, "the defaults"},
-    {"drovane", "strong", 20, true, {{"sigma", 200}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 31.99, 22.44, 312.3, ""},
-    {"drovane", "heavy", 30, true, {{"sigma", 300}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 29.62, 19.10, 312.3, ""},
+    // it; n-shift 64 gains 0.1 to 0.2 dB more for three times the time a frame.
+    {"drovane", "faint", 2.5, true, {{"sigma", 25}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 44.40, 40.20, 151.1, ""},
+    {"drovane", "light", 5, true, {{"sigma", 50}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 40.26, 34.25, 151.1, ""},
+    {"drovane", "moderate", 10, true, {{"sigma", 100}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 36.10, 28.30, 151.1, "the defaults"},
+    {"drovane", "strong", 20, true, {{"sigma", 200}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 32.02, 22.44, 151.1, ""},
+    {"drovane", "heavy", 30, true, {{"sigma", 300}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 29.65, 19.10, 151.1, ""},
     // clang-format on
 };
 
