@@ -164,6 +164,8 @@ TEST_P(KeepsClean, WithinRounding) {
 INSTANTIATE_TEST_SUITE_P(
     Pictures, KeepsClean,
     ::testing::Values(KeepCase{"flat orange", Flat(29, 19, {2500, -700, 900}), kTypical, 1},
+                      KeepCase{"flat at the 16-bit top", Flat(29, 19, {32767, 0, 0}), kTypical, 0},
+                      KeepCase{"flat at the 16-bit ends", Flat(29, 19, {32767, 32767, -32768}), kTypical, 1},
                       // The Wiener pass shrinks a tint by sigma^2 / (P^2 + sigma^2) of its mean
                       // P: 0.05 % of a strong blue at sigma 30 levels.
                       KeepCase{"flat saturated blue, 64 shifts", Flat(29, 19, {600, 1900, -300}), {300, 64, 27, 1}, 2},
@@ -211,17 +213,20 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReducesNoise,
 struct SameCase {
     int width, height;
     DenoiserSettings settings;
+    bool extremes = false;  // samples at the 16-bit ends mixed in, far outside the picture's range
 };
 
 void PrintTo(const SameCase& c, std::ostream* os) {
-    *os << c.width << "x" << c.height << ", shifts " << c.settings.shifts << ", wiener " << c.settings.wiener;
+    *os << c.width << "x" << c.height << ", shifts " << c.settings.shifts << ", wiener " << c.settings.wiener
+        << (c.extremes ? ", extreme samples" : "");
 }
 
 class SameResult : public ::testing::TestWithParam<SameCase> {};
 
 TEST_P(SameResult, ForEveryThreadCountPitchAndVariant) {
     const SameCase& c = GetParam();
-    const std::vector<PixelYC> pixels = WithRgbNoise(Smooth(c.width, c.height), 15.0, 3);
+    const std::vector<PixelYC> pixels =
+        c.extremes ? RandomFrame(c.width, c.height, 8, 3000) : WithRgbNoise(Smooth(c.width, c.height), 15.0, 3);
     const BlockKernels reference = BlockKernelVariants().reference();
     const Outcome want = Denoise(pixels, c.width, c.height, c.settings, 1, 0, &reference);
     ASSERT_EQ(want.returned, 1);
@@ -242,7 +247,9 @@ TEST_P(SameResult, ForEveryThreadCountPitchAndVariant) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, SameResult,
                          ::testing::Values(SameCase{67, 41, kTypical}, SameCase{40, 33, {250, 64, 30, 1}},
-                                           SameCase{33, 24, {80, 5, 20, 0}}, SameCase{9, 70, {150, 11, 27, 1}}));
+                                           SameCase{33, 24, {80, 5, 20, 0}}, SameCase{9, 70, {150, 11, 27, 1}},
+                                           SameCase{50, 27, {500, 64, 60, 1}, true},
+                                           SameCase{31, 17, {500, 16, 10, 0}, true}));
 
 // --- Every border size ------------------------------------------------------------------
 
