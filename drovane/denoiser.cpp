@@ -6,6 +6,7 @@
 #include "drovane/frame_steps.h"
 #include "drovane/transform_constants.h"
 #include "drovane/workspace.h"
+#include "frame/fp_mode.h"
 
 namespace drovane {
 
@@ -53,7 +54,10 @@ DenoiserState NewDenoiserState() {
 }
 
 void BuildTable(DenoiserState* state, const DenoiserSettings& settings) {
+    // The host's thread may round in another mode; the constants must not.
+    const pluginkit::FpState caller = pluginkit::EnterDefaultFpMode();
     const ShrinkConstants constants = ShrinkConstantsOf(settings);
+    pluginkit::RestoreFpMode(caller);
     std::memcpy(state->table.entries, &constants, sizeof(constants));
 }
 

@@ -30,8 +30,9 @@ struct Avx2Lanes {
     static void StoreI(int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static F ToFloat(I v) { return _mm256_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm256_cvtps_epi32(v); }
-    static F Every3rd(const int16_t* p) {
-        return _mm256_cvtepi32_ps(_mm256_setr_epi32(p[0], p[3], p[6], p[9], p[12], p[15], p[18], p[21]));
+    static F Every3rd(const int16_t* p, int k) {
+        return _mm256_cvtepi32_ps(
+            _mm256_setr_epi32(p[k], p[k + 3], p[k + 6], p[k + 9], p[k + 12], p[k + 15], p[k + 18], p[k + 21]));
     }
 };
 

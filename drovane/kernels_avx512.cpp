@@ -41,13 +41,15 @@ struct Avx512Lanes {
     static void StoreI(int32_t* p, I v) { _mm512_storeu_si512(p, v); }
     static F ToFloat(I v) { return _mm512_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm512_cvtps_epi32(v); }
-    // The sixteen samples picked from 48 by one permute of the three
-    // 32-sample vectors they lie in, widened to 32 bits.
-    static F Every3rd(const int16_t* p) {
-        const __m512i lo = _mm512_loadu_si512(p);                                              // samples 0..31
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));       // 32..47
-        const __m512i pick = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                              45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3, 0);
+    // The sixteen samples picked from the group's 48 by one permute of the
+    // two vectors they lie in, widened to 32 bits.
+    static F Every3rd(const int16_t* p, int k) {
+        const __m512i lo = _mm512_loadu_si512(p);                                         // samples 0..31
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));  // 32..47
+        const __m512i pick =
+            _mm512_add_epi16(_mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                              45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3, 0),
+                             _mm512_set1_epi16(static_cast<int16_t>(k)));
         const __m512i picked = _mm512_permutex2var_epi16(lo, pick, _mm512_castsi256_si512(hi));
         return _mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(picked)));
     }

@@ -27,7 +27,9 @@ struct Sse2Lanes {
     static void StoreI(int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static F ToFloat(I v) { return _mm_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm_cvtps_epi32(v); }
-    static F Every3rd(const int16_t* p) { return _mm_cvtepi32_ps(_mm_setr_epi32(p[0], p[3], p[6], p[9])); }
+    static F Every3rd(const int16_t* p, int k) {
+        return _mm_cvtepi32_ps(_mm_setr_epi32(p[k], p[k + 3], p[k + 6], p[k + 9]));
+    }
 };
 
 using L = Sse2Lanes;

@@ -94,7 +94,8 @@ template <typename L>
 // W-wide staging arrays (zero-filled) and only its pixels are written out.
 // L also provides I (W 32-bit integers), LoadF, StoreF, LoadI, StoreI,
 // ToFloat (rounded in the MXCSR's mode), RoundToInt (likewise; INT32_MIN
-// out of range) and Every3rd (the floats of samples p[0], p[3], ...).
+// out of range) and Every3rd (the floats of samples p[k], p[k + 3], ...,
+// reading no sample past p[3W - 1]).
 template <typename L>
 inline void ToBasisRowOf(const int16_t* samples, int count, float* o1, float* o2, float* o3) {
     constexpr int W = L::kWidth;
@@ -102,7 +103,7 @@ inline void ToBasisRowOf(const int16_t* samples, int count, float* o1, float* o2
     for (; i + W <= count; i += W) {
         const int16_t* p = samples + 3 * i;
         typename L::F v1, v2, v3;
-        ToBasis<L>(L::Every3rd(p), L::Every3rd(p + 1), L::Every3rd(p + 2), &v1, &v2, &v3);
+        ToBasis<L>(L::Every3rd(p, 0), L::Every3rd(p, 1), L::Every3rd(p, 2), &v1, &v2, &v3);
         L::StoreF(o1 + i, v1);
         L::StoreF(o2 + i, v2);
         L::StoreF(o3 + i, v3);

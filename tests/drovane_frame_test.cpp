@@ -18,6 +18,7 @@
 #include "frame/lookup_table.h"
 #include "frame/plugin_heap.h"
 #include "host/thread_pool.h"
+#include "support/fp_modes.h"
 #include "support/padded_frame.h"
 #include "support/random_frame.h"
 
@@ -27,7 +28,8 @@ namespace {
 using yc::testing::PaddedFrame;
 using yc::testing::RandomFrame;
 
-constexpr DenoiserSettings kDefaults = {100, 16, 27, 1};
+// Noise of 10 levels, the controls' other defaults.
+constexpr DenoiserSettings kTypical = {100, 16, 28, 1};
 
 struct Outcome {
     std::vector<PixelYC> result;
@@ -161,7 +163,9 @@ TEST_P(KeepsClean, WithinRounding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, KeepsClean,
-    ::testing::Values(KeepCase{"flat orange, defaults", Flat(29, 19, {2500, -700, 900}), kDefaults, 1},
+    ::testing::Values(KeepCase{"flat orange", Flat(29, 19, {2500, -700, 900}), kTypical, 1},
+                      KeepCase{"flat at the 16-bit top", Flat(29, 19, {32767, 0, 0}), kTypical, 0},
+                      KeepCase{"flat at the 16-bit ends", Flat(29, 19, {32767, 32767, -32768}), kTypical, 1},
                       // The Wiener pass shrinks a tint by sigma^2 / (P^2 + sigma^2) of its mean
                       // P: 0.05 % of a strong blue at sigma 30 levels.
                       KeepCase{"flat saturated blue, 64 shifts", Flat(29, 19, {600, 1900, -300}), {300, 64, 27, 1}, 2},
@@ -209,17 +213,20 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReducesNoise,
 struct SameCase {
     int width, height;
     DenoiserSettings settings;
+    bool extremes = false;  // samples at the 16-bit ends mixed in, far outside the picture's range
 };
 
 void PrintTo(const SameCase& c, std::ostream* os) {
-    *os << c.width << "x" << c.height << ", shifts " << c.settings.shifts << ", wiener " << c.settings.wiener;
+    *os << c.width << "x" << c.height << ", shifts " << c.settings.shifts << ", wiener " << c.settings.wiener
+        << (c.extremes ? ", extreme samples" : "");
 }
 
 class SameResult : public ::testing::TestWithParam<SameCase> {};
 
 TEST_P(SameResult, ForEveryThreadCountPitchAndVariant) {
     const SameCase& c = GetParam();
-    const std::vector<PixelYC> pixels = WithRgbNoise(Smooth(c.width, c.height), 15.0, 3);
+    const std::vector<PixelYC> pixels =
+        c.extremes ? RandomFrame(c.width, c.height, 8, 3000) : WithRgbNoise(Smooth(c.width, c.height), 15.0, 3);
     const BlockKernels reference = BlockKernelVariants().reference();
     const Outcome want = Denoise(pixels, c.width, c.height, c.settings, 1, 0, &reference);
     ASSERT_EQ(want.returned, 1);
@@ -239,8 +246,10 @@ TEST_P(SameResult, ForEveryThreadCountPitchAndVariant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, SameResult,
-                         ::testing::Values(SameCase{67, 41, kDefaults}, SameCase{40, 33, {250, 64, 30, 1}},
-                                           SameCase{33, 24, {80, 5, 20, 0}}, SameCase{9, 70, {150, 11, 27, 1}}));
+                         ::testing::Values(SameCase{67, 41, kTypical}, SameCase{40, 33, {250, 64, 30, 1}},
+                                           SameCase{33, 24, {80, 5, 20, 0}}, SameCase{9, 70, {150, 11, 27, 1}},
+                                           SameCase{50, 27, {500, 64, 60, 1}, true},
+                                           SameCase{31, 17, {500, 16, 10, 0}, true}));
 
 // --- Every border size ------------------------------------------------------------------
 
@@ -260,18 +269,18 @@ class BorderSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(BorderSizes, DenoiseWholePictures) {
     const SizeCase& c = GetParam();
     const std::vector<PixelYC> clean = Flat(c.width, c.height, {1800, -200, 350});
-    const Outcome flat = Denoise(clean, c.width, c.height, kDefaults, 2);
+    const Outcome flat = Denoise(clean, c.width, c.height, kTypical, 2);
     ASSERT_EQ(flat.returned, 1);
     EXPECT_LE(MaxDifference(flat.result, clean), 1);
 
     const std::vector<PixelYC> noisy = WithRgbNoise(clean, 10.0, 7);
     const BlockKernels reference = BlockKernelVariants().reference();
-    const Outcome want = Denoise(noisy, c.width, c.height, kDefaults, 1, 0, &reference);
+    const Outcome want = Denoise(noisy, c.width, c.height, kTypical, 1, 0, &reference);
     ASSERT_EQ(want.returned, 1);
     if (c.width >= 4 && c.height >= 4) {
         EXPECT_LT(RmsError(want.result, clean), 0.7 * RmsError(noisy, clean));
     }
-    EXPECT_EQ(Denoise(noisy, c.width, c.height, kDefaults, 3, c.width + 3).result, want.result);
+    EXPECT_EQ(Denoise(noisy, c.width, c.height, kTypical, 3, c.width + 3).result, want.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BorderSizes,
@@ -279,17 +288,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BorderSizes,
                                            SizeCase{7, 9}, SizeCase{8, 8}, SizeCase{9, 7}, SizeCase{15, 16},
                                            SizeCase{16, 16}, SizeCase{23, 5}, SizeCase{31, 33}));
 
+// The host's thread may be in any rounding mode when it builds the table and
+// filters: the result is the same, and the thread gets its mode back.
+TEST(DrovaneFrame, TheHostThreadsRoundingModeChangesNothing) {
+    const std::vector<PixelYC> pixels = WithRgbNoise(Smooth(45, 30), 12.0, 21);
+    for (const DenoiserSettings& settings : {kTypical, DenoiserSettings{137, 9, 23, 0}}) {
+        const Outcome want = Denoise(pixels, 45, 30, settings, 2);
+        for (const yc::testing::SseMode& mode :
+             {yc::testing::kSseTowardZeroFlushingDenormals, yc::testing::kSseTowardMinusInfinity}) {
+            Outcome got;
+            const unsigned before = mode.Apply(_mm_getcsr());
+            const unsigned after = yc::testing::RunInSseMode(mode, [&] { got = Denoise(pixels, 45, 30, settings, 2); });
+            EXPECT_EQ(got.result, want.result) << mode.name;
+            EXPECT_EQ(after, before) << mode.name;
+        }
+    }
+}
+
 TEST(DrovaneFrame, MissingMemoryLeavesTheFrameUntouched) {
     const std::vector<PixelYC> pixels = RandomFrame(30, 20, 9);
     PaddedFrame frame(pixels, 30, 20, 33);
     DenoiserState state = NewDenoiserState();
-    ASSERT_TRUE(pluginkit::EnsureTable(&state, kDefaults));
+    ASSERT_TRUE(pluginkit::EnsureTable(&state, kTypical));
     yc::ThreadPool pool(2);
     pluginkit::FailHeapAllocationAt(1);
-    EXPECT_EQ(FilterFrame(state, kDefaults, frame.info(), pool.executor()), 0);
+    EXPECT_EQ(FilterFrame(state, kTypical, frame.info(), pool.executor()), 0);
     pluginkit::FailHeapAllocationAt(0);
     EXPECT_EQ(frame.Result(), pixels);
-    EXPECT_EQ(FilterFrame(state, kDefaults, frame.info(), pool.executor()), 1);
+    EXPECT_EQ(FilterFrame(state, kTypical, frame.info(), pool.executor()), 1);
     EXPECT_NE(frame.Result(), pixels);
     pluginkit::ReleaseTable(&state.table);
 }
