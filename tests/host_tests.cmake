@@ -29,7 +29,7 @@ if(WIN32)
   add_test(NAME ycfilter.exe_lists_drovane COMMAND ycfilter drovane --list)
   set_tests_properties(ycfilter.exe_lists_velmar PROPERTIES PASS_REGULAR_EXPRESSION "track:3 +[^ ]+ +radius +3  1\\.\\.5")
   set_tests_properties(ycfilter.exe_lists_tessolve PROPERTIES PASS_REGULAR_EXPRESSION "check:1 +DCT +dct +0  0\\.\\.1")
-  set_tests_properties(ycfilter.exe_lists_drovane PROPERTIES PASS_REGULAR_EXPRESSION "track:2 +[^ ]+ +threshold +27  10\\.\\.60")
+  set_tests_properties(ycfilter.exe_lists_drovane PROPERTIES PASS_REGULAR_EXPRESSION "track:2 +[^ ]+ +threshold +28  10\\.\\.60")
 else()
 yc_add_test(ycfilter_tests SOURCES ycfilter_cli_test.cpp LIBS ycfilter_lib)
 target_compile_definitions(ycfilter_tests PRIVATE

@@ -35,12 +35,14 @@ const std::vector<FilterPreset> kPresets = {
     {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.28, 19.10, 119.7, "a quarter of the block transforms"},
     // drovane, measured by `python3 bench/drovane_presets.py` on the same
     // pictures: its sigma at the noise added is best or within 0.01 dB of
-    // it; n-shift 64 gains 0.1 to 0.2 dB more for three times the time a frame.
+    // it, and the threshold by bench/drovane_tune.py (26..29: 28 is best
+    // from sigma 5 up, 27 at 2.5); n-shift 64 gains 0.1 to 0.2 dB more for
+    // three times the time a frame.
     {"drovane", "faint", 2.5, true, {{"sigma", 25}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 44.40, 40.20, 151.1, ""},
-    {"drovane", "light", 5, true, {{"sigma", 50}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 40.26, 34.25, 151.1, ""},
-    {"drovane", "moderate", 10, true, {{"sigma", 100}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 36.10, 28.30, 151.1, "the defaults"},
-    {"drovane", "strong", 20, true, {{"sigma", 200}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 32.02, 22.44, 151.1, ""},
-    {"drovane", "heavy", 30, true, {{"sigma", 300}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 29.65, 19.10, 151.1, ""},
+    {"drovane", "light", 5, true, {{"sigma", 50}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 40.26, 34.25, 151.1, "the defaults"},
+    {"drovane", "moderate", 10, true, {{"sigma", 100}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 36.11, 28.30, 151.1, ""},
+    {"drovane", "strong", 20, true, {{"sigma", 200}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 32.02, 22.44, 151.1, ""},
+    {"drovane", "heavy", 30, true, {{"sigma", 300}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 29.66, 19.10, 151.1, ""},
     // clang-format on
 };
 
