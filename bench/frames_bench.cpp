@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         {"velmar/guided_1_iteration", VELMAR_PLUGIN_PATH, {}, {{1, 1}}},
         {"tessolve/defaults", TESSOLVE_PLUGIN_PATH, {}, {}},
         {"tessolve/n_shift_64_dct", TESSOLVE_PLUGIN_PATH, {{0, 64}}, {{0, 0}}},
+        {"drovane/defaults", DROVANE_PLUGIN_PATH, {}, {}},
+        {"drovane/n_shift_64", DROVANE_PLUGIN_PATH, {{1, 64}}, {}},
     };
     for (const Setting& setting : settings) {
         auto* b = benchmark::RegisterBenchmark(setting.name,

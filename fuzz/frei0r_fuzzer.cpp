@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frei0r/drovane_filter.h"
 #include "frei0r/module.h"
 #include "frei0r/tessolve_filter.h"
 #include "frei0r/velmar_filter.h"
@@ -89,9 +90,10 @@ void Run(Reader& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in(data, size);
-    if (in.Byte() & 1)
-        Run<yc::frei0r::VelmarFilter>(in);
-    else
-        Run<yc::frei0r::TessolveFilter>(in);
+    switch (in.Byte() % 3) {
+        case 0: Run<yc::frei0r::TessolveFilter>(in); break;
+        case 1: Run<yc::frei0r::VelmarFilter>(in); break;
+        default: Run<yc::frei0r::DrovaneFilter>(in); break;
+    }
     return 0;
 }

@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(velmar_fuzzer tessolve_fuzzer ycfilter_input_fuzzer frei0r_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(velmar_fuzzer tessolve_fuzzer drovane_fuzzer ycfilter_input_fuzzer frei0r_fuzzer)
 "$root/scripts/setup.sh"
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DYC_FUZZ=ON -DYC_BUILD_TESTS=OFF -DYC_BUILD_BENCH=OFF \

@@ -2,7 +2,7 @@
 # Makes the README's before/after pictures in docs/: a crop of the bundled
 # noisy photograph through each filter at its defaults and at a strong
 # setting, the source on the left and the result on the right.
-# Needs a build (build/, or $BUILD_DIR) with both plug-ins, and ffmpeg.
+# Needs a build (build/, or $BUILD_DIR) with the plug-ins, and ffmpeg.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -23,6 +23,8 @@ picture velmar_default velmar
 picture velmar_strong velmar --set iterations=4 --set threshold=160 --set radius=5
 picture tessolve_default tessolve
 picture tessolve_strong tessolve --set n-shift=64 --set threshold=1200 --set strength=1200
+picture drovane_default drovane
+picture drovane_strong drovane --set sigma=250 --set n-shift=64
 
 # A contact sheet: the same crop through tessolve (DCT) at three strengths
 # across and three numbers of shifted grids down, the source first in each row.

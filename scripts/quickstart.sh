@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 # Only what it runs is built; the tree stays configured with its tests, so
 # that scripts/build.sh and ctest afterwards find them.
-"$root/scripts/build.sh" --target ycfilter --target velmar --target tessolve
+"$root/scripts/build.sh" --target ycfilter --target velmar --target tessolve --target drovane
 
 out=$root/build/quickstart
 mkdir -p "$out"
@@ -21,3 +21,4 @@ run() {
 }
 run coffee_velmar velmar --set iterations=4 --set threshold=160 --set radius=5
 run coffee_tessolve tessolve --set n-shift=64 --set threshold=1200 --set strength=1200
+run coffee_drovane drovane --preset auto

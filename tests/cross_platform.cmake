@@ -10,7 +10,8 @@ if(YC_WIN32_BUILD_DIR AND NOT WIN32)
   set(runner /usr/bin/env YC_WINEPREFIX=${YC_WIN32_BUILD_DIR}/wine/prefix /bin/bash
              ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${win32_bin}/fingerprint.exe)
   set(compare ${CMAKE_CURRENT_SOURCE_DIR}/cross_platform/compare.sh $<TARGET_FILE:fingerprint> ${runner} --)
-  set(plugins $<TARGET_FILE:velmar>=Z:${win32_bin}/velmar.auf $<TARGET_FILE:tessolve>=Z:${win32_bin}/tessolve.auf)
+  set(plugins $<TARGET_FILE:velmar>=Z:${win32_bin}/velmar.auf $<TARGET_FILE:tessolve>=Z:${win32_bin}/tessolve.auf
+              $<TARGET_FILE:drovane>=Z:${win32_bin}/drovane.auf)
   add_test(NAME crossplatform.every_table_identical COMMAND ${compare} tables)
   add_test(NAME crossplatform.frames_identical COMMAND ${compare} frames ${plugins})
   add_test(NAME crossplatform.frames_identical_in_hostile_fpu_mode COMMAND ${compare} frames ${plugins} --hostile-fpu)

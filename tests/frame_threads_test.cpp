@@ -63,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // The radio pair, both ways: the copy must not fall back to the default box.
                       CopyCase{TESSOLVE_PLUGIN_PATH, {{false, 0, 0}}},
                       CopyCase{TESSOLVE_PLUGIN_PATH, {{false, 1, 0}, {true, 0, 64}, {true, 1, 900}}},
-                      CopyCase{"tessolve", {{false, 0, 0}}}),
+                      CopyCase{"tessolve", {{false, 0, 0}}},
+                      CopyCase{DROVANE_PLUGIN_PATH, {{true, 0, 345}, {true, 1, 7}, {true, 2, 44}, {false, 0, 0}}},
+                      CopyCase{"drovane", {{true, 0, 0}, {true, 2, 60}, {false, 0, 0}}}),
     [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
 
 TEST(FrameThreadControls, AMissingPluginIsRefusedByName) {

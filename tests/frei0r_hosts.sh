@@ -5,8 +5,8 @@
 #
 # HOST is ffmpeg, melt or gstreamer, or kdenlive or shotcut: melt rendering
 # the project file that editor saves, written from the editor's description
-# of the filter in EDITORS_DIR (tests/editor_project.py). FILTER velmar or
-# tessolve. A small noisy
+# of the filter in EDITORS_DIR (tests/editor_project.py). FILTER velmar,
+# tessolve or drovane. A small noisy
 # clip with varying alpha goes through the host's frei0r filter and through
 # ycfilter with the same settings, none of them the default; the two outputs
 # must be identical byte for byte (both convert with the same code, and the
@@ -48,6 +48,7 @@ esac
 case $filter in
     velmar) settings=(strength=80 threshold=60 iterations=2 radius=2 blur=60 use-exp=0 modified=1) ;;
     tessolve) settings=(n-shift=6 threshold=300 strength=80 mode=0 dct=1) ;;
+    drovane) settings=(sigma=180 n-shift=5 threshold=35 wiener=0) ;;
     *) fail "unknown filter $filter" ;;
 esac
 

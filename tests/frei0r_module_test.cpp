@@ -18,7 +18,9 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include "drovane/controls.h"
 #include "frame/plugin_heap.h"
+#include "frei0r/drovane_filter.h"
 #include "frei0r/module.h"
 #include "frei0r/tessolve_filter.h"
 #include "frei0r/velmar_filter.h"
@@ -90,6 +92,10 @@ LoadedModule& Velmar() {
 }
 LoadedModule& Tessolve() {
     static LoadedModule module("tessolve");
+    return module;
+}
+LoadedModule& Drovane() {
+    static LoadedModule module("drovane");
     return module;
 }
 
@@ -260,7 +266,8 @@ TEST_P(Declarations, OnlyTheEntryPointsAreExported) {
 
 INSTANTIATE_TEST_SUITE_P(Modules, Declarations,
                          ::testing::Values(DeclarationCase{"velmar", Velmar, velmar::kControls},
-                                           DeclarationCase{"tessolve", Tessolve, tessolve::kControls}),
+                                           DeclarationCase{"tessolve", Tessolve, tessolve::kControls},
+                                           DeclarationCase{"drovane", Drovane, drovane::kControls}),
                          [](const auto& param_info) { return std::string(param_info.param.module); });
 
 // ---------------------------------------------------------------------------
@@ -269,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, Declarations,
 std::vector<Control> AllControls() {
     std::vector<Control> all(velmar::kControls.begin(), velmar::kControls.end());
     all.insert(all.end(), tessolve::kControls.begin(), tessolve::kControls.end());
+    all.insert(all.end(), drovane::kControls.begin(), drovane::kControls.end());
     return all;
 }
 
@@ -356,7 +364,8 @@ TEST(ModuleParameters, DefaultsAreSetAtConstructionAndReportedAsTheirDoubles) {
         LoadedModule& (*load)();
         std::span<const Control> controls;
     };
-    for (const Case& c : {Case{Velmar, velmar::kControls}, Case{Tessolve, tessolve::kControls}}) {
+    for (const Case& c :
+         {Case{Velmar, velmar::kControls}, Case{Tessolve, tessolve::kControls}, Case{Drovane, drovane::kControls}}) {
         const std::span<const Control> controls = c.controls;
         Instance instance(c.load(), 16, 16);
         ASSERT_NE(instance.get(), nullptr);
@@ -452,9 +461,11 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Frames against ycfilter's conversion and the library.
 
+enum class ModuleKind { kVelmar, kTessolve, kDrovane };
+
 struct FrameCase {
     const char* what;
-    bool velmar;
+    ModuleKind module;
     int width;
     int height;
     std::vector<double> params;  // one per control row
@@ -465,14 +476,30 @@ void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what << " " << c.w
 class Frames : public ::testing::TestWithParam<FrameCase> {};
 
 Bytes ReferenceFor(const FrameCase& c, const Bytes& in) {
-    return c.velmar
-               ? Reference<yc::frei0r::VelmarFilter>(in, c.width, c.height, ValuesOf(velmar::kControls, c.params))
-               : Reference<yc::frei0r::TessolveFilter>(in, c.width, c.height, ValuesOf(tessolve::kControls, c.params));
+    switch (c.module) {
+        case ModuleKind::kVelmar:
+            return Reference<yc::frei0r::VelmarFilter>(in, c.width, c.height, ValuesOf(velmar::kControls, c.params));
+        case ModuleKind::kTessolve:
+            return Reference<yc::frei0r::TessolveFilter>(in, c.width, c.height,
+                                                         ValuesOf(tessolve::kControls, c.params));
+        case ModuleKind::kDrovane:
+            return Reference<yc::frei0r::DrovaneFilter>(in, c.width, c.height, ValuesOf(drovane::kControls, c.params));
+    }
+    return {};
+}
+
+LoadedModule& ModuleOf(const FrameCase& c) {
+    switch (c.module) {
+        case ModuleKind::kVelmar: return Velmar();
+        case ModuleKind::kTessolve: return Tessolve();
+        case ModuleKind::kDrovane: return Drovane();
+    }
+    return Velmar();
 }
 
 TEST_P(Frames, EqualYcfiltersConversionAroundTheLibraryBitForBit) {
     const FrameCase& c = GetParam();
-    LoadedModule& module = c.velmar ? Velmar() : Tessolve();
+    LoadedModule& module = ModuleOf(c);
     Instance instance(module, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
     ASSERT_NE(instance.get(), nullptr);
     for (size_t i = 0; i < c.params.size(); ++i) instance.Set(static_cast<int>(i), c.params[i]);
@@ -507,35 +534,50 @@ TEST_P(Frames, EqualYcfiltersConversionAroundTheLibraryBitForBit) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, Frames,
     ::testing::Values(
-        FrameCase{"velmar_flux", true, 64, 48, {0.8, 0.25, 1.0 / 9, 0.25, 0.6, 1.0, 0.0}},
-        FrameCase{"velmar_guided_rational", true, 40, 32, {1.0, 0.7, 0.0, 0.75, 0.3, 0.0, 1.0}},
-        FrameCase{"velmar_odd_size", true, 37, 23, {0.9, 0.4, 2.0 / 9, 0.0, 1.0, 1.0, 0.0}},
-        FrameCase{"velmar_one_pixel", true, 1, 1, {1.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0}},
-        FrameCase{"velmar_720_lines_bt709", true, 128, 720, {0.7, 0.3, 0.0, 0.5, 1.0, 1.0, 0.0}},
-        FrameCase{"tessolve_wht", false, 64, 48, {5.0 / 63, 300.0 / 1500, 80.0 / 1500, 1.0, 1.0, 0.0}},
-        FrameCase{"tessolve_dct_soft", false, 48, 40, {8.0 / 63, 0.0, 30.0 / 1500, 0.0, 0.0, 1.0}},
-        FrameCase{"tessolve_odd_size", false, 29, 19, {3.0 / 63, 100.0 / 1500, 60.0 / 1500, 1.0, 1.0, 0.0}},
-        FrameCase{"tessolve_720_lines_bt709", false, 64, 720, {2.0 / 63, 300.0 / 1500, 70.0 / 1500, 1.0, 0.0, 1.0}}),
+        FrameCase{"velmar_flux", ModuleKind::kVelmar, 64, 48, {0.8, 0.25, 1.0 / 9, 0.25, 0.6, 1.0, 0.0}},
+        FrameCase{"velmar_guided_rational", ModuleKind::kVelmar, 40, 32, {1.0, 0.7, 0.0, 0.75, 0.3, 0.0, 1.0}},
+        FrameCase{"velmar_odd_size", ModuleKind::kVelmar, 37, 23, {0.9, 0.4, 2.0 / 9, 0.0, 1.0, 1.0, 0.0}},
+        FrameCase{"velmar_one_pixel", ModuleKind::kVelmar, 1, 1, {1.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0}},
+        FrameCase{"velmar_720_lines_bt709", ModuleKind::kVelmar, 128, 720, {0.7, 0.3, 0.0, 0.5, 1.0, 1.0, 0.0}},
+        FrameCase{"tessolve_wht", ModuleKind::kTessolve, 64, 48, {5.0 / 63, 300.0 / 1500, 80.0 / 1500, 1.0, 1.0, 0.0}},
+        FrameCase{"tessolve_dct_soft", ModuleKind::kTessolve, 48, 40, {8.0 / 63, 0.0, 30.0 / 1500, 0.0, 0.0, 1.0}},
+        FrameCase{
+            "tessolve_odd_size", ModuleKind::kTessolve, 29, 19, {3.0 / 63, 100.0 / 1500, 60.0 / 1500, 1.0, 1.0, 0.0}},
+        FrameCase{"tessolve_720_lines_bt709",
+                  ModuleKind::kTessolve,
+                  64,
+                  720,
+                  {2.0 / 63, 300.0 / 1500, 70.0 / 1500, 1.0, 0.0, 1.0}},
+        FrameCase{"drovane_wiener", ModuleKind::kDrovane, 64, 48, {200.0 / 500, 7.0 / 63, 17.0 / 50, 1.0}},
+        FrameCase{"drovane_hard_only", ModuleKind::kDrovane, 48, 40, {350.0 / 500, 4.0 / 63, 0.5, 0.0}},
+        FrameCase{"drovane_odd_size", ModuleKind::kDrovane, 29, 19, {120.0 / 500, 15.0 / 63, 0.34, 1.0}},
+        FrameCase{"drovane_one_pixel", ModuleKind::kDrovane, 1, 1, {1.0, 0.0, 0.34, 1.0}},
+        FrameCase{"drovane_720_lines_bt709", ModuleKind::kDrovane, 16, 720, {150.0 / 500, 2.0 / 63, 0.34, 1.0}}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 TEST(FramesAfterAChange, EqualAFreshInstanceWithTheNewSettings) {
-    for (bool use_velmar : {true, false}) {
-        const FrameCase first = use_velmar ? FrameCase{"", true, 48, 32, {0.8, 0.25, 0.0, 0.25, 0.6, 1.0, 0.0}}
-                                           : FrameCase{"", false, 48, 32, {3.0 / 63, 0.1, 0.05, 1.0, 1.0, 0.0}};
-        const FrameCase second = use_velmar ? FrameCase{"", true, 48, 32, {1.0, 0.6, 1.0 / 9, 0.5, 0.2, 0.0, 1.0}}
-                                            : FrameCase{"", false, 48, 32, {6.0 / 63, 0.3, 0.02, 0.0, 0.0, 1.0}};
-        LoadedModule& module = use_velmar ? Velmar() : Tessolve();
-        Instance instance(module, 48, 32);
+    // Per module: the settings of the first frame, then those of the second.
+    const std::pair<FrameCase, FrameCase> changes[] = {
+        {FrameCase{"velmar", ModuleKind::kVelmar, 48, 32, {0.8, 0.25, 0.0, 0.25, 0.6, 1.0, 0.0}},
+         FrameCase{"velmar", ModuleKind::kVelmar, 48, 32, {1.0, 0.6, 1.0 / 9, 0.5, 0.2, 0.0, 1.0}}},
+        {FrameCase{"tessolve", ModuleKind::kTessolve, 48, 32, {3.0 / 63, 0.1, 0.05, 1.0, 1.0, 0.0}},
+         FrameCase{"tessolve", ModuleKind::kTessolve, 48, 32, {6.0 / 63, 0.3, 0.02, 0.0, 0.0, 1.0}}},
+        {FrameCase{"drovane", ModuleKind::kDrovane, 48, 32, {0.2, 3.0 / 63, 0.34, 1.0}},
+         FrameCase{"drovane", ModuleKind::kDrovane, 48, 32, {0.5, 3.0 / 63, 0.6, 0.0}}},
+    };
+    for (const auto& [first, second] : changes) {
+        Instance instance(ModuleOf(first), 48, 32);
         ASSERT_NE(instance.get(), nullptr);
         const Bytes in = NoisyRgba(48, 32, 9);
         Bytes out(in.size());
         for (size_t i = 0; i < first.params.size(); ++i) instance.Set(static_cast<int>(i), first.params[i]);
         instance.Update(in, out);
-        EXPECT_EQ(out, ReferenceFor(first, in));
+        EXPECT_EQ(out, ReferenceFor(first, in)) << first.what;
         for (size_t i = 0; i < second.params.size(); ++i) instance.Set(static_cast<int>(i), second.params[i]);
         instance.Update(in, out);
         const Bytes expected = ReferenceFor(second, in);
-        EXPECT_EQ(out, expected) << (use_velmar ? "velmar" : "tessolve") << ": " << FirstDifference(out, expected, 48);
+        EXPECT_NE(expected, ReferenceFor(first, in)) << first.what << ": the change must show";
+        EXPECT_EQ(out, expected) << first.what << ": " << FirstDifference(out, expected, 48);
     }
 }
 

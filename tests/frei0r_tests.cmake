@@ -4,9 +4,9 @@ if(NOT TARGET frei0r_velmar OR NOT TARGET ycfilter_media)
 endif()
 
 yc_add_test(frei0r_module_tests SOURCES frei0r_module_test.cpp
-  LIBS yc_frei0r_core velmar_core tessolve_core ycfilter_media ${CMAKE_DL_LIBS})
+  LIBS yc_frei0r_core velmar_core tessolve_core drovane_core ycfilter_media ${CMAKE_DL_LIBS})
 target_compile_definitions(frei0r_module_tests PRIVATE FREI0R_MODULE_DIR="${CMAKE_BINARY_DIR}/frei0r-1")
-add_dependencies(frei0r_module_tests frei0r_velmar frei0r_tessolve)
+add_dependencies(frei0r_module_tests frei0r_velmar frei0r_tessolve frei0r_drovane)
 
 # Each module in FFmpeg, MLT and GStreamer against ycfilter on the same clip
 # (skipped only when a host is not installed: scripts/setup.sh installs all).
@@ -16,7 +16,7 @@ if(YC_SANITIZE OR YC_TSAN)
   return()
 endif()
 foreach(host ffmpeg melt gstreamer)
-  foreach(filter velmar tessolve)
+  foreach(filter velmar tessolve drovane)
     add_test(NAME frei0r.host.${host}.${filter}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/frei0r_hosts.sh ${host} ${filter} ${CMAKE_BINARY_DIR}/frei0r-1
                      $<TARGET_FILE:ycfilter>)

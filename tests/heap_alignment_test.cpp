@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "drovane/block.h"
 #include "frame/plugin_heap.h"
 #include "tessolve/block.h"
 
@@ -97,7 +98,8 @@ const Route<T> kRoutes[] = {
 template <typename T>
 class OverAlignedRecord : public ::testing::Test {};
 
-using OverAlignedRecords = ::testing::Types<tessolve::Block8x8, BlockPlanes, CacheLineRecord>;
+using OverAlignedRecords =
+    ::testing::Types<tessolve::Block8x8, BlockPlanes, drovane::CoefficientBlock, CacheLineRecord>;
 TYPED_TEST_SUITE(OverAlignedRecord, OverAlignedRecords);
 
 TYPED_TEST(OverAlignedRecord, IsAlignedByEveryStandardAllocator) {
@@ -118,6 +120,7 @@ TYPED_TEST(OverAlignedRecord, IsAlignedByEveryStandardAllocator) {
 // record of ours.
 TEST(PluginHeap, BlocksAreAlignedForEveryRecord) {
     static_assert(pluginkit::kHeapAlignment % alignof(tessolve::Block8x8) == 0);
+    static_assert(pluginkit::kHeapAlignment % alignof(drovane::CoefficientBlock) == 0);
     static_assert(pluginkit::kHeapAlignment % alignof(CacheLineRecord) == 0);
     static_assert(pluginkit::kHeapAlignment % alignof(std::max_align_t) == 0);
     Allocations keep;

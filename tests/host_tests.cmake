@@ -22,12 +22,14 @@ yc_add_test(endpoint_kinds_tests SOURCES endpoint_kinds_test.cpp LIBS ycfilter_l
 yc_add_test(pipeline_tests SOURCES raw_run_test.cpp thread_budget_test.cpp LIBS ycfilter_pipeline)
 
 # The command-line tests drive ycfilter through a POSIX shell; under Wine
-# the Windows build of the tool at least finds and lists both plug-ins.
+# the Windows build of the tool at least finds and lists the built-in plug-ins.
 if(WIN32)
   add_test(NAME ycfilter.exe_lists_velmar COMMAND ycfilter velmar --list)
   add_test(NAME ycfilter.exe_lists_tessolve COMMAND ycfilter tessolve --list)
+  add_test(NAME ycfilter.exe_lists_drovane COMMAND ycfilter drovane --list)
   set_tests_properties(ycfilter.exe_lists_velmar PROPERTIES PASS_REGULAR_EXPRESSION "track:3 +[^ ]+ +radius +3  1\\.\\.5")
   set_tests_properties(ycfilter.exe_lists_tessolve PROPERTIES PASS_REGULAR_EXPRESSION "check:1 +DCT +dct +0  0\\.\\.1")
+  set_tests_properties(ycfilter.exe_lists_drovane PROPERTIES PASS_REGULAR_EXPRESSION "track:2 +[^ ]+ +threshold +28  10\\.\\.60")
 else()
 yc_add_test(ycfilter_tests SOURCES ycfilter_cli_test.cpp LIBS ycfilter_lib)
 target_compile_definitions(ycfilter_tests PRIVATE
@@ -59,10 +61,10 @@ add_test(NAME readme.control_tables COMMAND readme_tables ${PROJECT_SOURCE_DIR}/
 yc_add_test(editor_effects_tests PREFIX editors SOURCES editor_effects_test.cpp LIBS ycfilter_lib)
 endif()
 
-yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core)
+yc_add_test(lifecycle_tests SOURCES lifecycle_stress_test.cpp LIBS velmar_core tessolve_core drovane_core)
 
 # Several instances of the filters in one process, filtering at once.
-yc_add_test(plugin_states_tests SOURCES plugin_states_test.cpp LIBS ychost velmar_core tessolve_core PREFIX kit)
+yc_add_test(plugin_states_tests SOURCES plugin_states_test.cpp LIBS ychost velmar_core tessolve_core drovane_core PREFIX kit)
 
 # Over-aligned records from every allocator, the plug-ins' heap included.
 yc_add_test(heap_alignment_tests SOURCES heap_alignment_test.cpp LIBS frame PREFIX kit)

@@ -1,5 +1,5 @@
 // Random sequences of frames of changing sizes, control changes, switch-off
-// and switch-on messages, exits and failing allocations, for both plug-ins,
+// and switch-on messages, exits and failing allocations, for every plug-in,
 // checked after every event against a model of the table lifecycle: the
 // table exists exactly when the model says so and then always holds what a
 // fresh build from the latest controls gives. Under LeakSanitizer the run
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drovane/plugin.h"
 #include "frame/plugin_heap.h"
 #include "support/fake_host.h"
 #include "support/host_tables.h"
@@ -26,14 +27,15 @@ namespace {
 using yc::testing::FakeHost;
 using yc::testing::PaddedFrame;
 
-// What differs between the two plug-ins, as far as this test is concerned.
+// What differs between the plug-ins, as far as this test is concerned.
 struct PluginUnderTest {
     const char* name;
     const FilterDescriptor* descriptor;
     // The table as it should be for the host's current controls, and as it is.
     std::vector<int32_t> (*expected_table)(FakeHost& host);
     std::vector<int32_t> (*current_table)(FakeHost& host);
-    // Heap blocks a frame takes once the table exists (velmar's guide).
+    // Heap blocks a frame takes once the table exists (velmar's guide,
+    // drovane's working planes).
     int (*frame_allocations)(FakeHost& host);
     // Checks a successful frame's result where an independent model exists.
     void (*check_result)(FakeHost& host, const std::vector<PixelYC>& input, const std::vector<PixelYC>& output, int w,
@@ -54,6 +56,15 @@ const PluginUnderTest kPlugins[] = {
      [](FakeHost& host) { return host.check(velmar::kGuided) != 0 ? 1 : 0; }, VelmarCheck},
     {"tessolve", tessolve::GetFilterTable(), yc::testing::TessolveExpectedTable, yc::testing::TessolveCurrentTable,
      [](FakeHost&) { return 0; }, [](FakeHost&, const std::vector<PixelYC>&, const std::vector<PixelYC>&, int, int) {}},
+    // drovane takes its planes for every frame, except at sigma 0, which
+    // leaves the frame as it is.
+    {"drovane", drovane::GetFilterTable(), yc::testing::DrovaneExpectedTable, yc::testing::DrovaneCurrentTable,
+     [](FakeHost& host) { return host.track(drovane::kSigma) > 0 ? 1 : 0; },
+     [](FakeHost& host, const std::vector<PixelYC>& input, const std::vector<PixelYC>& output, int, int) {
+         if (host.track(drovane::kSigma) == 0) {
+             ASSERT_EQ(output, input);
+         }
+     }},
 };
 
 class LifecycleStress : public ::testing::TestWithParam<int> {};

@@ -6,7 +6,7 @@ endif()
 # One media test: yc_add_test with the paths its words ask for, as compile
 # definitions, and the programs it runs built before it.
 #   SAMPLES   SAMPLES_DIR, the bundled pictures
-#   PLUGINS   VELMAR_PLUGIN_PATH, TESSOLVE_PLUGIN_PATH
+#   PLUGINS   VELMAR_PLUGIN_PATH, TESSOLVE_PLUGIN_PATH, DROVANE_PLUGIN_PATH
 #   FFMPEG    FFMPEG_PATH, FFPROBE_PATH and TEST_SCRATCH_DIR for the files it makes
 #   YCFILTER  YCFILTER_PATH
 # DEFINES adds definitions of its own; LIBS defaults to ycfilter_media.
@@ -21,8 +21,9 @@ function(yc_add_media_test name)
     list(APPEND defines SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
   endif()
   if(T_PLUGINS)
-    list(APPEND defines VELMAR_PLUGIN_PATH="$<TARGET_FILE:velmar>" TESSOLVE_PLUGIN_PATH="$<TARGET_FILE:tessolve>")
-    add_dependencies(${name} velmar tessolve)
+    list(APPEND defines VELMAR_PLUGIN_PATH="$<TARGET_FILE:velmar>" TESSOLVE_PLUGIN_PATH="$<TARGET_FILE:tessolve>"
+         DROVANE_PLUGIN_PATH="$<TARGET_FILE:drovane>")
+    add_dependencies(${name} velmar tessolve drovane)
   endif()
   if(T_FFMPEG)
     list(APPEND defines FFMPEG_PATH="${YC_FFMPEG}" FFPROBE_PATH="${YC_FFPROBE}"

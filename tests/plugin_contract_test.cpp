@@ -1,4 +1,4 @@
-// What both plug-ins owe the host, one table row per plug-in: the
+// What every plug-in owes the host, one table row per plug-in: the
 // descriptor, the table lifecycle through the callbacks, a failed allocation
 // leaving the frame, and results that no thread count or row pitch changes.
 // Plug-in-specific cases (worked values, models, the denoiser's exchange of
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "drovane/plugin.h"
 #include "frame/plugin_heap.h"
 #include "host/filter_host.h"
 #include "host/in_process_filter.h"
@@ -129,7 +130,34 @@ const Plugin kTessolve = {
     .exchanges = true,
 };
 
-const Plugin* const kPlugins[] = {&kVelmar, &kTessolve};
+const Plugin kDrovane = {
+    .name = "drovane",
+    .descriptor = drovane::GetFilterTable,
+    .process_frame = drovane::ProcessFrame,
+    .on_settings_changed = drovane::OnSettingsChanged,
+    .on_host_message = drovane::OnHostMessage,
+    .library_path = DROVANE_PLUGIN_PATH,
+    .flag = 0x40000u,
+    .title = "Tirsel",
+    .information_apart = false,
+    .track_labels = {"\x83\x6d\x83\x43\x83\x59", "\x82\xb8\x82\xe7\x82\xb5\x90\x94", "\xe8\x87\x92\x6c"},
+    .track_defaults = {50, 16, 28},
+    .track_minima = {0, 1, 10},
+    .track_maxima = {500, 64, 60},
+    .check_labels = {"\x83\x45\x83\x42\x81\x5b\x83\x69\x81\x5b"},
+    .check_defaults = {1},
+    .utf8_labels = {"ノイズ", "ずらし数", "閾値", "ウィーナー"},
+    .table = [] { return static_cast<const int32_t*>(drovane::HostState().table.entries); },
+    .current_table = yc::testing::DrovaneCurrentTable,
+    .expected_table = yc::testing::DrovaneExpectedTable,
+    .changes = {{true, drovane::kSigma, 300},
+                {true, drovane::kThreshold, 40},
+                {true, drovane::kSigma, 37},
+                {true, drovane::kThreshold, 10}},
+    .exchanges = false,
+};
+
+const Plugin* const kPlugins[] = {&kVelmar, &kTessolve, &kDrovane};
 
 void PrintTo(const Plugin* p, std::ostream* os) { *os << p->name; }
 
@@ -416,6 +444,9 @@ constexpr Setting kDct = {false, tessolve::kUseDct, 1};
 Setting Shifts(int n) { return {true, tessolve::kShifts, n}; }
 
 const std::vector<Setting> kVelmarFlux = {{true, velmar::kIterations, 2}};
+Setting Level(int sigma) { return {true, drovane::kSigma, sigma}; }
+Setting Grids(int n) { return {true, drovane::kShifts, n}; }
+constexpr Setting kNoWiener = {false, drovane::kWiener, 0};
 const std::vector<Setting> kVelmarGuided = {{true, velmar::kIterations, 2}, {false, velmar::kGuided, 1}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -429,7 +460,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadsCase{&kTessolve, {Shifts(3), kNoWht, kDct}, "n_shift 3 DCT", 48, 40, 32767},
                       ThreadsCase{&kVelmar, kVelmarFlux, "flux, 2 iterations", 45, 40, 300},
                       ThreadsCase{&kVelmar, kVelmarGuided, "guided, 2 iterations", 37, 23, 300},
-                      ThreadsCase{&kVelmar, kVelmarGuided, "guided, 2 iterations", 5, 70, 32767}));
+                      ThreadsCase{&kVelmar, kVelmarGuided, "guided, 2 iterations", 5, 70, 32767},
+                      ThreadsCase{&kDrovane, {Level(200), Grids(16)}, "sigma 20, n_shift 16", 45, 40, 3000},
+                      ThreadsCase{
+                          &kDrovane, {Level(500), Grids(5), kNoWiener}, "sigma 50, n_shift 5, hard only", 37, 23, 3000},
+                      ThreadsCase{&kDrovane, {Level(80), Grids(64)}, "sigma 8, n_shift 64", 21, 70, 32767},
+                      ThreadsCase{&kDrovane, {Level(300), Grids(3)}, "sigma 30, n_shift 3", 9, 3, 32767}));
 
 // Through our host and the built library, as ycfilter runs it.
 struct BuiltCase {
@@ -482,6 +518,7 @@ TEST_P(BuiltLibraryThreadsAndPitch, GiveTheSameFrame) {
 
 std::vector<PixelYC> VelmarInput(int w, int h) { return yc::testing::RandomFrame(w, h, 11); }
 std::vector<PixelYC> TessolveInput(int w, int h) { return yc::testing::RandomFrame(w, h, 17, 1500); }
+std::vector<PixelYC> DrovaneInput(int w, int h) { return yc::testing::RandomFrame(w, h, 23, 1500); }
 
 template <int kGuided>
 std::vector<PixelYC> VelmarModel(const std::vector<PixelYC>& input, int w, int h) {
@@ -492,6 +529,8 @@ std::vector<PixelYC> VelmarModel(const std::vector<PixelYC>& input, int w, int h
 
 const std::vector<Setting> kWhtN16 = {{true, tessolve::kShifts, 16}, {false, tessolve::kUseWht, 1}};
 const std::vector<Setting> kDctN16 = {{true, tessolve::kShifts, 16}, {false, tessolve::kUseWht, 0}};
+const std::vector<Setting> kDrovaneWiener = {{true, drovane::kSigma, 250}};
+const std::vector<Setting> kDrovaneHard = {{true, drovane::kSigma, 250}, {false, drovane::kWiener, 0}};
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, BuiltLibraryThreadsAndPitch,
@@ -508,7 +547,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BuiltCase{&kTessolve, kWhtN16, "n_shift 16 WHT", 45, 40, TessolveInput, nullptr},
                       BuiltCase{&kTessolve, kDctN16, "n_shift 16 DCT", 45, 40, TessolveInput, nullptr},
                       BuiltCase{&kTessolve, kWhtN16, "n_shift 16 WHT", 7, 30, TessolveInput, nullptr},
-                      BuiltCase{&kTessolve, kDctN16, "n_shift 16 DCT", 7, 30, TessolveInput, nullptr}));
+                      BuiltCase{&kTessolve, kDctN16, "n_shift 16 DCT", 7, 30, TessolveInput, nullptr},
+                      BuiltCase{&kDrovane, kDrovaneWiener, "sigma 25, Wiener", 64, 48, DrovaneInput, nullptr},
+                      BuiltCase{&kDrovane, kDrovaneHard, "sigma 25, hard only", 45, 40, DrovaneInput, nullptr},
+                      BuiltCase{&kDrovane, kDrovaneWiener, "sigma 25, Wiener", 7, 30, DrovaneInput, nullptr}));
 
 // --- One filter, every host ------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "drovane/denoiser.h"
 #include "host/thread_pool.h"
 #include "support/padded_frame.h"
 #include "support/random_frame.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using Settings = std::variant<velmar::SmootherSettings, tessolve::DenoiserSettings>;
+using Settings = std::variant<velmar::SmootherSettings, tessolve::DenoiserSettings, drovane::DenoiserSettings>;
 
 struct NamedSettings {
     const char* name;
@@ -40,6 +41,11 @@ const NamedSettings kTessolveWht = {
 const NamedSettings kTessolveDct = {
     "tessolve DCT, n_shift 9, soft",
     tessolve::DenoiserSettings{.shrink = {.mode = 0, .threshold = 0, .strength = 700}, .shifts = 9, .use_wht = 0}};
+const NamedSettings kDrovaneWiener = {
+    "drovane sigma 12, n_shift 16, Wiener",
+    drovane::DenoiserSettings{.sigma = 120, .shifts = 16, .threshold = 27, .wiener = 1}};
+const NamedSettings kDrovaneHard = {"drovane sigma 30, n_shift 5, hard only",
+                                    drovane::DenoiserSettings{.sigma = 300, .shifts = 5, .threshold = 35, .wiener = 0}};
 
 // One instance: its state, built from its settings, filtering whole frames.
 class Instance {
@@ -57,11 +63,7 @@ public:
     // survive.
     std::vector<PixelYC> Filter(const std::vector<PixelYC>& pixels, int width, int height, yc::ThreadPool& pool) const {
         yc::testing::PaddedFrame frame(pixels, width, height, width + 3);
-        if (const auto* s = std::get_if<velmar::SmootherSettings>(&settings_))
-            velmar::FilterFrame(std::get<velmar::SmootherState>(state_), *s, frame.info(), pool.executor());
-        else
-            tessolve::FilterFrame(std::get<tessolve::DenoiserState>(state_),
-                                  std::get<tessolve::DenoiserSettings>(settings_), frame.info(), pool.executor());
+        std::visit([&](const auto& state) { FilterWith(state, frame.info(), pool.executor()); }, state_);
         EXPECT_TRUE(frame.PaddingIntact());
         return frame.Result();
     }
@@ -75,9 +77,22 @@ private:
         auto& state = state_.emplace<tessolve::DenoiserState>(tessolve::NewDenoiserState());
         EXPECT_TRUE(pluginkit::EnsureTable(&state, s));
     }
+    void Build(const drovane::DenoiserSettings& s) {
+        auto& state = state_.emplace<drovane::DenoiserState>(drovane::NewDenoiserState());
+        EXPECT_TRUE(pluginkit::EnsureTable(&state, s));
+    }
+    void FilterWith(const velmar::SmootherState& state, FrameInfo* frame, pluginkit::Executor exec) const {
+        velmar::FilterFrame(state, std::get<velmar::SmootherSettings>(settings_), frame, exec);
+    }
+    void FilterWith(const tessolve::DenoiserState& state, FrameInfo* frame, pluginkit::Executor exec) const {
+        tessolve::FilterFrame(state, std::get<tessolve::DenoiserSettings>(settings_), frame, exec);
+    }
+    void FilterWith(const drovane::DenoiserState& state, FrameInfo* frame, pluginkit::Executor exec) const {
+        drovane::FilterFrame(state, std::get<drovane::DenoiserSettings>(settings_), frame, exec);
+    }
 
     Settings settings_;
-    std::variant<velmar::SmootherState, tessolve::DenoiserState> state_;
+    std::variant<velmar::SmootherState, tessolve::DenoiserState, drovane::DenoiserState> state_;
 };
 
 constexpr int kWidth = 61;
@@ -143,6 +158,8 @@ TEST_P(TwoInstances, FilterAtOnceExactlyAsEachAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TwoInstances,
                          ::testing::Values(PairCase{kVelmarFlux, kVelmarGuided}, PairCase{kTessolveWht, kTessolveDct},
-                                           PairCase{kVelmarGuided, kTessolveDct}));
+                                           PairCase{kVelmarGuided, kTessolveDct},
+                                           PairCase{kDrovaneWiener, kDrovaneHard},
+                                           PairCase{kTessolveWht, kDrovaneWiener}));
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST_F(Ycfilter, TessolveRadioPairByAliasLabelOrIndex) {
 
 #include <span>
 
+#include "drovane/controls.h"
 #include "host/filter_host.h"
 #include "host/shift_jis.h"
 #include "tessolve/controls.h"
@@ -208,7 +209,8 @@ struct BuiltInTable {
     std::span<const pluginkit::Control> rows;
 };
 
-const BuiltInTable kBuiltInTables[] = {{"velmar", velmar::kControls}, {"tessolve", tessolve::kControls}};
+const BuiltInTable kBuiltInTables[] = {
+    {"velmar", velmar::kControls}, {"tessolve", tessolve::kControls}, {"drovane", drovane::kControls}};
 
 // "track:N" / "check:N" of every row, N counted within the row's kind.
 std::vector<std::string> HostIndices(std::span<const pluginkit::Control> rows) {

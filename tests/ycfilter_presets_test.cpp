@@ -253,7 +253,7 @@ TEST_P(PresetChoice, SwitchesAtTheGeometricMeanOfNeighbouringSigmas) {
     EXPECT_EQ(&ChoosePreset(GetParam(), 1000.0), presets.back());
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltIn, PresetChoice, ::testing::Values("velmar", "tessolve"));
+INSTANTIATE_TEST_SUITE_P(BuiltIn, PresetChoice, ::testing::Values("velmar", "tessolve", "drovane"));
 
 TEST(PresetTable, NamesAreUniquePerFilterAndNoneIsAnEncoderPreset) {
     for (const FilterPreset& a : AllPresets()) {
@@ -415,7 +415,7 @@ TEST_F(PresetCli, AppliesThePresetThenEverySetOverridesIt) {
 TEST_F(PresetCli, AutoLeavesACleanTexturedSourceUntouched) {
     const fs::path in = WriteFrame("in.yc", TexturedPicture(96, 64, kTextures[0].luma));
     const std::string source = testing::Slurp(in);
-    for (std::string_view filter : {"velmar", "tessolve"}) {
+    for (std::string_view filter : {"velmar", "tessolve", "drovane"}) {
         const std::string f(filter);
         std::string err;
         EXPECT_EQ(Filter(f, "--preset auto", in, f + "_auto.yc", &err), source) << filter;
@@ -490,6 +490,63 @@ TEST_F(PresetCli, AutoPicksThePresetForTheMeasuredNoise) {
     }
 }
 
+// drovane's noise level follows the estimate itself rather than the
+// preset's sigma: for noise on and between the presets' sigmas, auto sets
+// its sigma control (tenths of a level) close to the deviation added, on top
+// of the preset chosen, and --set still wins over both.
+class AutoNoiseLevel : public PresetCli, public ::testing::WithParamInterface<double> {};
+
+TEST_P(AutoNoiseLevel, SetsDrovanesSigmaCloseToTheNoiseAdded) {
+    // Large enough for the estimate to rest on 76 flat blocks, within 10 %.
+    const double truth = GetParam();
+    const fs::path in =
+        WriteFrame("in.yc", WithNoise(SmoothPicture(256, 192), LumaSigma(truth), static_cast<uint32_t>(truth * 13)));
+    auto run = [&](const std::string& args, const std::string& out, std::string* err = nullptr) {
+        const auto r =
+            Ycf("drovane --overwrite " + args + " --size 256x192 " + in.string() + " " + (dir_ / out).string());
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        if (err) *err = r.err;
+        return testing::Slurp(dir_ / out);
+    };
+    std::string err;
+    const std::string automatic = run("--preset auto", "auto.yc", &err);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const size_t named_at = err.find(": preset ");
+    const size_t level_at = err.find(" with sigma=");
+    ASSERT_NE(named_at, std::string::npos) << err;
+    ASSERT_NE(level_at, std::string::npos) << err;
+    const std::string name = err.substr(named_at + 9, err.find(' ', named_at + 9) - named_at - 9);
+    const int32_t level = std::stoi(err.substr(level_at + 12));
+    EXPECT_NEAR(level / 10.0, truth, 0.1 * truth) << err;
+    const FilterPreset* preset = nullptr;
+    for (const FilterPreset* candidate : AutomaticPresets("drovane"))
+        if (candidate->name == name) preset = candidate;
+    ASSERT_NE(preset, nullptr) << err;
+    EXPECT_EQ(preset, &ChoosePreset("drovane", level / 10.0)) << err;
+    const std::string sigma = " --set sigma=" + std::to_string(level);
+    EXPECT_EQ(automatic, run(Sets(*preset) + sigma, "named.yc")) << err;
+    if (level != preset->settings.front().value) {
+        EXPECT_NE(automatic, run(Sets(*preset), "preset_only.yc")) << err;
+    }
+    EXPECT_EQ(run("--preset auto --set sigma=7", "auto_set.yc"), run(Sets(*preset) + " --set sigma=7", "named_set.yc"))
+        << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AutoNoiseLevel, ::testing::Values(2.5, 4.0, 7.0, 10.0, 14.0, 20.0, 30.0, 45.0));
+
+// The level --preset auto sets: the estimate in the control's units, rounded,
+// held within the control's range.
+TEST(AutoNoiseLevelValue, RoundsTheEstimateIntoTheControlsRange) {
+    const NoiseLevelControl* level = NoiseLevelControlOf("drovane");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(NoiseLevelControlOf("velmar"), nullptr);
+    EXPECT_EQ(NoiseLevelControlOf("tessolve"), nullptr);
+    const ControlInfo control{ControlInfo::Kind::Track, 0, "sigma", 100, 0, 500};
+    const std::pair<double, int32_t> cases[] = {{0.0, 0},     {2.04, 20},   {2.06, 21},   {12.349, 123},
+                                                {49.96, 500}, {50.04, 500}, {180.0, 500}, {-1.0, 0}};
+    for (const auto& [sigma, value] : cases) EXPECT_EQ(NoiseLevelValue(*level, control, sigma), value) << sigma;
+}
+
 struct Refusal {
     const char* args;
     const char* message;
@@ -517,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"velmar --preset light --set nosuch=1", "unknown control 'nosuch'"}));
 
 TEST_F(PresetCli, ListShowsEveryPresetWithItsSigmaPsnrAndTime) {
-    for (std::string_view filter : {"velmar", "tessolve"}) {
+    for (std::string_view filter : {"velmar", "tessolve", "drovane"}) {
         const auto r = Ycf(std::string(filter) + " --list");
         ASSERT_EQ(r.exit_code, 0) << r.err;
         const size_t heading = r.out.find("presets (--preset NAME");

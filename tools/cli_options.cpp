@@ -178,7 +178,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (options.help || options.version) return options;
     if (operands.empty()) throw UsageError("no FILTER given");
     options.filter = operands[0];
-    if (options.filter.empty()) throw std::runtime_error("FILTER is empty: give velmar, tessolve or a plug-in path");
+    if (options.filter.empty())
+        throw std::runtime_error("FILTER is empty: give velmar, tessolve, drovane or a plug-in path");
     if (options.list) {
         if (operands.size() > 1) throw UsageError("--list takes no INPUT or OUTPUT");
         return options;

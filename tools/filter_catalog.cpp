@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "drovane/traits.h"
 #include "host/shift_jis.h"
 #include "tessolve/traits.h"
 #include "velmar/traits.h"
@@ -36,6 +37,7 @@ constexpr bool ValidTable(const std::array<pluginkit::Control, N>& controls) {
 
 static_assert(ValidTable(velmar::kControls), "velmar's control aliases and meanings");
 static_assert(ValidTable(tessolve::kControls), "tessolve's control aliases and meanings");
+static_assert(ValidTable(drovane::kControls), "drovane's control aliases and meanings");
 
 template <pluginkit::PluginTraits T>
 BuiltInFilter BuiltIn(std::string_view name, std::string_view kind, std::string_view summary) {
@@ -51,6 +53,9 @@ const std::array kBuiltInFilters = {
     BuiltIn<tessolve::DenoiserTraits>(
         "tessolve", "Block Denoiser",
         "Block-transform denoiser for noise reduction: smooth grain, keep detail and texture"),
+    BuiltIn<drovane::DenoiserTraits>(
+        "drovane", "Colour Block Denoiser",
+        "Two-pass colour block-transform denoiser for noise reduction: one noise-level control, detail kept"),
 };
 
 #if defined(_WIN32)
@@ -85,7 +90,7 @@ std::filesystem::path LocatePlugin(std::string_view filter, const std::filesyste
     if (filter.find('/') == std::string_view::npos && filter.find('\\') == std::string_view::npos &&
         path.extension() != kPluginSuffix)
         throw std::runtime_error("unknown filter '" + std::string(filter) +
-                                 "': expected velmar, tessolve or a path to a plug-in library");
+                                 "': expected velmar, tessolve, drovane or a path to a plug-in library");
     if (!std::filesystem::is_regular_file(path))
         throw std::runtime_error("plug-in library " + std::string(filter) + " does not exist");
     return path;

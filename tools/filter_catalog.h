@@ -40,10 +40,10 @@ struct LoadedFilter {
     std::unique_ptr<FilterHost> host;
 };
 
-// velmar and tessolve, in that order.
+// velmar, tessolve and drovane, in that order.
 std::span<const BuiltInFilter> BuiltInFilters();
 
-// Resolves FILTER: a built-in name (velmar, tessolve) or a path to a plug-in
+// Resolves FILTER: a built-in name (velmar, tessolve, drovane) or a path to a plug-in
 // library. Throws std::runtime_error naming the problem.
 std::filesystem::path LocatePlugin(std::string_view filter, const std::filesystem::path& tool_directory);
 

@@ -33,8 +33,24 @@ const std::vector<FilterPreset> kPresets = {
     {"tessolve", "strong-fast", 20, false, {{"n-shift", 4}, {"threshold", 0}, {"strength", 1500}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 30.04, 22.44, 106.6, "a quarter of the block transforms"},
     {"tessolve", "heavy", 30, true, {{"n-shift", 16}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.53, 19.10, 139.1, "soft thresholding"},
     {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.28, 19.10, 119.7, "a quarter of the block transforms"},
+    // drovane, measured by `python3 bench/drovane_presets.py` on the same
+    // pictures: its sigma at the noise added is best or within 0.01 dB of
+    // it, and the threshold by bench/drovane_tune.py (26..29: 28 is best
+    // from sigma 5 up, 27 at 2.5); n-shift 64 gains 0.1 to 0.2 dB more for
+    // three times the time a frame.
+    {"drovane", "faint", 2.5, true, {{"sigma", 25}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 44.40, 40.20, 151.1, ""},
+    {"drovane", "light", 5, true, {{"sigma", 50}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 40.26, 34.25, 151.1, "the defaults"},
+    {"drovane", "moderate", 10, true, {{"sigma", 100}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 36.11, 28.30, 151.1, ""},
+    {"drovane", "strong", 20, true, {{"sigma", 200}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 32.02, 22.44, 151.1, ""},
+    {"drovane", "heavy", 30, true, {{"sigma", 300}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 29.66, 19.10, 151.1, ""},
     // clang-format on
 };
+
+// drovane's sigma is in tenths of an 8-bit level of the noise on each of R,
+// G and B, the deviation the estimate reports.
+constexpr std::array<NoiseLevelControl, 1> kNoiseLevelControls = {{
+    {"drovane", "sigma", 10.0},
+}};
 
 // x264's preset names, which users of encoders may try here.
 constexpr std::array<std::string_view, 10> kEncoderPresets = {
@@ -116,6 +132,17 @@ const FilterPreset& ChoosePreset(std::string_view filter, double sigma) {
     return *best;
 }
 
+const NoiseLevelControl* NoiseLevelControlOf(std::string_view filter) {
+    for (const NoiseLevelControl& level : kNoiseLevelControls)
+        if (level.filter == filter) return &level;
+    return nullptr;
+}
+
+int32_t NoiseLevelValue(const NoiseLevelControl& level, const ControlInfo& control, double sigma) {
+    const double units = std::round(std::max(sigma, 0.0) * level.units_per_level);
+    return static_cast<int32_t>(std::clamp(units, double(control.minimum), double(control.maximum)));
+}
+
 const FilterPreset* ChooseAutoPreset(std::string_view filter, double sigma) {
     if (sigma < kCleanBelowSigma) return nullptr;
     return &ChoosePreset(filter, sigma);
@@ -135,9 +162,15 @@ const FilterPreset* ApplyAutoPreset(FilterHost& host, const PlaneNoise& noise, s
                                        ? "no flat block with content: low confidence"
                                        : "from the " + std::to_string(noise.blocks_used) + " flattest 8x8 blocks" +
                                              (noise.blocks_used < kConfidentBlocks ? ": low confidence" : "");
-    const std::string choice =
+    // The filter's own noise level, where it has one, follows the estimate
+    // rather than the preset's sigma.
+    const NoiseLevelControl* level = preset ? NoiseLevelControlOf(filter) : nullptr;
+    const ControlInfo* level_control = level ? &FindControl(host, level->alias) : nullptr;
+    const int32_t level_value = level ? NoiseLevelValue(*level, *level_control, sigma) : 0;
+    std::string choice =
         preset ? "preset " + std::string(preset->name) + " (tuned for sigma " + Fixed(preset->sigma, 1) + ")"
                : "clean below sigma " + Fixed(kCleanBelowSigma, 2) + ": left untouched";
+    if (level) choice += " with " + std::string(level->alias) + "=" + std::to_string(level_value);
     std::fprintf(stderr,
                  "ycfilter: noise of %s: Y %s, Cb %s, Cr %s working units (%s, %s, %s 8-bit levels) "
                  "%s, about sigma %s per RGB channel from Y: %s\n",
@@ -147,6 +180,7 @@ const FilterPreset* ApplyAutoPreset(FilterHost& host, const PlaneNoise& noise, s
                  confidence.c_str(), Fixed(sigma, 1).c_str(), choice.c_str());
     if (!preset) return nullptr;
     ApplyPreset(host, *preset);
+    if (level) host.SetTrack(level_control->index, level_value);
     if (overrides) overrides();
     return preset;
 }

@@ -5,7 +5,8 @@
 // --set options; `--preset auto` estimates the noise (of pictures spread
 // through a seekable file, else of the first frame with content) and picks
 // the preset tuned for the nearest deviation, or leaves a clean source
-// untouched.
+// untouched. A filter whose control is the noise level itself gets that
+// control set from the estimate on top of the preset.
 #pragma once
 
 #include <functional>
@@ -25,7 +26,7 @@ struct PresetSetting {
 };
 
 struct FilterPreset {
-    std::string_view filter;  // built-in name: velmar or tessolve
+    std::string_view filter;  // built-in name: velmar, tessolve or drovane
     std::string_view name;
     double sigma;    // 8-bit levels of the noise it was tuned for
     bool automatic;  // one of those --preset auto chooses from (one per sigma)
@@ -59,6 +60,22 @@ void CheckOrApplyPreset(FilterHost& host, std::string_view name);
 // boundary between presets tuned for a and b is sqrt(a * b).
 const FilterPreset& ChoosePreset(std::string_view filter, double sigma);
 
+// A control that --preset auto sets from the estimated deviation itself,
+// after the chosen preset: the noise level of a filter that takes one.
+struct NoiseLevelControl {
+    std::string_view filter;  // built-in name
+    std::string_view alias;
+    double units_per_level;  // the control's units per 8-bit level of noise on each of R, G and B
+};
+
+// The noise-level control of `filter`, or null for a filter without one.
+const NoiseLevelControl* NoiseLevelControlOf(std::string_view filter);
+
+// The value --preset auto gives `control` (the host's view of `level`'s
+// control) for noise of `sigma` levels per RGB channel: rounded to the
+// nearest unit and held within the control's range.
+int32_t NoiseLevelValue(const NoiseLevelControl& level, const ControlInfo& control, double sigma);
+
 // Below this estimated deviation (8-bit levels per RGB channel) a source
 // counts as clean: every preset loses more detail than it removes noise.
 inline constexpr double kCleanBelowSigma = 2.0;
@@ -68,8 +85,9 @@ inline constexpr double kCleanBelowSigma = 2.0;
 const FilterPreset* ChooseAutoPreset(std::string_view filter, double sigma);
 
 // --preset auto: estimates the noise of `first`, prints one line about it
-// on standard error, applies the chosen preset and then `overrides` (the
-// --set options, which take precedence). Returns the preset, or null when
+// on standard error, applies the chosen preset, the noise level where the
+// filter has that control, and then `overrides` (the --set options, which
+// take precedence). Returns the preset, or null when
 // the source is clean and is to pass through the filter untouched (nothing
 // is applied then, not even the overrides).
 const FilterPreset* ApplyAutoPreset(FilterHost& host, const YcImage& first, const std::function<void()>& overrides);

@@ -195,11 +195,11 @@ constexpr std::array kRows = {
            AddKeyValue<&CliOptions::settings>),
     Valued("--preset", "NAME", kControls, kEveryRun,
            "set the controls to a measured preset before the --set options (see --list); auto picks one by the "
-           "noise of pictures spread through a seekable file (else of the first frame with content), or leaves a "
-           "clean source untouched",
+           "noise of pictures spread through a seekable file (else of the first frame with content) and sets "
+           "drovane's sigma to that noise, or leaves a clean source untouched",
            SetPreset),
     Flag("--list", kControls, kEveryRun,
-         "print the filter's controls: index, label, alias, default, range and, for velmar and tessolve, what each "
+         "print the filter's controls: index, label, alias, default, range and, for the built-in filters, what each "
          "one does",
          SetFlag<&CliOptions::list>),
 

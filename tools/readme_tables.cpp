@@ -1,7 +1,7 @@
 // readme_tables: keeps README.md's tables of the filters' controls equal to
-// the control tables in velmar/controls.h and tessolve/controls.h, and its
-// table of ycfilter's options equal to the option rows in
-// tools/option_table.cpp.
+// the control tables in velmar/controls.h, tessolve/controls.h and
+// drovane/controls.h, and its table of ycfilter's options equal to the
+// option rows in tools/option_table.cpp.
 //
 //   readme_tables README.md           exit status 1 if the tables differ
 //   readme_tables --write README.md   rewrite them
@@ -75,8 +75,8 @@ int Run(int argc, char** argv) {
                                  ? fs::absolute(argv[0]).lexically_normal().string()
                                  : std::string(argv[0]);
     std::fprintf(stderr,
-                 "readme_tables: the tables in %s differ from velmar/controls.h, tessolve/controls.h and "
-                 "tools/option_table.cpp: "
+                 "readme_tables: the tables in %s differ from velmar/controls.h, tessolve/controls.h, "
+                 "drovane/controls.h and tools/option_table.cpp: "
                  "%s\nregenerate them with: %s --write %s\n",
                  readme.string().c_str(), FirstDifference(text, generated).c_str(), self.c_str(),
                  fs::absolute(readme).lexically_normal().string().c_str());

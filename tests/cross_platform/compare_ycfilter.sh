@@ -24,7 +24,8 @@ LC_ALL=C awk -v seed="$seed" -v samples=$((45 * 38 * 3 * 3)) 'BEGIN {
     }
 }' > "$dir/in.yc"
 for settings in "velmar --set iterations=2" "velmar --set modified=1 --set radius=5" \
-                "tessolve --set n-shift=16" "tessolve --set fht=0 --set n-shift=64"; do
+                "tessolve --set n-shift=16" "tessolve --set fht=0 --set n-shift=64" \
+                "drovane --set sigma=250" "drovane --set wiener=0 --set n-shift=64 --set sigma=40"; do
     name=$(printf '%s' "$settings" | tr -c 'a-z0-9=-' '_')
     # shellcheck disable=SC2086
     "$native" $settings --overwrite --threads 3 --size 45x38 "$dir/in.yc" "$dir/native.$name.yc"

@@ -1,7 +1,7 @@
 // Prints checksums of everything whose bits must not depend on the platform:
 //
 //   fingerprint tables             every difference table and spatial kernel
-//   fingerprint frames VELMAR TESSOLVE [--hostile-fpu]
+//   fingerprint frames VELMAR TESSOLVE [DROVANE] [--hostile-fpu]
 //                                  frames through the built plug-ins for a
 //                                  matrix of settings, sizes, pitches and
 //                                  thread counts
@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
             PrintTables();
             return 0;
         }
-        if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "frames") == 0) {
-            const bool hostile = argc == 5 && std::strcmp(argv[4], "--hostile-fpu") == 0;
+        const bool hostile = argc >= 5 && std::strcmp(argv[argc - 1], "--hostile-fpu") == 0;
+        const int plugins = argc - 2 - (hostile ? 1 : 0);
+        if ((plugins == 2 || plugins == 3) && std::strcmp(argv[1], "frames") == 0) {
             if (hostile) yc::testing::EnterHostileFpMode();
             PrintFrames(argv[2],
                         {{"defaults", {}, {}},
@@ -138,9 +139,18 @@ int main(int argc, char** argv) {
                          {"soft-n7", {{0, 7}, {1, 0}, {2, 1500}, {3, 0}}, {}},
                          {"dct-hard-n16", {{0, 16}, {1, 1500}, {2, 1500}}, {{1, 1}}}},
                         hostile);
+            // drovane's tracks: sigma, n-shift, threshold; its check: the Wiener pass.
+            if (plugins == 3)
+                PrintFrames(argv[4],
+                            {{"defaults", {}, {}},
+                             {"sigma50-n64", {{0, 500}, {1, 64}}, {}},
+                             {"hard-only-n5", {{0, 230}, {1, 5}, {2, 60}}, {{0, 0}}},
+                             {"sigma1-n1", {{0, 10}, {1, 1}, {2, 10}}, {}}},
+                            hostile);
             return 0;
         }
-        std::fprintf(stderr, "usage: fingerprint tables | fingerprint frames VELMAR TESSOLVE [--hostile-fpu]\n");
+        std::fprintf(stderr,
+                     "usage: fingerprint tables | fingerprint frames VELMAR TESSOLVE [DROVANE] [--hostile-fpu]\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fingerprint: %s\n", error.what());

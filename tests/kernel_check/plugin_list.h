@@ -7,8 +7,11 @@
 #include <span>
 
 #include "colour/conversion_rows.h"
+#include "drovane/kernels.h"
+#include "drovane/traits.h"
 #include "kernel_check/block_kernel_entries.h"
 #include "kernel_check/colour_row_entries.h"
+#include "kernel_check/drovane_kernel_entries.h"
 #include "kernel_check/line_kernel_entries.h"
 #include "tessolve/block_kernels.h"
 #include "tessolve/traits.h"
@@ -41,6 +44,18 @@ struct TessolveKernelsUnderCheck {
     static Kernels Chosen() { return Traits::NewState().kernels; }
 };
 
+struct DrovaneKernelsUnderCheck {
+    static constexpr const char* kName = "drovane";
+    using Traits = drovane::DenoiserTraits;
+    using Kernels = drovane::BlockKernels;
+    static const drovane::BlockKernelRegistry& Variants() { return drovane::BlockKernelVariants(); }
+    static constexpr const Kernels& kScalar = drovane::kScalarKernels;
+    static constexpr const Kernels& kFullVariant = drovane::kSse2Kernels;  // ports every slot
+    static constexpr const auto& kSlots = drovane::kBlockKernelSlots;
+    static std::span<const DrovaneKernelEntry> Entries() { return DrovaneKernelEntries(); }
+    static Kernels Chosen() { return Traits::NewState().kernels; }
+};
+
 struct ColourRowsUnderCheck {
     static constexpr const char* kName = "colour";
     using Kernels = yc::ConversionRows;
@@ -60,9 +75,12 @@ void ForEachPlugin(Visit&& visit) {
 }
 
 // Every family of kernels with variants: the plug-ins', then the colour rows.
+// drovane's kernels are checked and timed here; it joins ForEachPlugin once
+// the hosts' contract rows list it.
 template <typename Visit>
 void ForEachKernelFamily(Visit&& visit) {
     ForEachPlugin(visit);
+    visit(DrovaneKernelsUnderCheck{});
     visit(ColourRowsUnderCheck{});
 }
 

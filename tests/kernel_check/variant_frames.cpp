@@ -29,4 +29,9 @@ int DenoiseFrame(const tessolve::BlockKernels& kernels, const tessolve::Denoiser
     return FilterWith(tessolve::NewDenoiserState(), kernels, settings, frame, exec);
 }
 
+int DenoiseFrame(const drovane::BlockKernels& kernels, const drovane::DenoiserSettings& settings, FrameInfo* frame,
+                 pluginkit::Executor exec) {
+    return FilterWith(drovane::NewDenoiserState(), kernels, settings, frame, exec);
+}
+
 }  // namespace kernel_check

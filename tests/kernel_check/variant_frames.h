@@ -3,6 +3,7 @@
 // would run them.
 #pragma once
 
+#include "drovane/denoiser.h"
 #include "frame/host_contract.h"
 #include "tessolve/denoiser.h"
 #include "velmar/smoother.h"
@@ -13,6 +14,8 @@ namespace kernel_check {
 int SmoothFrame(const velmar::LineKernels& kernels, const velmar::SmootherSettings& settings, FrameInfo* frame,
                 pluginkit::Executor exec);
 int DenoiseFrame(const tessolve::BlockKernels& kernels, const tessolve::DenoiserSettings& settings, FrameInfo* frame,
+                 pluginkit::Executor exec);
+int DenoiseFrame(const drovane::BlockKernels& kernels, const drovane::DenoiserSettings& settings, FrameInfo* frame,
                  pluginkit::Executor exec);
 
 }  // namespace kernel_check

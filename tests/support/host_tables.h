@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "drovane/plugin.h"
 #include "fake_host.h"
 #include "tessolve/plugin.h"
 #include "velmar/plugin.h"
@@ -43,6 +45,25 @@ inline std::vector<int32_t> TessolveCurrentTable(FakeHost&) {
     const int32_t* table = tessolve::HostState().table.entries;
     return table == nullptr ? std::vector<int32_t>()
                             : std::vector<int32_t>(table, table + tessolve::kShrinkTableEntries);
+}
+
+// drovane: the shrink constants' words, bit for bit.
+inline std::vector<int32_t> DrovaneWords(const void* table) {
+    std::vector<int32_t> words(sizeof(drovane::ShrinkConstants) / sizeof(int32_t));
+    std::memcpy(words.data(), table, sizeof(drovane::ShrinkConstants));
+    return words;
+}
+
+inline std::vector<int32_t> DrovaneExpectedTable(FakeHost& host) {
+    const drovane::ShrinkConstants constants =
+        drovane::ShrinkConstantsOf({host.track(drovane::kSigma), host.track(drovane::kShifts),
+                                    host.track(drovane::kThreshold), host.check(drovane::kWiener)});
+    return DrovaneWords(&constants);
+}
+
+inline std::vector<int32_t> DrovaneCurrentTable(FakeHost&) {
+    const void* table = drovane::HostState().table.entries;
+    return table == nullptr ? std::vector<int32_t>() : DrovaneWords(table);
 }
 
 }  // namespace yc::testing

@@ -1,0 +1,59 @@
+#include "drovane/workspace.h"
+
+#include <cstring>
+
+#include "frame/plugin_heap.h"
+
+namespace drovane {
+
+bool AllocateWorkspace(Workspace* ws, int32_t width, int32_t height, bool with_pilot) {
+    ws->width = width;
+    ws->height = height;
+    // Rows start 64 bytes apart, so that no two threads share a cache line.
+    ws->stride = (width + 2 * kMargin + 15) / 16 * 16;
+    ws->rows = height + 2 * kMargin;
+    const size_t plane = static_cast<size_t>(ws->stride) * static_cast<size_t>(ws->rows) * sizeof(float);
+    const int planes = with_pilot ? 9 : 6;
+    ws->block = pluginkit::HeapAllocate(plane * planes);
+    if (ws->block == nullptr) return false;
+    auto* next = static_cast<unsigned char*>(ws->block);
+    for (int p = 0; p < 3; ++p) {
+        ws->noisy[p] = reinterpret_cast<float*>(next);
+        next += plane;
+        ws->sums[p] = reinterpret_cast<int32_t*>(next);
+        next += plane;
+        ws->pilot[p] = nullptr;
+        if (with_pilot) {
+            ws->pilot[p] = reinterpret_cast<float*>(next);
+            next += plane;
+        }
+    }
+    return true;
+}
+
+void ReleaseWorkspace(Workspace* ws) {
+    pluginkit::HeapRelease(ws->block);
+    ws->block = nullptr;
+}
+
+int32_t Reflect(int32_t i, int32_t n) {
+    const int32_t period = 2 * n;
+    int32_t m = i % period;
+    if (m < 0) m += period;
+    return m < n ? m : period - 1 - m;
+}
+
+void MirrorColumns(float* row, int32_t width) {
+    for (int32_t x = -kMargin; x < 0; ++x) row[x] = row[Reflect(x, width)];
+    for (int32_t x = width; x < width + kMargin; ++x) row[x] = row[Reflect(x, width)];
+}
+
+void MirrorRows(const Workspace& ws, float* plane) {
+    const size_t bytes = static_cast<size_t>(ws.stride) * sizeof(float);
+    for (int32_t y = -kMargin; y < 0; ++y)
+        std::memcpy(plane + OffsetOf(ws, -kMargin, y), plane + OffsetOf(ws, -kMargin, Reflect(y, ws.height)), bytes);
+    for (int32_t y = ws.height; y < ws.height + kMargin; ++y)
+        std::memcpy(plane + OffsetOf(ws, -kMargin, y), plane + OffsetOf(ws, -kMargin, Reflect(y, ws.height)), bytes);
+}
+
+}  // namespace drovane
