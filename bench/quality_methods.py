@@ -98,7 +98,7 @@ TESSOLVE = Method(
         Param("n-shift", "list", fixed(4, 16), options=[1, 2, 4, 8, 12, 16, 24, 32, 48, 64]),
         Param("mode", "choice", fixed(1, 0), options=[1, 0]),
         Param("k", "log", fixed(1, 3, 9), lo=0.01, hi=1e4),
-        Param("threshold", "lin", fixed(1500), lo=0, hi=1500, integer=True, step=400),
+        Param("threshold", "lin", fixed(1000), lo=0, hi=1500, integer=True, step=400),
         Param("transform", "choice", fixed("dct"), options=["dct", "fht"]),
     ],
     tessolve_build, ("n-shift", "transform", "mode"))
@@ -112,11 +112,11 @@ def velmar_build(v, s):
 VELMAR = Method(
     "velmar", "ycfilter",
     [
-        Param("threshold", "log", times(5, 10, 20, lo=1, hi=240, integer=True), lo=1, hi=240, integer=True),
+        Param("threshold", "log", times(5, 9, 16, lo=1, hi=240, integer=True), lo=1, hi=240, integer=True),
         Param("iterations", "list", fixed(1, 3), options=list(range(1, 11))),
         Param("modified", "choice", fixed(0, 1), options=[0, 1]),
-        Param("radius", "list", fixed(3), options=[1, 2, 3, 4, 5]),
-        Param("blur", "lin", fixed(100), lo=1, hi=100, integer=True, step=25),
+        Param("radius", "list", lambda s: [3] if s < 15 else [4], options=[1, 2, 3, 4, 5]),
+        Param("blur", "lin", fixed(75), lo=1, hi=100, integer=True, step=25),
         Param("use-exp", "choice", fixed(1), options=[1, 0]),
         Param("strength", "lin", fixed(100), lo=0, hi=100, integer=True, step=20),
     ],
@@ -178,7 +178,7 @@ NLMEANS = Method(
         Param("s", "log", times(0.3, 0.45, 0.7, 1.0, lo=1, hi=30), lo=1, hi=30),
         fmt_param(),
         Param("p", "list", fixed(7), options=[3, 5, 7, 9, 11]),
-        Param("r", "list", fixed(11), options=[5, 7, 9, 11, 15, 21]),
+        Param("r", "list", lambda s: [7] if s < 7 else [9], options=[3, 5, 7, 9, 11, 15, 21]),
     ],
     lambda v, s: chain(v, f"nlmeans=s={v['s']:g}:p={v['p']}:r={v['r']}"),
     ("p", "r", "format"), "nlmeans")
@@ -201,7 +201,7 @@ VAGUEDENOISER = Method(
         Param("threshold", "log", times(0.7, 1.4, 2.8), lo=0.01, hi=1e6),
         fmt_param(),
         Param("method", "choice", fixed("garrote", "soft"), options=["garrote", "soft", "hard"]),
-        Param("nsteps", "list", fixed(6), options=[2, 3, 4, 5, 6, 7, 8]),
+        Param("nsteps", "list", lambda s: [7] if s < 7 else [5], options=[2, 3, 4, 5, 6, 7, 8, 9, 10]),
         Param("percent", "lin", fixed(85), lo=0, hi=100, step=10),
         Param("type", "choice", fixed("universal"), options=["universal", "bayes"]),
     ],
@@ -212,13 +212,13 @@ VAGUEDENOISER = Method(
 BM3D = Method(
     "bm3d", "ffmpeg",
     [
-        Param("sigma", "log", times(0.7, 1.0, 1.4), lo=0.01, hi=99999),
+        Param("sigma", "log", times(1.2, 1.7, 2.4), lo=0.01, hi=99999),
         fmt_param(),
         # Up to 16 similar blocks per group, the search window and block step
         # at FFmpeg's defaults: a larger window or a finer step costs several
         # times the time, more than the tuning budget allows.
-        Param("group", "list", fixed(1, 8), options=[1, 2, 4, 8, 16]),
-        Param("hdthr", "lin", fixed(2.7), lo=0, hi=100, step=0.5),
+        Param("group", "list", fixed(1, 4), options=[1, 2, 4, 8, 16]),
+        Param("hdthr", "lin", fixed(3.2), lo=0, hi=100, step=0.5),
     ],
     lambda v, s: chain(v, f"bm3d=sigma={v['sigma']:g}:group={v['group']}:hdthr={v['hdthr']:g}:estim=basic"),
     ("group", "format"), "bm3d",
