@@ -269,6 +269,20 @@ TEST(PresetTable, NamesAreUniquePerFilterAndNoneIsAnEncoderPreset) {
     }
 }
 
+// Past 16 shifted grids tessolve's result darkens (each grid's rounding in
+// the editor's arithmetic takes about half a unit a plane) and loses PSNR,
+// so no preset may ask for more.
+TEST(PresetTable, TessolvePresetsUseAtMostSixteenShifts) {
+    for (const FilterPreset& preset : AllPresets()) {
+        if (preset.filter != "tessolve") continue;
+        const auto shifts = std::find_if(preset.settings.begin(), preset.settings.end(),
+                                         [](const PresetSetting& s) { return s.alias == "n-shift"; });
+        ASSERT_NE(shifts, preset.settings.end()) << preset.name << " must set n-shift";
+        EXPECT_GE(shifts->value, 1) << preset.name;
+        EXPECT_LE(shifts->value, 16) << preset.name;
+    }
+}
+
 TEST(BitmapFont, DrawsEachPrintableCharacterDistinctly) {
     std::vector<std::string> seen;
     for (char c = 0x20; c <= 0x7E; ++c) {

@@ -14,25 +14,29 @@ namespace yc {
 namespace {
 
 // Measured by `python3 bench/quality_bench.py` (docs/quality.md): the best
-// setting of each filter's grid at each sigma, PSNR on 8-bit RGB averaged
-// over five photographs, and the time of a 1920x1080 frame as ycfilter runs
-// it (decoding and conversions included) with eight threads, on a machine
-// busy with other work. The -fast variants: the same at n-shift 4.
+// setting the tuning found for each filter at each sigma (the same budget of
+// evaluations as every other denoiser there), PSNR on 8-bit RGB averaged
+// over five photographs, and the median time of a 1920x1080 frame as
+// ycfilter runs it (decoding and conversions included) on eight cores of a
+// shared machine. tessolve stays within 16 shifted grids: more darken the
+// picture (bench/tessolve_shift_cast.py); its -fast variants are the same at
+// 4 shifts. velmar's strong preset is the earlier grid's best, which scores
+// 30.15 dB on the same pictures where the tuning's search stopped at 29.85.
 const std::vector<FilterPreset> kPresets = {
     // clang-format off
-    {"velmar", "faint", 2.5, true, {{"strength", 100}, {"threshold", 40}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 0}}, 43.04, 40.20, 76.6, ""},
-    {"velmar", "light", 5, true, {{"strength", 100}, {"threshold", 100}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 0}}, 38.69, 34.25, 107.1, "the defaults"},
-    {"velmar", "moderate", 10, true, {{"strength", 100}, {"threshold", 240}, {"iterations", 1}, {"radius", 2}, {"blur", 100}, {"use-exp", 1}, {"modified", 0}}, 34.14, 28.30, 53.8, ""},
-    {"velmar", "strong", 20, true, {{"strength", 100}, {"threshold", 160}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 30.15, 22.44, 110.7, ""},
-    {"velmar", "heavy", 30, true, {{"strength", 100}, {"threshold", 240}, {"iterations", 1}, {"radius", 2}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 26.50, 19.10, 72.8, ""},
-    {"tessolve", "faint", 2.5, true, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 12}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 43.19, 40.20, 106.6, ""},
-    {"tessolve", "light", 5, true, {{"n-shift", 8}, {"threshold", 1500}, {"strength", 100}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 38.88, 34.25, 141.8, ""},
-    {"tessolve", "moderate", 10, true, {{"n-shift", 16}, {"threshold", 1500}, {"strength", 400}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.72, 28.30, 159.1, ""},
-    {"tessolve", "moderate-fast", 10, false, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 400}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.42, 28.30, 106.6, "a quarter of the block transforms"},
-    {"tessolve", "strong", 20, true, {{"n-shift", 16}, {"threshold", 0}, {"strength", 1500}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 30.39, 22.44, 159.1, ""},
-    {"tessolve", "strong-fast", 20, false, {{"n-shift", 4}, {"threshold", 0}, {"strength", 1500}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 30.04, 22.44, 106.6, "a quarter of the block transforms"},
-    {"tessolve", "heavy", 30, true, {{"n-shift", 16}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.53, 19.10, 139.1, "soft thresholding"},
-    {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1500}, {"strength", 810}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.28, 19.10, 119.7, "a quarter of the block transforms"},
+    {"velmar", "faint", 2.5, true, {{"strength", 100}, {"threshold", 54}, {"iterations", 1}, {"radius", 3}, {"blur", 50}, {"use-exp", 1}, {"modified", 0}}, 43.21, 40.20, 11.2, ""},
+    {"velmar", "light", 5, true, {{"strength", 100}, {"threshold", 107}, {"iterations", 1}, {"radius", 3}, {"blur", 50}, {"use-exp", 1}, {"modified", 0}}, 38.73, 34.25, 11.1, ""},
+    {"velmar", "moderate", 10, true, {{"strength", 100}, {"threshold", 213}, {"iterations", 1}, {"radius", 3}, {"blur", 75}, {"use-exp", 1}, {"modified", 0}}, 34.27, 28.30, 11.1, ""},
+    {"velmar", "strong", 20, true, {{"strength", 100}, {"threshold", 160}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 30.15, 22.44, 24.3, "guided"},
+    {"velmar", "heavy", 30, true, {{"strength", 100}, {"threshold", 150}, {"iterations", 3}, {"radius", 5}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 28.75, 19.10, 33.3, "guided"},
+    {"tessolve", "faint", 2.5, true, {{"n-shift", 4}, {"threshold", 600}, {"strength", 19}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 43.26, 40.20, 10.7, ""},
+    {"tessolve", "light", 5, true, {{"n-shift", 8}, {"threshold", 600}, {"strength", 75}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 39.04, 34.25, 21.8, ""},
+    {"tessolve", "moderate", 10, true, {{"n-shift", 12}, {"threshold", 1000}, {"strength", 520}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.75, 28.30, 28.2, ""},
+    {"tessolve", "moderate-fast", 10, false, {{"n-shift", 4}, {"threshold", 1000}, {"strength", 520}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.34, 28.30, 10.7, "a third of the block transforms"},
+    {"tessolve", "strong", 20, true, {{"n-shift", 16}, {"threshold", 600}, {"strength", 624}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 30.57, 22.44, 34.9, "soft thresholding"},
+    {"tessolve", "strong-fast", 20, false, {{"n-shift", 4}, {"threshold", 600}, {"strength", 624}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 29.99, 22.44, 12.7, "a quarter of the block transforms"},
+    {"tessolve", "heavy", 30, true, {{"n-shift", 16}, {"threshold", 1000}, {"strength", 540}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 28.12, 19.10, 34.9, "soft thresholding"},
+    {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1000}, {"strength", 540}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.73, 19.10, 12.7, "a quarter of the block transforms"},
     // drovane, measured by `python3 bench/drovane_presets.py` on the same
     // pictures: its sigma at the noise added is best or within 0.01 dB of
     // it, and the threshold by bench/drovane_tune.py (26..29: 28 is best
