@@ -23,8 +23,9 @@ The goals and their commands (IN is a testsrc2 clip with light noise, H.264
                    wall time <= 1.05x, user+system time <= 1.10x (1080p, 4K)
   throughput       ycfilter velmar|tessolve --codec utvideo IN out.mkv at the
                    defaults: >= 100 frames/s at 1080p, >= 25 at 4K
-  frame threads    heavy settings into utvideo with the automatic
+  frame threads    heavy settings into utvideo with the default
                    --frame-threads against --frame-threads 1: never slower
+                   (the default is one today, so this only shows the noise)
   scaling          bench_time_frames (the frame call alone, frames in memory),
                    one thread against eight, defaults and heavy settings: >= 7x
   memory           peak resident memory of ycfilter tessolve --lossless IN
@@ -204,7 +205,7 @@ def main():
         for filt in ("velmar", "tessolve"):
             throughput[size, filt] = goal("throughput", f"{filt} defaults into utvideo, {size}", ">=", floor,
                                           " fps")
-    auto_threads = {f: goal("frame threads", f"{f} heavy, automatic / --frame-threads 1 (speed)", ">=", 1.0)
+    auto_threads = {f: goal("frame threads", f"{f} heavy: default / one frame thread", ">=", 1.0)
                     for f in ("tessolve", "velmar")}
     scaling = {(f, s): goal("scaling", f"{f} {s}: {THREADS} threads against 1", ">=", 7.0)
                for f in ("velmar", "tessolve") for s in ("defaults", "heavy")}
