@@ -1,6 +1,7 @@
 // A queue of at most `capacity` items between two threads. Push (and
-// WaitForRoom) blocks while it is full, Pop while it is empty; Finish ends the stream after the
-// queued items, Abort ends it at once (both wake every waiting thread).
+// WaitForRoom) blocks while it is full, Pop while it is empty; Finish ends
+// the stream after the queued items, Abort ends it at once (both wake every
+// waiting thread).
 #pragma once
 
 #include <condition_variable>
