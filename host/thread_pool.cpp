@@ -50,16 +50,19 @@ void ThreadPool::StopAndJoin() {
 namespace {
 
 // How long a thread looks for the next step before it sleeps: long enough
-// to bridge the gap between two calls of a frame, short enough that an idle
-// pool costs nothing.
-constexpr std::chrono::microseconds kSpin{20};
+// to bridge the gap between two calls of a frame (the caller only sets up
+// the next pass), short enough that the pools of a run, the conversions'
+// and the filter's, do not take the cores an encoder needs while they wait.
+constexpr std::chrono::microseconds kSpin{5};
 
 // Polls `done` until it holds or kSpin has passed; says whether it held.
 template <typename Done>
 bool SpinUntil(Done done) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (;;) {
-        for (int i = 0; i < 64; ++i) {
+        // A pause takes up to some 140 cycles on recent cores: look at the
+        // clock about every microsecond.
+        for (int i = 0; i < 16; ++i) {
             if (done()) return true;
             YC_SPIN_PAUSE();
         }

@@ -209,5 +209,94 @@ TEST(PipelineStageTimes, EachStageIsMeasuredAroundItsOwnWorkAndHandedBackByItsRu
     }
 }
 
+// Working images are the run's big allocations (50 MB each at 4K): the
+// source makes one per picture as it converts it, and the sink drops it
+// once it has converted it for the encoder, as a video sink does. However
+// the stages' speeds compare, few of them may be held at once: one made or
+// waiting for the filter, one per frame thread in the filter stage (and,
+// with several, the one being handed on), one waiting for the encoder's
+// conversion and the one it converts.
+class ImageCounts {
+public:
+    void Made() {
+        const int now = ++live_;
+        int seen = peak_.load();
+        while (now > seen && !peak_.compare_exchange_weak(seen, now)) {}
+    }
+    void Dropped() { --live_; }
+    int peak() const { return peak_; }
+
+private:
+    std::atomic<int> live_{0};
+    std::atomic<int> peak_{0};
+};
+
+class ImageMakingSource : public CountingSource {
+public:
+    ImageMakingSource(int items, ImageCounts& counts) : CountingSource(items), counts_(counts) {}
+    void Convert(VideoFrame& frame) override {
+        CountingSource::Convert(frame);
+        counts_.Made();
+    }
+
+private:
+    ImageCounts& counts_;
+};
+
+class ImageDroppingSink : public FrameSink {
+public:
+    ImageDroppingSink(ImageCounts& counts, std::chrono::microseconds write_wait)
+        : counts_(counts), write_wait_(write_wait) {}
+    void Prepare(VideoFrame& frame) override {
+        frame.image = YcImage();
+        counts_.Dropped();
+    }
+    void WriteFrame(VideoFrame&) override {
+        std::this_thread::sleep_for(write_wait_);
+        ++written;
+    }
+    void WritePacket(AVPacket&) override {}
+    void Finish() override {}
+    int written = 0;
+
+private:
+    ImageCounts& counts_;
+    std::chrono::microseconds write_wait_;
+};
+
+struct HeldImagesCase {
+    const char* slowest;
+    int frame_threads;
+    std::chrono::microseconds filter_wait, write_wait;
+    int most_images;
+};
+
+class PipelineHeldImages : public ::testing::TestWithParam<HeldImagesCase> {};
+
+TEST_P(PipelineHeldImages, FewWorkingImagesAreHeldAtOnce) {
+    const HeldImagesCase c = GetParam();
+    constexpr int kItems = 60;  // 48 pictures, 12 packets
+    ImageCounts counts;
+    ImageMakingSource source(kItems, counts);
+    ImageDroppingSink sink(counts, c.write_wait);
+    FilterStage stage;
+    stage.frame_threads = c.frame_threads;
+    stage.filter = [&](VideoFrame&, int) { std::this_thread::sleep_for(c.filter_wait); };
+    RunPipeline(source, sink, stage, nullptr, "no frames");
+    SCOPED_TRACE(std::string(c.slowest) + " slowest, " + std::to_string(c.frame_threads) + " frame threads");
+    EXPECT_EQ(sink.written, 48);
+    // Every stage but the slowest one runs ahead until it waits, so the
+    // queues in front of the slowest stage fill up.
+    EXPECT_GE(counts.peak(), 2);
+    EXPECT_LE(counts.peak(), c.most_images);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PipelineHeldImages,
+    ::testing::Values(HeldImagesCase{"filter", 1, std::chrono::microseconds(2000), std::chrono::microseconds(0), 4},
+                      HeldImagesCase{"writer", 1, std::chrono::microseconds(0), std::chrono::microseconds(2000), 4},
+                      HeldImagesCase{"filter", 3, std::chrono::microseconds(4000), std::chrono::microseconds(0), 7},
+                      HeldImagesCase{"writer", 3, std::chrono::microseconds(0), std::chrono::microseconds(2000), 7}));
+
 }  // namespace
 }  // namespace yc

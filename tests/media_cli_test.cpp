@@ -295,6 +295,24 @@ TEST_F(MediaCli, FrameThreadsGiveTheSameOutput) {
     }
 }
 
+// --threads is the whole run's budget: the encoder gets no more threads
+// either. x264 writes the thread count it ran with into the stream (it
+// would choose 3 by itself for pictures 96 rows high on any machine with
+// two cores or more).
+TEST_F(MediaCli, ThreadsAlsoBoundTheEncoder) {
+    for (const char* threads : {"1", "2"}) {
+        const fs::path out = dir_ / ("x264_" + std::string(threads) + ".mp4");
+        const CommandResult r = Ycf("velmar --set strength=0 --threads " + std::string(threads) + " " +
+                                    Q(kInputs / "clip.mkv") + " " + Q(out));
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string stream = yc::testing::Slurp(out);
+        const size_t at = stream.find(" threads=");
+        ASSERT_NE(at, std::string::npos) << "no x264 settings in " << out;
+        const std::string written = stream.substr(at + 1, stream.find(' ', at + 1) - at - 1);
+        EXPECT_EQ(written, "threads=" + std::string(threads));
+    }
+}
+
 // Frame threads need no temporary directory: built-in filters make their
 // instances in this process, and a plug-in given by path is copied into
 // memory files. A temporary directory that does not exist or cannot be

@@ -1,6 +1,7 @@
 // The run's threads are shared out in one place: --threads is the budget
 // the filter instances divide among themselves (never below one thread
-// each) and no conversion exceeds; without it the frame size decides.
+// each) and no conversion or encoder exceeds; without it the frame size
+// decides, and the encoder chooses for itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,15 +23,17 @@ TEST(ThreadBudget, SharesForSizesAndOptions) {
     // 1920x1080 is 63 filter threads' worth of pixels: one per core.
     const int hd = std::min(63, cores);
     const ShareCase cases[] = {
-        {{0, 1}, 160, 120, {1, 1, 1, 1}},       // small frames: one thread for everything
-        {{0, 0}, 160, 120, {1, 1, 1, 1}},       // no frame threads means one
-        {{0, 1}, 1920, 1080, {hd, 1, hd, hd}},  // large frames: by the cores
-        {{4, 1}, 1920, 1080, {4, 1, 4, 4}},     // --threads is the budget, whatever the size
-        {{4, 1}, 16, 16, {4, 1, 4, 4}},         //   and for small frames too
-        {{8, 2}, 640, 360, {8, 2, 4, 8}},       // two instances share eight
-        {{4, 3}, 640, 360, {4, 3, 1, 4}},       // three share four: one each, rounded down
-        {{2, 4}, 640, 360, {2, 4, 1, 2}},       // more instances than threads: still one each
-        {{0, 2}, 160, 120, {1, 2, 1, 1}},       // frame threads on a small frame
+        // The encoder chooses its own threads unless --threads is given.
+        {{0, 1}, 160, 120, {1, 1, 1, 1, 0}},       // small frames: one thread for everything
+        {{0, 0}, 160, 120, {1, 1, 1, 1, 0}},       // no frame threads means one
+        {{0, 1}, 1920, 1080, {hd, 1, hd, hd, 0}},  // large frames: by the cores
+        {{4, 1}, 1920, 1080, {4, 1, 4, 4, 4}},     // --threads is the budget, whatever the size
+        {{4, 1}, 16, 16, {4, 1, 4, 4, 4}},         //   and for small frames too
+        {{8, 2}, 640, 360, {8, 2, 4, 8, 8}},       // two instances share eight
+        {{4, 3}, 640, 360, {4, 3, 1, 4, 4}},       // three share four: one each, rounded down
+        {{2, 4}, 640, 360, {2, 4, 1, 2, 2}},       // more instances than threads: still one each
+        {{0, 2}, 160, 120, {1, 2, 1, 1, 0}},       // frame threads on a small frame
+        {{1, 1}, 3840, 2160, {1, 1, 1, 1, 1}},     // one thread: the encoder too
     };
     for (const ShareCase& c : cases) {
         const ThreadShares shares = ShareThreads(c.request, c.width, c.height);
@@ -41,6 +44,7 @@ TEST(ThreadBudget, SharesForSizesAndOptions) {
         EXPECT_EQ(shares.frame_threads, c.expected.frame_threads);
         EXPECT_EQ(shares.filter, c.expected.filter);
         EXPECT_EQ(shares.conversion, c.expected.conversion);
+        EXPECT_EQ(shares.encoder, c.expected.encoder);
     }
 }
 

@@ -294,8 +294,8 @@ constexpr std::array kRows = {
 
     // How the run goes, and what it tells.
     Valued("--threads", "N", kRunning, kEveryRun,
-           "worker threads of the filter (default: one per core, fewer for frames under 720p: about one per 32768 "
-           "pixels)",
+           "worker threads of the filter, and the most each conversion and the encoder run on (default: one per "
+           "core, fewer for frames under 720p: about one per 32768 pixels; the encoder then chooses its own)",
            SetWholeNumberIn<&CliOptions::threads, 1, 256>),
     Valued("--frame-threads", "N", kRunning, kFfmpeg,
            "pictures filtered at once, each by an instance of the plug-in of its own sharing the --threads (default "

@@ -1,6 +1,7 @@
-// A queue of at most `capacity` items between two threads. Push blocks
-// while it is full, Pop while it is empty; Finish ends the stream after the
-// queued items, Abort ends it at once (both wake every waiting thread).
+// A queue of at most `capacity` items between two threads. Push (and
+// WaitForRoom) blocks while it is full, Pop while it is empty; Finish ends
+// the stream after the queued items, Abort ends it at once (both wake every
+// waiting thread).
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +24,14 @@ public:
         items_.push_back(std::move(item));
         not_empty_.notify_one();
         return true;
+    }
+
+    // Blocks until an item fits; false once the queue is aborted. With one
+    // thread pushing, the next Push by that thread then does not wait.
+    bool WaitForRoom() {
+        std::unique_lock lock(mutex_);
+        not_full_.wait(lock, [&] { return aborted_ || items_.size() < capacity_; });
+        return !aborted_;
     }
 
     // Empty at the end of the stream or once aborted.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -40,18 +41,34 @@ using Queue = BoundedQueue<StreamItem>;
 
 // Where the frame threads of the filter stage take their items and hand them on.
 // Items are numbered as they are taken; each is passed on once every item
-// before it has been, so the output keeps the input's order. At most one
-// item per frame thread waits here.
+// before it has been, so the output keeps the input's order. No more items
+// than there are frame threads are here at once, filtered or waiting for
+// an earlier one: a frame thread that finished ahead of a slow one waits
+// for it instead of taking yet another picture.
 class FrameThreadOrder {
 public:
-    FrameThreadOrder(Queue& in, Queue& out) : in_(in), out_(out) {}
+    FrameThreadOrder(Queue& in, Queue& out, int frame_threads)
+        : in_(in), out_(out), limit_(static_cast<uint64_t>(frame_threads)) {}
 
-    // The next item and its number, or nothing at the end of the stream.
+    // The next item and its number, or nothing at the end of the stream or
+    // once the pipeline is aborted.
     std::optional<StreamItem> Take(uint64_t& number) {
         std::lock_guard lock(take_mutex_);
+        {
+            std::unique_lock waiting(waiting_mutex_);
+            room_.wait(waiting, [&] { return aborted_ || taken_ - passed_ < limit_; });
+            if (aborted_) return std::nullopt;
+        }
         std::optional<StreamItem> item = in_.Pop();
         number = taken_++;
         return item;
+    }
+
+    // Wakes the frame threads waiting in Take.
+    void Abort() {
+        std::lock_guard lock(waiting_mutex_);
+        aborted_ = true;
+        room_.notify_all();
     }
 
     // Hands item `number` on, with every waiting item that may follow it;
@@ -74,6 +91,7 @@ public:
                 next = std::move(found->second);
                 waiting_.erase(found);
                 ++passed_;
+                room_.notify_one();
             }
             if (next.frame) passed();
             if (!out_.Push(std::move(next))) return false;
@@ -83,12 +101,15 @@ public:
 private:
     Queue& in_;
     Queue& out_;
+    const uint64_t limit_;
     std::mutex take_mutex_;
-    uint64_t taken_ = 0;
+    uint64_t taken_ = 0;  // guarded by take_mutex_
     std::mutex waiting_mutex_;
+    std::condition_variable room_;
     std::map<uint64_t, StreamItem> waiting_;
+    uint64_t passed_ = 0;   // guarded by waiting_mutex_
+    bool aborted_ = false;  // guarded by waiting_mutex_
     std::mutex pass_mutex_;
-    uint64_t passed_ = 0;
 };
 
 // Each stage's busy time, added up by the threads that run it.
@@ -117,20 +138,27 @@ struct StageClocks {
 StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage& filter,
                        const std::function<void()>& frame_done, const std::string& no_frames_error) {
     // decoded -> converted -> filtered -> prepared
-    std::array<Queue, 4> queues{Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems), Queue(kQueuedItems)};
+    std::array<Queue, 4> queues{Queue(kQueuedPictures), Queue(kQueuedWorkingImages), Queue(kQueuedWorkingImages),
+                                Queue(kQueuedPictures)};
     Queue& decoded = queues[0];
     Queue& converted = queues[1];
     Queue& filtered = queues[2];
     Queue& prepared = queues[3];
     FirstError error;
     StageClocks clocks;
+    const int frame_threads = std::max(1, filter.frame_threads);
+    FrameThreadOrder order(converted, filtered, frame_threads);
     auto abort_all = [&] {
         for (Queue& queue : queues) queue.Abort();
+        order.Abort();
     };
     // A stage between two queues: `work` on every picture, packets passed on.
-    auto stage = [&](Queue& in, Queue* out, const std::function<void(StreamItem&)>& work) {
+    // A stage whose work makes a working image waits for room for it first
+    // (`room_first`), so that the image is not made only to wait.
+    auto stage = [&](Queue& in, Queue* out, bool room_first, const std::function<void(StreamItem&)>& work) {
         try {
             while (std::optional<StreamItem> item = in.Pop()) {
+                if (room_first && !out->WaitForRoom()) return;
                 work(*item);
                 if (out && !out->Push(std::move(*item))) return;
             }
@@ -144,8 +172,6 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
     // The filter stage: each frame thread takes the next item, filters it if it is
     // a picture, and hands it on in order; the last frame thread to run out ends
     // the stream.
-    const int frame_threads = std::max(1, filter.frame_threads);
-    FrameThreadOrder order(converted, filtered);
     std::atomic<int> frame_threads_running{frame_threads};
     std::atomic<int64_t> frames{0};
     auto frame_thread = [&](int number) {
@@ -196,22 +222,23 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
             }
         });
         starting = "conversion";
-        threads.emplace_back(stage, std::ref(decoded), &converted, [&, settled = false](StreamItem& item) mutable {
-            if (!item.frame) return;
-            {
-                StageTimer timer(clocks.to_host_ns);
-                source.Convert(*item.frame);
-            }
-            if (!settled) settled = !filter.settle || filter.settle(*item.frame);
-        });
+        threads.emplace_back(stage, std::ref(decoded), &converted, true,
+                             [&, settled = false](StreamItem& item) mutable {
+                                 if (!item.frame) return;
+                                 {
+                                     StageTimer timer(clocks.to_host_ns);
+                                     source.Convert(*item.frame);
+                                 }
+                                 if (!settled) settled = !filter.settle || filter.settle(*item.frame);
+                             });
         starting = "encoder conversion";
-        threads.emplace_back(stage, std::ref(filtered), &prepared, [&](StreamItem& item) {
+        threads.emplace_back(stage, std::ref(filtered), &prepared, false, [&](StreamItem& item) {
             if (!item.frame) return;
             StageTimer timer(clocks.from_host_ns);
             sink.Prepare(*item.frame);
         });
         starting = "writing";
-        threads.emplace_back(stage, std::ref(prepared), nullptr, [&](StreamItem& item) {
+        threads.emplace_back(stage, std::ref(prepared), nullptr, false, [&](StreamItem& item) {
             StageTimer timer(clocks.write_ns);
             if (item.frame)
                 sink.WriteFrame(*item.frame);

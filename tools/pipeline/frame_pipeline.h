@@ -16,9 +16,17 @@
 
 namespace yc {
 
-// Items waiting between two stages; with the one each stage works on, at
-// most a dozen or so pictures are in memory however long the video.
-constexpr size_t kQueuedItems = 2;
+// Items waiting between two stages. The decoder's and the encoder's
+// pictures are small beside the working image (6 bytes a pixel, 50 MB at
+// 4K), so two of them wait to smooth the stages' bursts, and one working
+// image waits on each side of the filter. The conversion into the working
+// image starts only once there is room for its result, so that however
+// long the video at most frame threads + 4 working images are held (4 with
+// one frame thread): the one being made or waiting for the filter, one per
+// frame thread in the filter stage and the one it hands on, one waiting for
+// the encoder's conversion and the one that conversion works on.
+constexpr size_t kQueuedPictures = 2;
+constexpr size_t kQueuedWorkingImages = 1;
 
 struct FilterStage {
     // Filters one picture in place; `frame_thread` (0..frame_threads-1) names the

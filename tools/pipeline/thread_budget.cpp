@@ -12,6 +12,7 @@ ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t h
     shares.frame_threads = std::max(1, request.frame_threads);
     shares.filter = std::max(1, shares.budget / shares.frame_threads);
     shares.conversion = shares.budget;
+    shares.encoder = request.threads > 0 ? request.threads : 0;
     return shares;
 }
 

@@ -1,10 +1,12 @@
 // The threads of one run, decided in one place from the frame size and the
 // command line: how many threads each filter instance has, how many
 // instances filter pictures at once, and how many threads each of the two
-// colour conversions (to the working image, and for the encoder) runs on.
-// --threads N is the run's budget: the filter instances share it, and no
-// conversion runs on more. Without it the budget follows the frame size
-// (DefaultFilterThreads). Results do not depend on any of these counts.
+// colour conversions (to the working image, and for the encoder) runs on,
+// and how many the encoder may start. --threads N is the run's budget: the
+// filter instances share it, and no conversion and no encoder runs on more
+// (x264 alone would start one and a half per core). Without it the budget
+// follows the frame size (DefaultFilterThreads) and the encoder chooses its
+// own. The filters' results do not depend on any of these counts.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ struct ThreadShares {
     int frame_threads = 1;  // filter instances, each filtering a picture of its own
     int filter = 1;         // threads of each filter instance
     int conversion = 1;     // threads of each colour conversion, its caller's included
+    int encoder = 0;        // the encoder's thread count; 0: its own choice
 };
 
 ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t height);

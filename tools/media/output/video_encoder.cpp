@@ -249,7 +249,7 @@ bool VideoEncoder::TryOpen(const OutputPlan& plan, const StreamInfo& source, con
     context_->field_order = interlaced ? source.field_order : AV_FIELD_PROGRESSIVE;
     if (interlaced) context_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     if (desc->log2_chroma_w || desc->log2_chroma_h) context_->chroma_sample_location = traits.siting;
-    context_->thread_count = 0;  // the encoder's own choice: one per core
+    context_->thread_count = ShareThreads(plan.threads, width, height).encoder;  // 0: the encoder's own choice
     if (global_header) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Some encoders (FFV1 into some containers, Y4M's high depths) are
     // marked experimental although they work.
