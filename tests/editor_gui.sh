@@ -6,7 +6,7 @@
 #
 #   editor_gui.sh EDITOR FILTER BUILD_DIR [PICTURES_DIR]
 #
-# EDITOR is kdenlive or shotcut, FILTER velmar or tessolve. The program is
+# EDITOR is kdenlive or shotcut, FILTER velmar, tessolve or drovane. The program is
 # driven with xdotool at the places its default layout puts the controls on
 # a 1600x1000 screen, and what it shows is read back with tesseract: the
 # test fails when the list or the panel does not show what it must. With
@@ -48,6 +48,14 @@ case $filter in
         settings=(n-shift=6 threshold=300 strength=80 dct=1)
         kdenlive_expect=("Quadrix Block Denoiser" "Quadrix" "N shift 6" "Threshold 300" "Strength 80" "DCT")
         shotcut_expect=("Reduce Noise: Quadrix" "N shift 6" "Threshold 300" "Strength 80" "DCT")
+        ;;
+    drovane)
+        settings=(sigma=120 n-shift=6 threshold=35 wiener=0)
+        kdenlive_expect=("Tirsel Colour Block Denoiser" "Tirsel" "Sigma 120" "N shift 6" "Threshold 35")
+        shotcut_expect=("Reduce Noise: Tirsel" "Sigma 120" "N shift 6" "Threshold 35")
+        # Shotcut's list shows four of the five filters found; Tirsel comes
+        # last, below the fold.
+        shotcut_list_scroll=3
         ;;
     *) fail "unknown filter $filter" ;;
 esac
@@ -175,7 +183,11 @@ case $editor in
         show "filter panel" 600x270+0+110 600x300+0+90 panel open_panel "${shotcut_expect[@]}"
         # The "+" under the clip's filters opens the list, the cursor in its
         # search field.
-        open_list() { search 21 367; }
+        open_list() {
+            search 21 367
+            sleep 1
+            [ "${shotcut_list_scroll:-0}" -eq 0 ] || xdotool mousemove 300 250 click --repeat "$shotcut_list_scroll" 5
+        }
         show "filter list" 600x330+0+90 600x330+0+90 list open_list "${shotcut_expect[0]}"
         ;;
 esac

@@ -27,7 +27,7 @@ endforeach()
 # melt rendering the project files Kdenlive and Shotcut save, with settings
 # stored as our descriptions for them say (tools/editor_effects.h).
 foreach(editor kdenlive shotcut)
-  foreach(filter velmar tessolve)
+  foreach(filter velmar tessolve drovane)
     add_test(NAME editors.project.${editor}.${filter}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/frei0r_hosts.sh ${editor} ${filter} ${CMAKE_BINARY_DIR}/frei0r-1
                      $<TARGET_FILE:ycfilter> ${CMAKE_BINARY_DIR}/editors)
@@ -39,7 +39,7 @@ endforeach()
 # filters and showing a project's settings as the user set them; one program
 # at a time, each bounded.
 foreach(editor kdenlive shotcut)
-  foreach(filter velmar tessolve)
+  foreach(filter velmar tessolve drovane)
     add_test(NAME editors.gui.${editor}.${filter}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/editor_gui.sh ${editor} ${filter} ${CMAKE_BINARY_DIR})
     set_tests_properties(editors.gui.${editor}.${filter} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300

@@ -21,32 +21,33 @@ namespace {
 // shared machine. tessolve stays within 16 shifted grids: more darken the
 // picture (bench/tessolve_shift_cast.py); its -fast variants are the same at
 // 4 shifts. velmar's strong preset is the earlier grid's best, which scores
-// 30.15 dB on the same pictures where the tuning's search stopped at 29.85.
+// 30.15 dB on the same pictures where the tuning's search stopped at 29.85;
+// its time comes from a one-off run on a busier machine.
 const std::vector<FilterPreset> kPresets = {
     // clang-format off
-    {"velmar", "faint", 2.5, true, {{"strength", 100}, {"threshold", 54}, {"iterations", 1}, {"radius", 3}, {"blur", 50}, {"use-exp", 1}, {"modified", 0}}, 43.21, 40.20, 11.2, ""},
-    {"velmar", "light", 5, true, {{"strength", 100}, {"threshold", 107}, {"iterations", 1}, {"radius", 3}, {"blur", 50}, {"use-exp", 1}, {"modified", 0}}, 38.73, 34.25, 11.1, ""},
-    {"velmar", "moderate", 10, true, {{"strength", 100}, {"threshold", 213}, {"iterations", 1}, {"radius", 3}, {"blur", 75}, {"use-exp", 1}, {"modified", 0}}, 34.27, 28.30, 11.1, ""},
+    {"velmar", "faint", 2.5, true, {{"strength", 100}, {"threshold", 54}, {"iterations", 1}, {"radius", 3}, {"blur", 50}, {"use-exp", 1}, {"modified", 0}}, 43.21, 40.20, 6.3, ""},
+    {"velmar", "light", 5, true, {{"strength", 100}, {"threshold", 107}, {"iterations", 1}, {"radius", 3}, {"blur", 50}, {"use-exp", 1}, {"modified", 0}}, 38.73, 34.25, 6.3, ""},
+    {"velmar", "moderate", 10, true, {{"strength", 100}, {"threshold", 213}, {"iterations", 1}, {"radius", 3}, {"blur", 75}, {"use-exp", 1}, {"modified", 0}}, 34.27, 28.30, 6.3, ""},
     {"velmar", "strong", 20, true, {{"strength", 100}, {"threshold", 160}, {"iterations", 1}, {"radius", 3}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 30.15, 22.44, 24.3, "guided"},
-    {"velmar", "heavy", 30, true, {{"strength", 100}, {"threshold", 150}, {"iterations", 3}, {"radius", 5}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 28.75, 19.10, 33.3, "guided"},
-    {"tessolve", "faint", 2.5, true, {{"n-shift", 4}, {"threshold", 600}, {"strength", 19}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 43.26, 40.20, 10.7, ""},
-    {"tessolve", "light", 5, true, {{"n-shift", 8}, {"threshold", 600}, {"strength", 75}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 39.04, 34.25, 21.8, ""},
-    {"tessolve", "moderate", 10, true, {{"n-shift", 12}, {"threshold", 1000}, {"strength", 520}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.75, 28.30, 28.2, ""},
-    {"tessolve", "moderate-fast", 10, false, {{"n-shift", 4}, {"threshold", 1000}, {"strength", 520}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.34, 28.30, 10.7, "a third of the block transforms"},
-    {"tessolve", "strong", 20, true, {{"n-shift", 16}, {"threshold", 600}, {"strength", 624}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 30.57, 22.44, 34.9, "soft thresholding"},
-    {"tessolve", "strong-fast", 20, false, {{"n-shift", 4}, {"threshold", 600}, {"strength", 624}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 29.99, 22.44, 12.7, "a quarter of the block transforms"},
-    {"tessolve", "heavy", 30, true, {{"n-shift", 16}, {"threshold", 1000}, {"strength", 540}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 28.12, 19.10, 34.9, "soft thresholding"},
-    {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1000}, {"strength", 540}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.73, 19.10, 12.7, "a quarter of the block transforms"},
+    {"velmar", "heavy", 30, true, {{"strength", 100}, {"threshold", 150}, {"iterations", 3}, {"radius", 5}, {"blur", 100}, {"use-exp", 1}, {"modified", 1}}, 28.75, 19.10, 20.0, "guided"},
+    {"tessolve", "faint", 2.5, true, {{"n-shift", 4}, {"threshold", 600}, {"strength", 19}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 43.26, 40.20, 8.0, ""},
+    {"tessolve", "light", 5, true, {{"n-shift", 8}, {"threshold", 600}, {"strength", 75}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 39.04, 34.25, 12.0, ""},
+    {"tessolve", "moderate", 10, true, {{"n-shift", 12}, {"threshold", 1000}, {"strength", 520}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.75, 28.30, 18.0, ""},
+    {"tessolve", "moderate-fast", 10, false, {{"n-shift", 4}, {"threshold", 1000}, {"strength", 520}, {"mode", 1}, {"fht", 0}, {"dct", 1}}, 34.34, 28.30, 8.0, "a third of the block transforms"},
+    {"tessolve", "strong", 20, true, {{"n-shift", 16}, {"threshold", 600}, {"strength", 624}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 30.57, 22.44, 19.0, "soft thresholding"},
+    {"tessolve", "strong-fast", 20, false, {{"n-shift", 4}, {"threshold", 600}, {"strength", 624}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 29.99, 22.44, 7.0, "a quarter of the block transforms"},
+    {"tessolve", "heavy", 30, true, {{"n-shift", 16}, {"threshold", 1000}, {"strength", 540}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 28.12, 19.10, 19.0, "soft thresholding"},
+    {"tessolve", "heavy-fast", 30, false, {{"n-shift", 4}, {"threshold", 1000}, {"strength", 540}, {"mode", 0}, {"fht", 0}, {"dct", 1}}, 27.73, 19.10, 7.0, "a quarter of the block transforms"},
     // drovane, measured by `python3 bench/drovane_presets.py` on the same
     // pictures: its sigma at the noise added is best or within 0.01 dB of
     // it, and the threshold by bench/drovane_tune.py (26..29: 28 is best
     // from sigma 5 up, 27 at 2.5); n-shift 64 gains 0.1 to 0.2 dB more for
     // three times the time a frame.
-    {"drovane", "faint", 2.5, true, {{"sigma", 25}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 44.40, 40.20, 151.1, ""},
-    {"drovane", "light", 5, true, {{"sigma", 50}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 40.26, 34.25, 151.1, "the defaults"},
-    {"drovane", "moderate", 10, true, {{"sigma", 100}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 36.11, 28.30, 151.1, ""},
-    {"drovane", "strong", 20, true, {{"sigma", 200}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 32.02, 22.44, 151.1, ""},
-    {"drovane", "heavy", 30, true, {{"sigma", 300}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 29.66, 19.10, 151.1, ""},
+    {"drovane", "faint", 2.5, true, {{"sigma", 25}, {"n-shift", 16}, {"threshold", 27}, {"wiener", 1}}, 44.40, 40.20, 41.0, ""},
+    {"drovane", "light", 5, true, {{"sigma", 50}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 40.26, 34.25, 41.0, "the defaults"},
+    {"drovane", "moderate", 10, true, {{"sigma", 100}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 36.11, 28.30, 41.0, ""},
+    {"drovane", "strong", 20, true, {{"sigma", 200}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 32.02, 22.44, 41.0, ""},
+    {"drovane", "heavy", 30, true, {{"sigma", 300}, {"n-shift", 16}, {"threshold", 28}, {"wiener", 1}}, 29.66, 19.10, 41.0, ""},
     // clang-format on
 };
 
