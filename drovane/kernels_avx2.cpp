@@ -9,11 +9,13 @@
 
 #include "drovane/kernels.h"
 #include "drovane/lane_math.h"
-#include "drovane/transpose_avx.h"
+#include "frame/transpose8x8_avx.h"
 
 namespace drovane {
 
 namespace {
+
+using pluginkit::Transpose;
 
 struct Avx2Lanes {
     static constexpr int kWidth = 8;
@@ -67,7 +69,7 @@ void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBloc
         __m256 r[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + 8 * b);
-        Transpose8x8(r);
+        Transpose(r);
         ForwardDct8<L>(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) _mm256_storeu_ps(blocks[b].v + 8 * i, r[i]);
@@ -105,7 +107,7 @@ void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(blocks[b].v + 8 * i);
         InverseDct8<L>(r);
-        Transpose8x8(r);
+        Transpose(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             float* row = band + i * band_stride + 8 * b;

@@ -20,11 +20,14 @@
 
 #include "drovane/kernels.h"
 #include "drovane/lane_math.h"
-#include "drovane/transpose_avx.h"
+#include "frame/transpose8x8_avx.h"
+#include "frame/transpose8x8_avx512.h"
 
 namespace drovane {
 
 namespace {
+
+using pluginkit::Transpose;
 
 struct Avx512Lanes {
     static constexpr int kWidth = 16;
@@ -65,29 +68,6 @@ struct HalfLanes {
 
 using L = Avx512Lanes;
 
-// Transposes the 8x8 block in each 256-bit half of r[0..7].
-[[gnu::always_inline]] inline void TransposePair(__m512* r) {
-    const __m512 t0 = _mm512_unpacklo_ps(r[0], r[1]), t1 = _mm512_unpackhi_ps(r[0], r[1]);
-    const __m512 t2 = _mm512_unpacklo_ps(r[2], r[3]), t3 = _mm512_unpackhi_ps(r[2], r[3]);
-    const __m512 t4 = _mm512_unpacklo_ps(r[4], r[5]), t5 = _mm512_unpackhi_ps(r[4], r[5]);
-    const __m512 t6 = _mm512_unpacklo_ps(r[6], r[7]), t7 = _mm512_unpackhi_ps(r[6], r[7]);
-    const __m512 u0 = _mm512_shuffle_ps(t0, t2, 0x44), u1 = _mm512_shuffle_ps(t0, t2, 0xEE);
-    const __m512 u2 = _mm512_shuffle_ps(t1, t3, 0x44), u3 = _mm512_shuffle_ps(t1, t3, 0xEE);
-    const __m512 u4 = _mm512_shuffle_ps(t4, t6, 0x44), u5 = _mm512_shuffle_ps(t4, t6, 0xEE);
-    const __m512 u6 = _mm512_shuffle_ps(t5, t7, 0x44), u7 = _mm512_shuffle_ps(t5, t7, 0xEE);
-    // Per 256-bit half: the low 128-bit lanes of a and b, or the high ones.
-    const __m512i low = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
-    const __m512i high = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
-    r[0] = _mm512_permutex2var_ps(u0, low, u4);
-    r[1] = _mm512_permutex2var_ps(u1, low, u5);
-    r[2] = _mm512_permutex2var_ps(u2, low, u6);
-    r[3] = _mm512_permutex2var_ps(u3, low, u7);
-    r[4] = _mm512_permutex2var_ps(u0, high, u4);
-    r[5] = _mm512_permutex2var_ps(u1, high, u5);
-    r[6] = _mm512_permutex2var_ps(u2, high, u6);
-    r[7] = _mm512_permutex2var_ps(u3, high, u7);
-}
-
 void ToBasisRow(const int16_t* samples, int count, float* o1, float* o2, float* o3) {
     ToBasisRowOf<L>(samples, count, o1, o2, o3);
 }
@@ -127,7 +107,7 @@ void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBloc
         __m512 r[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_ps(band + i * band_stride + 8 * b);
-        TransposePair(r);
+        Transpose(r);
         ForwardDct8<L>(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
@@ -139,7 +119,7 @@ void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBloc
         __m256 r[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + 8 * b);
-        Transpose8x8(r);
+        Transpose(r);
         ForwardDct8<HalfLanes>(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) _mm256_storeu_ps(blocks[b].v + 8 * i, r[i]);
@@ -180,7 +160,7 @@ void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_
             r[i] = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(blocks[b].v + 8 * i)),
                                       _mm256_loadu_ps(blocks[b + 1].v + 8 * i), 1);
         InverseDct8<L>(r);
-        TransposePair(r);
+        Transpose(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             float* row = band + i * band_stride + 8 * b;
@@ -192,7 +172,7 @@ void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(blocks[b].v + 8 * i);
         InverseDct8<HalfLanes>(r);
-        Transpose8x8(r);
+        Transpose(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             float* row = band + i * band_stride + 8 * b;

@@ -11,12 +11,14 @@
 // vector loads that follow and cost more than the transform itself.
 #include <immintrin.h>
 
+#include "frame/transpose8x8_avx.h"
 #include "tessolve/block_kernels.h"
 #include "tessolve/block_model.h"
-#include "tessolve/transpose8x8_avx.h"
 
 namespace tessolve {
 namespace {
+
+using pluginkit::Transpose;
 
 struct Avx2Lanes {
     using Int = __m256i;
