@@ -14,35 +14,15 @@
 #include <string_view>
 
 #include "tools/editor_effects.h"
+#include "tools/whole_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Written beside the target and renamed over it, so that a reader never sees
-// half a file.
-void WriteFile(const fs::path& path, const std::string& text) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush())
-            throw std::runtime_error("cannot write " + temporary.string());
-    }
-    fs::rename(temporary, path);
-}
-
 int Run(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == "--kdenlive-categories") {
-        WriteFile(argv[3], yc::WithKdenliveCategory(ReadFile(argv[2])));
+        yc::WriteWholeFile(argv[3], yc::WithKdenliveCategory(yc::ReadWholeFile(argv[2])));
         return 0;
     }
     if (argc != 2 || std::string_view(argv[1]).starts_with("-")) {
@@ -52,7 +32,7 @@ int Run(int argc, char** argv) {
             stderr);
         return 2;
     }
-    for (const yc::EditorFile& file : yc::EditorFiles()) WriteFile(fs::path(argv[1]) / file.path, file.text);
+    for (const yc::EditorFile& file : yc::EditorFiles()) yc::WriteWholeFile(fs::path(argv[1]) / file.path, file.text);
     return 0;
 }
 

@@ -17,28 +17,11 @@
 
 #include "tools/control_markdown.h"
 #include "tools/option_markdown.h"
+#include "tools/whole_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush())
-            throw std::runtime_error("cannot write " + temporary.string());
-    }
-    fs::rename(temporary, path);
-}
 
 // The first line where the two texts differ, numbered from 1, and how it reads in each.
 std::string FirstDifference(std::string_view actual, std::string_view expected) {
@@ -63,11 +46,11 @@ int Run(int argc, char** argv) {
         return 2;
     }
     const fs::path readme = argv[argc - 1];
-    const std::string text = ReadFile(readme);
+    const std::string text = yc::ReadWholeFile(readme);
     const std::string generated = yc::WithOptionTable(yc::WithControlTables(text));
     if (generated == text) return 0;
     if (write) {
-        WriteFile(readme, generated);
+        yc::WriteWholeFile(readme, generated);
         std::printf("readme_tables: rewrote the tables in %s\n", readme.string().c_str());
         return 0;
     }

@@ -14,28 +14,11 @@
 #include <string_view>
 
 #include "tools/release_documents.h"
+#include "tools/whole_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush())
-            throw std::runtime_error("cannot write " + temporary.string());
-    }
-    fs::rename(temporary, path);
-}
 
 int Run(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--plugin-files") {
@@ -48,8 +31,8 @@ int Run(int argc, char** argv) {
         return 2;
     }
     const fs::path source = argv[1];
-    const yc::DocTemplate doc(ReadFile(source), source.filename().string());
-    WriteFile(argv[2], yc::WindowsText(yc::FillReleaseDocument(doc)));
+    const yc::DocTemplate doc(yc::ReadWholeFile(source), source.filename().string());
+    yc::WriteWholeFile(argv[2], yc::WindowsText(yc::FillReleaseDocument(doc)));
     return 0;
 }
 
