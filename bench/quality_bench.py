@@ -169,7 +169,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--jobs", type=int, default=3, help="processes for the quality runs (default 3)")
-    parser.add_argument("--budget", type=int, help="evaluations per method and sigma (default 24, quick 8)")
+    parser.add_argument("--budget", type=int, help="evaluations per method and sigma (default 40, quick 8)")
     parser.add_argument("--methods", help="comma-separated subset of the methods")
     parser.add_argument("--rounds", type=int, help="timing rounds (default 3, quick 2)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -181,7 +181,7 @@ def main():
     if not shutil.which("ffmpeg"):
         sys.exit("quality_bench: ffmpeg not found (scripts/setup.sh installs it)")
     sigmas = [10] if options.quick else SIGMAS
-    budget = options.budget or (8 if options.quick else 24)
+    budget = options.budget or (8 if options.quick else 40)
     rounds = options.rounds or (2 if options.quick else 3)
     methods = qm.available_methods(ycfilter, options.methods.split(",") if options.methods else None)
     work = tempfile.mkdtemp(prefix="quality_bench.")
