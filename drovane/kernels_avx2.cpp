@@ -32,6 +32,7 @@ struct Avx2Lanes {
     static void StoreI(int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static F ToFloat(I v) { return _mm256_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm256_cvtps_epi32(v); }
+    static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
     static F Every3rd(const int16_t* p, int k) {
         return _mm256_cvtepi32_ps(
             _mm256_setr_epi32(p[k], p[k + 3], p[k + 6], p[k + 9], p[k + 12], p[k + 15], p[k + 18], p[k + 21]));
@@ -54,14 +55,7 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
 }
 
 void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
-    for (int c = 0; c < count; c += 8) {
-        __m256 r[8];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + c);
-        ForwardDct8<L>(r);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) _mm256_storeu_ps(band + i * band_stride + c, r[i]);
-    }
+    ColumnDctOf<L>(plane, stride, 0, count, band, band_stride);
 }
 
 void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
@@ -92,13 +86,7 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 }
 
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
-    const __m256 s2 = _mm256_set1_ps(sigma2);
-    for (int b = 0; b < count; ++b) {
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            _mm256_storeu_ps(noisy[b].v + 8 * i, WienerShrunk<L>(_mm256_loadu_ps(noisy[b].v + 8 * i),
-                                                                 _mm256_loadu_ps(pilot[b].v + 8 * i), s2));
-    }
+    WienerShrinkOf<L>(noisy, pilot, count, sigma2);
 }
 
 void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
@@ -117,18 +105,7 @@ void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_
 }
 
 void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
-    const __m256 scale = _mm256_set1_ps(kSumScale);
-    for (int c = 0; c < count; c += 8) {
-        __m256 r[8];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + c);
-        InverseDct8<L>(r);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            int32_t* row = sums + i * stride + c;
-            L::StoreI(row, _mm256_add_epi32(L::LoadI(row), _mm256_cvtps_epi32(_mm256_mul_ps(r[i], scale))));
-        }
-    }
+    ColumnIdctAddOf<L>(band, band_stride, 0, count, sums, stride);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct Avx512Lanes {
     static void StoreI(int32_t* p, I v) { _mm512_storeu_si512(p, v); }
     static F ToFloat(I v) { return _mm512_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm512_cvtps_epi32(v); }
+    static I AddI(I a, I b) { return _mm512_add_epi32(a, b); }
     // The sixteen samples picked from the group's 48 by one permute of the
     // two vectors they lie in, widened to 32 bits.
     static F Every3rd(const int16_t* p, int k) {
@@ -58,12 +59,21 @@ struct Avx512Lanes {
     }
 };
 
+// The last eight columns of a band whose width is not a multiple of 16.
 struct HalfLanes {
+    static constexpr int kWidth = 8;
     using F = __m256;
+    using I = __m256i;
     static F Add(F a, F b) { return _mm256_add_ps(a, b); }
     static F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
     static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F Set(float v) { return _mm256_set1_ps(v); }
+    static F LoadF(const float* p) { return _mm256_loadu_ps(p); }
+    static void StoreF(float* p, F v) { _mm256_storeu_ps(p, v); }
+    static I LoadI(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void StoreI(int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static I RoundToInt(F v) { return _mm256_cvtps_epi32(v); }
+    static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
 };
 
 using L = Avx512Lanes;
@@ -82,23 +92,8 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
 }
 
 void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
-    int c = 0;
-    for (; c + 16 <= count; c += 16) {
-        __m512 r[8];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_ps(plane + i * stride + c);
-        ForwardDct8<L>(r);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) _mm512_storeu_ps(band + i * band_stride + c, r[i]);
-    }
-    if (c < count) {
-        __m256 r[8];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(plane + i * stride + c);
-        ForwardDct8<HalfLanes>(r);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) _mm256_storeu_ps(band + i * band_stride + c, r[i]);
-    }
+    const int c = ColumnDctOf<L>(plane, stride, 0, count, band, band_stride);
+    ColumnDctOf<HalfLanes>(plane, stride, c, count, band, band_stride);
 }
 
 void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
@@ -142,13 +137,7 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 }
 
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
-    const __m512 s2 = _mm512_set1_ps(sigma2);
-    for (int b = 0; b < count; ++b) {
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            _mm512_storeu_ps(noisy[b].v + 16 * i, WienerShrunk<L>(_mm512_loadu_ps(noisy[b].v + 16 * i),
-                                                                  _mm512_loadu_ps(pilot[b].v + 16 * i), s2));
-    }
+    WienerShrinkOf<L>(noisy, pilot, count, sigma2);
 }
 
 void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
@@ -182,32 +171,8 @@ void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_
 }
 
 void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
-    const __m512 scale = _mm512_set1_ps(kSumScale);
-    int c = 0;
-    for (; c + 16 <= count; c += 16) {
-        __m512 r[8];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm512_loadu_ps(band + i * band_stride + c);
-        InverseDct8<L>(r);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            int32_t* row = sums + i * stride + c;
-            L::StoreI(row, _mm512_add_epi32(L::LoadI(row), _mm512_cvtps_epi32(_mm512_mul_ps(r[i], scale))));
-        }
-    }
-    if (c < count) {
-        const __m256 half_scale = _mm256_set1_ps(kSumScale);
-        __m256 r[8];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_ps(band + i * band_stride + c);
-        InverseDct8<HalfLanes>(r);
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            auto* row = reinterpret_cast<__m256i*>(sums + i * stride + c);
-            _mm256_storeu_si256(
-                row, _mm256_add_epi32(_mm256_loadu_si256(row), _mm256_cvtps_epi32(_mm256_mul_ps(r[i], half_scale))));
-        }
-    }
+    const int c = ColumnIdctAddOf<L>(band, band_stride, 0, count, sums, stride);
+    ColumnIdctAddOf<HalfLanes>(band, band_stride, c, count, sums, stride);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct Sse2Lanes {
     static void StoreI(int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static F ToFloat(I v) { return _mm_cvtepi32_ps(v); }
     static I RoundToInt(F v) { return _mm_cvtps_epi32(v); }
+    static I AddI(I a, I b) { return _mm_add_epi32(a, b); }
     static F Every3rd(const int16_t* p, int k) {
         return _mm_cvtepi32_ps(_mm_setr_epi32(p[k], p[k + 3], p[k + 6], p[k + 9]));
     }
@@ -67,12 +68,7 @@ void FromBasisRow(const int32_t* sums1, const int32_t* sums2, const int32_t* sum
 }
 
 void ColumnDct(const float* plane, ptrdiff_t stride, int count, float* band, ptrdiff_t band_stride) {
-    for (int c = 0; c < count; c += 4) {
-        __m128 r[8];
-        for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_ps(plane + i * stride + c);
-        ForwardDct8<L>(r);
-        for (int i = 0; i < 8; ++i) _mm_storeu_ps(band + i * band_stride + c, r[i]);
-    }
+    ColumnDctOf<L>(plane, stride, 0, count, band, band_stride);
 }
 
 void RowDct(const float* band, ptrdiff_t band_stride, int count, CoefficientBlock* blocks) {
@@ -107,12 +103,7 @@ void HardThreshold(CoefficientBlock* blocks, int count, float threshold) {
 }
 
 void WienerShrink(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
-    const __m128 s2 = _mm_set1_ps(sigma2);
-    for (int b = 0; b < count; ++b) {
-        for (int i = 0; i < 16; ++i)
-            _mm_storeu_ps(noisy[b].v + 4 * i,
-                          WienerShrunk<L>(_mm_loadu_ps(noisy[b].v + 4 * i), _mm_loadu_ps(pilot[b].v + 4 * i), s2));
-    }
+    WienerShrinkOf<L>(noisy, pilot, count, sigma2);
 }
 
 void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_t band_stride) {
@@ -134,16 +125,7 @@ void RowIdctAdd(const CoefficientBlock* blocks, int count, float* band, ptrdiff_
 }
 
 void ColumnIdctAdd(const float* band, ptrdiff_t band_stride, int count, int32_t* sums, ptrdiff_t stride) {
-    const __m128 scale = _mm_set1_ps(kSumScale);
-    for (int c = 0; c < count; c += 4) {
-        __m128 r[8];
-        for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_ps(band + i * band_stride + c);
-        InverseDct8<L>(r);
-        for (int i = 0; i < 8; ++i) {
-            int32_t* row = sums + i * stride + c;
-            L::StoreI(row, _mm_add_epi32(L::LoadI(row), _mm_cvtps_epi32(_mm_mul_ps(r[i], scale))));
-        }
-    }
+    ColumnIdctAddOf<L>(band, band_stride, 0, count, sums, stride);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 // instruction set and must keep its own copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "drovane/block.h"
 #include "drovane/transform_constants.h"
 
 namespace drovane {
@@ -177,6 +179,57 @@ inline void FromBasisRowOf(const int32_t* sums1, const int32_t* sums2, const int
             samples[3 * (i + j) + 1] = SaturateTo16(b[j]);
             samples[3 * (i + j) + 2] = SaturateTo16(c[j]);
         }
+    }
+}
+
+// The column and shrink kernels over any lane width W = L::kWidth, for the
+// columns [begin, end) of a band (W at a time; the band's width is a
+// multiple of 8, so a variant wider than that finishes with a narrower L).
+// They return the first column not done. L also provides AddI.
+template <typename L>
+inline int ColumnDctOf(const float* plane, ptrdiff_t stride, int begin, int end, float* band, ptrdiff_t band_stride) {
+    constexpr int W = L::kWidth;
+    int c = begin;
+    for (; c + W <= end; c += W) {
+        typename L::F r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = L::LoadF(plane + i * stride + c);
+        ForwardDct8<L>(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) L::StoreF(band + i * band_stride + c, r[i]);
+    }
+    return c;
+}
+
+template <typename L>
+inline int ColumnIdctAddOf(const float* band, ptrdiff_t band_stride, int begin, int end, int32_t* sums,
+                           ptrdiff_t stride) {
+    constexpr int W = L::kWidth;
+    const typename L::F scale = L::Set(kSumScale);
+    int c = begin;
+    for (; c + W <= end; c += W) {
+        typename L::F r[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) r[i] = L::LoadF(band + i * band_stride + c);
+        InverseDct8<L>(r);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            int32_t* row = sums + i * stride + c;
+            L::StoreI(row, L::AddI(L::LoadI(row), L::RoundToInt(L::Mul(r[i], scale))));
+        }
+    }
+    return c;
+}
+
+// Every coefficient of `count` blocks shrunk against its pilot.
+template <typename L>
+inline void WienerShrinkOf(CoefficientBlock* noisy, const CoefficientBlock* pilot, int count, float sigma2) {
+    constexpr int W = L::kWidth;
+    const typename L::F s2 = L::Set(sigma2);
+    for (int b = 0; b < count; ++b) {
+#pragma GCC unroll 16
+        for (int i = 0; i < 64; i += W)
+            L::StoreF(noisy[b].v + i, WienerShrunk<L>(L::LoadF(noisy[b].v + i), L::LoadF(pilot[b].v + i), s2));
     }
 }
 
