@@ -182,19 +182,24 @@ std::shared_ptr<PlaneRowBuffers> PlaneRowData(int count, int kind, int32_t divis
     return b;
 }
 
-InputSet<BlockKernels> PlaneRowInputs() {
+// Every row length, kind of sums and divisor, for the kernels that read sums:
+// MAKE(count, kind, divisor, seed) makes the buffers RUN hands the kernel.
+template <typename Make, typename Run>
+InputSet<BlockKernels> SumsRowInputs(Make make, int cost, Run run) {
     const std::vector<int> lengths = Lengths();
     constexpr int kKinds = 3, kDivisorCount = static_cast<int>(std::size(kDivisors));
-    return {static_cast<int>(lengths.size()) * kKinds * kDivisorCount, [lengths](int i) {
+    return {static_cast<int>(lengths.size()) * kKinds * kDivisorCount, [lengths, make, cost, run](int i) {
                 const int count = lengths[static_cast<size_t>(i / (kKinds * kDivisorCount))];
                 const int kind = i / kDivisorCount % kKinds;
                 const int32_t divisor = kDivisors[i % kDivisorCount];
-                return MakeCall(PlaneRowData(count, kind, divisor, static_cast<uint32_t>(i)),
+                return MakeCall(make(count, kind, divisor, static_cast<uint32_t>(i)),
                                 std::string(kSumKinds[kind]) + ", divisor " + std::to_string(divisor) + ", pixels " +
                                     std::to_string(count) + ", seed " + std::to_string(i),
-                                count, 4, RunPlaneRow);
+                                count, cost, run);
             }};
 }
+
+InputSet<BlockKernels> PlaneRowInputs() { return SumsRowInputs(PlaneRowData, 4, RunPlaneRow); }
 
 InputSet<BlockKernels> PlaneRowBench() {
     return {1, [](int) {
@@ -226,19 +231,7 @@ std::shared_ptr<FromBasisBuffers> FromBasisData(int count, int kind, int32_t div
     return b;
 }
 
-InputSet<BlockKernels> FromBasisInputs() {
-    const std::vector<int> lengths = Lengths();
-    constexpr int kKinds = 3, kDivisorCount = static_cast<int>(std::size(kDivisors));
-    return {static_cast<int>(lengths.size()) * kKinds * kDivisorCount, [lengths](int i) {
-                const int count = lengths[static_cast<size_t>(i / (kKinds * kDivisorCount))];
-                const int kind = i / kDivisorCount % kKinds;
-                const int32_t divisor = kDivisors[i % kDivisorCount];
-                return MakeCall(FromBasisData(count, kind, divisor, static_cast<uint32_t>(i)),
-                                std::string(kSumKinds[kind]) + ", divisor " + std::to_string(divisor) + ", pixels " +
-                                    std::to_string(count) + ", seed " + std::to_string(i),
-                                count, 2, RunFromBasis);
-            }};
-}
+InputSet<BlockKernels> FromBasisInputs() { return SumsRowInputs(FromBasisData, 2, RunFromBasis); }
 
 InputSet<BlockKernels> FromBasisBench() {
     return {1, [](int) {
