@@ -4,8 +4,11 @@
 // filter adds to the frame it filters) and the processor time the whole process spent per frame, on all its threads, as
 // cores busy at 60 frames per second. "paced" hands a frame every 1/60 s, as a live source does, so that the threads'
 // idle waiting is counted as it happens in OBS; "back_to_back" hands them as fast as they go.
+//
+// Live/... runs candidate live settings (a preset with some controls changed) paced, on 8 threads and on 2; Stages
+// splits `moderate`'s processor time into the conversion to the host's image, the filter and the conversion back.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +16,10 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "host/filter_host.h"
 #include "obs/frame_format.h"
 #include "obs/live_filter.h"
 #include "tools/filter_catalog.h"
@@ -26,11 +31,13 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
+// The processor time of all the process's threads, to the nanosecond (the
+// kernel's own account, not sampled at its ticks), so that stages of a few
+// milliseconds can be told apart.
 double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // A camera-like picture: gradients and bars with Gaussian noise of about
@@ -75,23 +82,30 @@ const yc::BuiltInFilter& Tessolve() {
     throw std::runtime_error("no tessolve");
 }
 
-// The controls of a preset of tessolve ("" for the defaults).
-std::vector<int32_t> PresetValues(const yc::BuiltInFilter& filter, std::string_view name) {
+using Overrides = std::vector<std::pair<std::string_view, int32_t>>;
+
+// The controls of a preset of tessolve ("" for the defaults), with
+// `overrides` (alias, value) set over it.
+std::vector<int32_t> PresetValues(const yc::BuiltInFilter& filter, std::string_view name,
+                                  const Overrides& overrides = {}) {
     std::vector<int32_t> values;
     for (const pluginkit::Control& row : filter.controls) values.push_back(row.default_value);
+    auto set = [&](std::string_view alias, int32_t value) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (alias == filter.controls[i].alias) values[i] = value;
+    };
     for (const yc::FilterPreset& preset : yc::AllPresets()) {
         if (preset.filter != "tessolve" || preset.name != name) continue;
-        for (const yc::PresetSetting& setting : preset.settings)
-            for (size_t i = 0; i < values.size(); ++i)
-                if (setting.alias == filter.controls[i].alias) values[i] = setting.value;
+        for (const yc::PresetSetting& setting : preset.settings) set(setting.alias, setting.value);
     }
+    for (const auto& [alias, value] : overrides) set(alias, value);
     return values;
 }
 
-void Run(benchmark::State& state, const char* preset, bool paced) {
+void RunValues(benchmark::State& state, const std::vector<int32_t>& values, bool paced) {
     const int threads = static_cast<int>(state.range(0));
     yc::obs_filter::LiveFilter filter(Tessolve(), threads);
-    filter.Configure(PresetValues(Tessolve(), preset), false);
+    filter.Configure(values, false);
     Nv12Frame source;
     Fill(source);
     Nv12Frame work;
@@ -121,6 +135,68 @@ void Run(benchmark::State& state, const char* preset, bool paced) {
     state.counters["filter_ms"] = filter_seconds / static_cast<double>(frames) * 1e3;
     state.counters["cpu_ms_per_frame"] = cpu_per_frame * 1e3;
     state.counters["cores_at_60fps"] = cpu_per_frame / kFrameSeconds;
+}
+
+void Run(benchmark::State& state, const char* preset, bool paced) {
+    RunValues(state, PresetValues(Tessolve(), preset), paced);
+}
+
+// Candidate live settings at the noise `moderate` is tuned for: its DCT at
+// fewer grids, and the Walsh-Hadamard transform at as many grids.
+void Live(benchmark::State& state, const char* preset, Overrides overrides) {
+    RunValues(state, PresetValues(Tessolve(), preset, overrides), true);
+}
+
+// Where a paced `moderate` frame's processor time goes: the module's three
+// steps run as it runs them (ycfilter's conversion, the filter's host with
+// the preset applied), each timed on its own.
+void Stages(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    yc::ColourTraits traits;
+    traits.format = AV_PIX_FMT_NV12;
+    traits.siting = AVCHROMA_LOC_LEFT;
+    yc::ColourConverter converter(traits, kWidth, kHeight, threads);
+    yc::FilterHost host(Tessolve().make(), threads);
+    yc::CheckOrApplyPreset(host, "moderate");
+    Nv12Frame source;
+    Fill(source);
+    Nv12Frame work;
+    Reset(work, source);
+    yc::YcImage image(kWidth, kHeight, yc::DefaultPitch(kWidth));
+    AVFrame view = yc::obs_filter::ViewOf(work.frame, AV_PIX_FMT_NV12);
+    converter.ToHost(view, image);
+    host.ProcessFrame(image);
+    converter.FromHost(image, view);
+
+    double cpu[3] = {};
+    int64_t frames = 0;
+    auto next = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reset(work, source);
+        view = yc::obs_filter::ViewOf(work.frame, AV_PIX_FMT_NV12);
+        std::this_thread::sleep_until(next);
+        state.ResumeTiming();
+        double mark = ProcessCpuSeconds();
+        auto lap = [&](int stage) {
+            const double now = ProcessCpuSeconds();
+            cpu[stage] += now - mark;
+            mark = now;
+        };
+        converter.ToHost(view, image);
+        lap(0);
+        host.ProcessFrame(image);
+        lap(1);
+        converter.FromHost(image, view);
+        lap(2);
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(kFrameSeconds));
+        ++frames;
+    }
+    const double per_frame = 1e3 / static_cast<double>(frames);
+    state.counters["to_host_cpu_ms"] = cpu[0] * per_frame;
+    state.counters["filter_cpu_ms"] = cpu[1] * per_frame;
+    state.counters["from_host_cpu_ms"] = cpu[2] * per_frame;
 }
 
 // The share of the conversion: NV12 to the host's image and back, without
@@ -173,5 +249,24 @@ BENCHMARK_CAPTURE(Run, moderate_fast_paced, "moderate-fast", true)
     ->UseRealTime()
     ->Iterations(60);
 BENCHMARK_CAPTURE(Run, defaults_paced, "", true)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(Stages)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+
+// The candidates, named by transform and grids; each keeps `moderate`'s
+// threshold, strength and mode.
+#define YC_LIVE_CASE(name, ...)                                       \
+    BENCHMARK_CAPTURE(Live, name, "moderate", Overrides{__VA_ARGS__}) \
+        ->Arg(2)                                                      \
+        ->Arg(8)                                                      \
+        ->Unit(benchmark::kMillisecond)                               \
+        ->UseRealTime()                                               \
+        ->Iterations(60)
+YC_LIVE_CASE(dct_12, {"n-shift", 12});
+YC_LIVE_CASE(dct_8, {"n-shift", 8});
+YC_LIVE_CASE(dct_4, {"n-shift", 4});
+YC_LIVE_CASE(dct_2, {"n-shift", 2});
+YC_LIVE_CASE(wht_12, {"n-shift", 12}, {"fht", 1}, {"dct", 0});
+YC_LIVE_CASE(wht_8, {"n-shift", 8}, {"fht", 1}, {"dct", 0});
+YC_LIVE_CASE(wht_4, {"n-shift", 4}, {"fht", 1}, {"dct", 0});
+YC_LIVE_CASE(wht_2, {"n-shift", 2}, {"fht", 1}, {"dct", 0});
 
 BENCHMARK_MAIN();
