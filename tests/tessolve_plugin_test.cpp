@@ -289,5 +289,49 @@ TEST_F(TessolvePlugin, DctIgnoresTheCallersFloatingPointMode) {
     }
 }
 
+// --- Threads ---------------------------------------------------------------
+
+struct ThreadCase {
+    const char* what;
+    int32_t shifts, use_wht;
+    int32_t width, height;
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.what; }
+
+class AnyThreadCount : public TessolvePlugin, public ::testing::WithParamInterface<ThreadCase> {};
+
+// However many threads share each shift's rows, the frame must come out as
+// one thread makes it. Samples near both limits saturate the sums, so a row
+// taken by two threads, or a shift's terms added out of turn, shows in the
+// result.
+TEST_P(AnyThreadCount, GivesTheFrameOfOneThread) {
+    const ThreadCase& c = GetParam();
+    track(kShifts) = c.shifts;
+    check(kUseWht) = c.use_wht;
+    check(kUseDct) = 1 - c.use_wht;
+    const std::vector<PixelYC> input = UniformNoise(c.width, c.height, 23, -32768, 32767);
+    std::vector<PixelYC> one;
+    for (int threads : {1, 2, 3, 5, 8}) {
+        host_.set_threads(threads);
+        PaddedFrame images(input, c.width, c.height, c.width + 3);
+        ASSERT_EQ(Run(images), 1);
+        if (threads == 1)
+            one = images.Result();
+        else
+            EXPECT_EQ(images.Result(), one) << threads << " threads";
+        EXPECT_TRUE(images.PaddingIntact()) << threads << " threads";
+    }
+    // Not the source again: the shifts did add their terms.
+    EXPECT_NE(one, input);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, AnyThreadCount,
+                         ::testing::Values(ThreadCase{"64 DCT shifts, tall and narrow", 64, 0, 9, 203},
+                                           ThreadCase{"64 WHT shifts", 64, 1, 37, 67},
+                                           ThreadCase{"4 WHT shifts, wide", 4, 1, 130, 41},
+                                           ThreadCase{"16 DCT shifts, two block rows", 16, 0, 50, 24},
+                                           ThreadCase{"3 shifts, no block row", 3, 1, 20, 7}));
+
 }  // namespace
 }  // namespace tessolve
