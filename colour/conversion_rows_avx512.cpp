@@ -203,13 +203,46 @@ void LanesOfCodesAvx512(const uint16_t* const* codes, const double* values, int 
     LanesOfCodes(rest, values, 8, length - i, out + static_cast<ptrdiff_t>(i) * 8);
 }
 
+// The vertical tent on one field of the host's interleaved rows, sixteen
+// pixels at a time: the field's words picked from the pixels' 48 with one
+// two-source permute, widened, and weighed as two vectors of eight.
+void TentRowsAvx512(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n) {
+    if (step != 3) return TentRowsAvx2(rows, weights, taps, step, out, n);
+    // Word i of the result is word 3 * i of the pixels, for i below 16
+    // (_mm512_set_epi16 lists the words from the last).
+    const __m512i every_third = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 45, 42, 39, 36, 33, 30,
+                                                 27, 24, 21, 18, 15, 12, 9, 6, 3, 0);
+    int x = 0;
+    // The loads reach two int16_t past the sixteenth pixel's field: stop a
+    // pixel early.
+    for (; x + 17 <= n; x += 16) {
+        __m512d lo = _mm512_setzero_pd(), hi = _mm512_setzero_pd();
+        for (int t = 0; t < taps; ++t) {
+            const int16_t* p = rows[t] + 3 * x;
+            const __m512i first = _mm512_loadu_si512(p);
+            const __m512i rest = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+            const __m512i words =
+                _mm512_cvtepi16_epi32(_mm512_castsi512_si256(_mm512_permutex2var_epi16(first, every_third, rest)));
+            const __m512d w = _mm512_set1_pd(weights[t]);
+            lo = _mm512_add_pd(lo, _mm512_mul_pd(w, _mm512_cvtepi32_pd(_mm512_castsi512_si256(words))));
+            hi = _mm512_add_pd(hi, _mm512_mul_pd(w, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(words, 1))));
+        }
+        _mm512_storeu_pd(out + x, lo);
+        _mm512_storeu_pd(out + x + 8, hi);
+    }
+    if (x == n) return;
+    const int16_t* rest[kMaxTentTaps] = {};
+    for (int t = 0; t < taps; ++t) rest[t] = rows[t] + 3 * x;
+    TentRowsAvx2(rest, weights, taps, step, out + x, n - x);
+}
+
 // The AVX2 loops where AVX-512 does not pay.
 constexpr ConversionRows Avx512Rows() {
     ConversionRows rows = kPlainRows;
     rows.solve = SolveAvx2;
     rows.lanes_of_codes = LanesOfCodesAvx512;
     rows.interpolate_lanes = InterpolateLanesAvx2;
-    rows.tent_rows = TentRowsAvx2;
+    rows.tent_rows = TentRowsAvx512;
     rows.tent_line = TentLineAvx2;
     rows.chroma_to_host = ChromaToHostAvx512;
     rows.to_codes = ToCodesAvx512;
