@@ -158,6 +158,35 @@ void HostToRgbAvx512(const PixelYC* in, const RgbMatrix& matrix, const double* m
     HostToRgb(in + x, matrix, max, r + x, g + x, b + x, n - x);
 }
 
+// The 8x8 block of doubles v[r][c] as out[c][r]: pairs of rows side by
+// side, then 128-bit blocks of four rows, then the halves of eight.
+inline void Transpose8x8(const __m512d v[8], __m512d out[8]) {
+    // Pairs of 128-bit blocks: the first (0, 1) or second (2, 3) pair of
+    // rows of a four, columns 0 and 4 or 2 and 6 (or 1 and 5, 3 and 7).
+    const __m512i even_blocks = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+    const __m512i odd_blocks = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    // Rows 2q and 2q + 1 side by side: even columns in t[2q], odd in t[2q + 1].
+    __m512d t[8];
+    for (int q = 0; q < 4; ++q) {
+        t[2 * q] = _mm512_unpacklo_pd(v[2 * q], v[2 * q + 1]);
+        t[2 * q + 1] = _mm512_unpackhi_pd(v[2 * q], v[2 * q + 1]);
+    }
+    // Rows 0..3 (h = 0) or 4..7 (h = 1) of columns {0, 4}, {2, 6}, {1, 5}, {3, 7}.
+    __m512d s[2][4];
+    for (int h = 0; h < 2; ++h) {
+        const __m512d* pair = t + 4 * h;
+        s[h][0] = _mm512_permutex2var_pd(pair[0], even_blocks, pair[2]);
+        s[h][1] = _mm512_permutex2var_pd(pair[0], odd_blocks, pair[2]);
+        s[h][2] = _mm512_permutex2var_pd(pair[1], even_blocks, pair[3]);
+        s[h][3] = _mm512_permutex2var_pd(pair[1], odd_blocks, pair[3]);
+    }
+    constexpr int kColumns[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
+    for (int m = 0; m < 4; ++m) {
+        out[kColumns[m][0]] = _mm512_shuffle_f64x2(s[0][m], s[1][m], 0x44);
+        out[kColumns[m][1]] = _mm512_shuffle_f64x2(s[0][m], s[1][m], 0xEE);
+    }
+}
+
 // Eight lines' codes, eight positions at a time: each line's eight values
 // gathered from the table, then the 8x8 block transposed so that every
 // position's eight lanes go out as one store. Rows of eight lanes are a
@@ -165,37 +194,14 @@ void HostToRgbAvx512(const PixelYC* in, const RgbMatrix& matrix, const double* m
 // per line of codes.
 void LanesOfCodesAvx512(const uint16_t* const* codes, const double* values, int lanes, int length, double* out) {
     if (lanes != 8) return LanesOfCodes(codes, values, lanes, length, out);
-    // Pairs of 128-bit blocks: the first (0, 1) or second (2, 3) pair of
-    // lines of a four, positions 0 and 4 or 2 and 6 (or 1 and 5, 3 and 7).
-    const __m512i even_blocks = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
-    const __m512i odd_blocks = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
     int i = 0;
     for (; i + 8 <= length; i += 8) {
-        __m512d v[8];
+        __m512d v[8], positions[8];
         for (int r = 0; r < 8; ++r)
             v[r] = _mm512_i32gather_pd(
                 _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes[r] + i))), values, 8);
-        // Lines 2q and 2q + 1 side by side: even positions in t[2q], odd in t[2q + 1].
-        __m512d t[8];
-        for (int q = 0; q < 4; ++q) {
-            t[2 * q] = _mm512_unpacklo_pd(v[2 * q], v[2 * q + 1]);
-            t[2 * q + 1] = _mm512_unpackhi_pd(v[2 * q], v[2 * q + 1]);
-        }
-        // Lines 0..3 (h = 0) or 4..7 (h = 1) of positions {0, 4}, {2, 6}, {1, 5}, {3, 7}.
-        __m512d s[2][4];
-        for (int h = 0; h < 2; ++h) {
-            const __m512d* pair = t + 4 * h;
-            s[h][0] = _mm512_permutex2var_pd(pair[0], even_blocks, pair[2]);
-            s[h][1] = _mm512_permutex2var_pd(pair[0], odd_blocks, pair[2]);
-            s[h][2] = _mm512_permutex2var_pd(pair[1], even_blocks, pair[3]);
-            s[h][3] = _mm512_permutex2var_pd(pair[1], odd_blocks, pair[3]);
-        }
-        double* block = out + static_cast<ptrdiff_t>(i) * 8;
-        constexpr int kPositions[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
-        for (int m = 0; m < 4; ++m) {
-            _mm512_storeu_pd(block + 8 * kPositions[m][0], _mm512_shuffle_f64x2(s[0][m], s[1][m], 0x44));
-            _mm512_storeu_pd(block + 8 * kPositions[m][1], _mm512_shuffle_f64x2(s[0][m], s[1][m], 0xEE));
-        }
+        Transpose8x8(v, positions);
+        for (int j = 0; j < 8; ++j) _mm512_storeu_pd(out + static_cast<ptrdiff_t>(i + j) * 8, positions[j]);
     }
     if (i == length) return;
     const uint16_t* rest[8];
