@@ -242,6 +242,39 @@ void TentRowsAvx512(const int16_t* const* rows, const double* weights, int taps,
     TentRowsAvx2(rest, weights, taps, step, out + x, n - x);
 }
 
+// The horizontal tent for a factor of 2: eight outputs at a time where the
+// taps follow the pattern, each tap's samples the even ones of sixteen.
+void TentLineAvx512(const double* in, int in_length, const ChromaTap* taps, const size_t* starts,
+                    const TentPattern& pattern, int n, double* out) {
+    if (pattern.factor != 2 || pattern.taps < 1) return TentLine(in, in_length, taps, starts, pattern, n, out);
+    int last_offset = pattern.offsets[0];
+    for (int k = 1; k < pattern.taps; ++k)
+        last_offset = last_offset > pattern.offsets[k] ? last_offset : pattern.offsets[k];
+    const int first = pattern.first;
+    int end = pattern.end < n ? pattern.end : n;
+    // Loads reach 15 samples past a tap's first one (for i) and so up to
+    // index 2 * (i + 7) + last_offset + 1: keep inside the line.
+    while (end > first && 2 * (end - 1) + last_offset + 1 >= in_length) --end;
+    if (end - first < 8) return TentLineAvx2(in, in_length, taps, starts, pattern, n, out);
+    TentLine(in, in_length, taps, starts, pattern, first, out);
+    const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    int i = first;
+    for (; i + 8 <= end; i += 8) {
+        __m512d sum = _mm512_setzero_pd();
+        for (int k = 0; k < pattern.taps; ++k) {
+            const double* base = in + 2 * i + pattern.offsets[k];
+            const __m512d picked = _mm512_permutex2var_pd(_mm512_loadu_pd(base), even, _mm512_loadu_pd(base + 8));
+            sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_set1_pd(pattern.weights[k]), picked));
+        }
+        _mm512_storeu_pd(out + i, sum);
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (size_t k = starts[i]; k < starts[i + 1]; ++k) sum += taps[k].weight * in[taps[k].index];
+        out[i] = sum;
+    }
+}
+
 // The AVX2 loops where AVX-512 does not pay.
 constexpr ConversionRows Avx512Rows() {
     ConversionRows rows = kPlainRows;
@@ -249,7 +282,7 @@ constexpr ConversionRows Avx512Rows() {
     rows.lanes_of_codes = LanesOfCodesAvx512;
     rows.interpolate_lanes = InterpolateLanesAvx2;
     rows.tent_rows = TentRowsAvx512;
-    rows.tent_line = TentLineAvx2;
+    rows.tent_line = TentLineAvx512;
     rows.chroma_to_host = ChromaToHostAvx512;
     rows.to_codes = ToCodesAvx512;
     rows.rgb_to_host = RgbToHostAvx512;
