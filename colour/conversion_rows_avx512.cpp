@@ -187,26 +187,30 @@ inline void Transpose8x8(const __m512d v[8], __m512d out[8]) {
     }
 }
 
-// Eight lines' codes, eight positions at a time: each line's eight values
-// gathered from the table, then the 8x8 block transposed so that every
-// position's eight lanes go out as one store. Rows of eight lanes are a
-// cache line each, where the plain loop writes a double into eight lines
-// per line of codes.
+// Lines' codes in groups of eight lines, eight positions at a time: each
+// line's eight values gathered from the table, then the 8x8 block
+// transposed so that every position's eight lanes of the group go out as
+// one store (a cache line each where lanes are eight), where the plain loop
+// writes a double into eight lines per line of codes.
 void LanesOfCodesAvx512(const uint16_t* const* codes, const double* values, int lanes, int length, double* out) {
-    if (lanes != 8) return LanesOfCodes(codes, values, lanes, length, out);
+    if (lanes % 8 != 0) return LanesOfCodes(codes, values, lanes, length, out);
     int i = 0;
     for (; i + 8 <= length; i += 8) {
-        __m512d v[8], positions[8];
-        for (int r = 0; r < 8; ++r)
-            v[r] = _mm512_i32gather_pd(
-                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes[r] + i))), values, 8);
-        Transpose8x8(v, positions);
-        for (int j = 0; j < 8; ++j) _mm512_storeu_pd(out + static_cast<ptrdiff_t>(i + j) * 8, positions[j]);
+        for (int group = 0; group < lanes; group += 8) {
+            __m512d v[8], positions[8];
+            for (int r = 0; r < 8; ++r)
+                v[r] = _mm512_i32gather_pd(
+                    _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes[group + r] + i))),
+                    values, 8);
+            Transpose8x8(v, positions);
+            for (int j = 0; j < 8; ++j)
+                _mm512_storeu_pd(out + static_cast<ptrdiff_t>(i + j) * lanes + group, positions[j]);
+        }
     }
     if (i == length) return;
-    const uint16_t* rest[8];
-    for (int r = 0; r < 8; ++r) rest[r] = codes[r] + i;
-    LanesOfCodes(rest, values, 8, length - i, out + static_cast<ptrdiff_t>(i) * 8);
+    const uint16_t* rest[kMaxTentTaps];
+    for (int r = 0; r < lanes; ++r) rest[r] = codes[r] + i;
+    LanesOfCodes(rest, values, lanes, length - i, out + static_cast<ptrdiff_t>(i) * lanes);
 }
 
 // The vertical tent on one field of the host's interleaved rows, sixteen

@@ -146,7 +146,7 @@ RowCall InterpolateCall(const Line& line, int full_length, int lanes, uint32_t s
 // Lines of codes of 8, 10 and 16 bits (every code of the table, the ends
 // included, somewhere among them) looked up into interleaved lanes.
 constexpr int kCodeDepths[] = {8, 10, 16};
-constexpr int kLaneCounts[] = {1, 3, 8, 13};
+constexpr int kLaneCounts[] = {1, 3, 8, 13, 16};
 
 RowCall LanesOfCodesCall(int length, int lanes, int depth, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -202,8 +202,8 @@ InputSet<ConversionRows> LineFamily(std::vector<int> lanes, Make make) {
             }};
 }
 
-InputSet<ConversionRows> SolveInputs() { return LineFamily({1, 3, 8, 13}, SolveCall); }
-// Lengths × lanes (1, 3, 8, 13) × code depths.
+InputSet<ConversionRows> SolveInputs() { return LineFamily({1, 3, 8, 13, 16}, SolveCall); }
+// Lengths × lanes (1, 3, 8, 13, 16) × code depths.
 InputSet<ConversionRows> LanesOfCodesInputs() {
     const std::vector<int> lengths = Lengths();
     const int per_length = static_cast<int>(std::size(kLaneCounts) * std::size(kCodeDepths));
@@ -215,7 +215,7 @@ InputSet<ConversionRows> LanesOfCodesInputs() {
                                         kCodeDepths[setting / std::size(kLaneCounts)], static_cast<uint32_t>(i + 1));
             }};
 }
-InputSet<ConversionRows> InterpolateInputs() { return LineFamily({1, 3, 8}, InterpolateCall); }
+InputSet<ConversionRows> InterpolateInputs() { return LineFamily({1, 3, 8, 16}, InterpolateCall); }
 InputSet<ConversionRows> TentLineInputs() {
     return LineFamily(
         {1}, [](const Line& line, int length, int, uint32_t seed) { return TentLineCall(line, length, seed); });

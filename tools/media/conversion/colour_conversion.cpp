@@ -18,8 +18,10 @@ namespace {
 static_assert(sizeof(PixelYC) == 3 * sizeof(int16_t), "PixelYC rows are read as int16_t triples");
 
 // Chroma lines run through the horizontal pre-filter side by side, so that
-// the solve's chain of divisions per line overlaps with the others.
-constexpr int kLanes = 8;
+// the solve's chain of divisions per line overlaps with the others: with
+// sixteen, the divider has work on every cycle instead of waiting for the
+// previous position's quotients.
+constexpr int kLanes = 16;
 // Columns per strip of the vertical pass: the strip's chroma stays in cache
 // from the horizontal interpolation through the solve to the vertical one.
 constexpr int kStrip = 32;
