@@ -25,6 +25,9 @@ struct ConversionRows {
     // Linear interpolation of `lanes` interleaved lines (element i of lane r
     // at lanes_data[i * lanes + r]) onto `full_length` samples per lane;
     // lane r goes to out[r * out_stride ..]. weight1 is 1 - weight0.
+    // Rows of codes looked up in `values` and interleaved for the solve:
+    // out[i * lanes + r] = values[codes[r][i]] for i < length, r < lanes.
+    void (*lanes_of_codes)(const uint16_t* const* codes, const double* values, int lanes, int length, double* out);
     void (*interpolate_lanes)(const double* lanes_data, int lanes, int full_length, const int* left,
                               const double* weight0, const double* weight1, double* out, ptrdiff_t out_stride);
     // Cb and Cr of out[x]: the nearest host samples to a[k][x] if w0 is 1,
@@ -53,10 +56,9 @@ struct ConversionRows {
 // Every slot of ConversionRows, so that the registry can fill slots a
 // variant leaves null from the reference.
 inline constexpr auto kConversionRowSlots =
-    std::tuple{&ConversionRows::solve,          &ConversionRows::interpolate_lanes,
-               &ConversionRows::chroma_to_host, &ConversionRows::tent_rows,
-               &ConversionRows::widen,          &ConversionRows::tent_line,
-               &ConversionRows::to_codes,       &ConversionRows::rgb_to_host,
+    std::tuple{&ConversionRows::solve,          &ConversionRows::lanes_of_codes, &ConversionRows::interpolate_lanes,
+               &ConversionRows::chroma_to_host, &ConversionRows::tent_rows,      &ConversionRows::widen,
+               &ConversionRows::tent_line,      &ConversionRows::to_codes,       &ConversionRows::rgb_to_host,
                &ConversionRows::host_to_rgb};
 
 // The plain loops for any processor, the yardstick of the others; the SSE2,

@@ -74,36 +74,40 @@ inline void StoreChroma8(__m128i cb, __m128i cr, PixelYC* out) {
     ChromaToHost(rest_a, rest_b, w0, w1, out + x, n - x);
 }
 
-// Eight interleaved lanes: four full-grid samples at a time, interpolated
-// as vectors across the lanes and transposed in 4x4 blocks onto the lines.
+// Interleaved lanes in groups of eight: four full-grid samples at a time,
+// interpolated as vectors across a group's lanes and transposed in 4x4
+// blocks onto the lines.
 void InterpolateLanesAvx2(const double* lanes_data, int lanes, int full_length, const int* left, const double* weight0,
                           const double* weight1, double* out, ptrdiff_t out_stride) {
-    if (lanes != 8) return InterpolateLanes(lanes_data, lanes, full_length, left, weight0, weight1, out, out_stride);
+    if (lanes % 8 != 0)
+        return InterpolateLanes(lanes_data, lanes, full_length, left, weight0, weight1, out, out_stride);
     int x = 0;
     for (; x + 4 <= full_length; x += 4) {
-        __m256d v[2][4];
-        for (int j = 0; j < 4; ++j) {
-            const double* s = lanes_data + static_cast<ptrdiff_t>(left[x + j]) * 8;
-            const double w0 = weight0[x + j];
-            if (w0 == 1.0) {
-                v[0][j] = _mm256_loadu_pd(s);
-                v[1][j] = _mm256_loadu_pd(s + 4);
-            } else {
-                const __m256d c0 = _mm256_set1_pd(w0), c1 = _mm256_set1_pd(weight1[x + j]);
-                v[0][j] =
-                    _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s)), _mm256_mul_pd(c1, _mm256_loadu_pd(s + 8)));
-                v[1][j] = _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s + 4)),
-                                        _mm256_mul_pd(c1, _mm256_loadu_pd(s + 12)));
+        for (int group = 0; group < lanes; group += 8) {
+            __m256d v[2][4];
+            for (int j = 0; j < 4; ++j) {
+                const double* s = lanes_data + static_cast<ptrdiff_t>(left[x + j]) * lanes + group;
+                const double w0 = weight0[x + j];
+                if (w0 == 1.0) {
+                    v[0][j] = _mm256_loadu_pd(s);
+                    v[1][j] = _mm256_loadu_pd(s + 4);
+                } else {
+                    const __m256d c0 = _mm256_set1_pd(w0), c1 = _mm256_set1_pd(weight1[x + j]);
+                    v[0][j] = _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s)),
+                                            _mm256_mul_pd(c1, _mm256_loadu_pd(s + lanes)));
+                    v[1][j] = _mm256_add_pd(_mm256_mul_pd(c0, _mm256_loadu_pd(s + 4)),
+                                            _mm256_mul_pd(c1, _mm256_loadu_pd(s + lanes + 4)));
+                }
             }
-        }
-        for (int h = 0; h < 2; ++h) {
-            const __m256d t0 = _mm256_unpacklo_pd(v[h][0], v[h][1]), t1 = _mm256_unpackhi_pd(v[h][0], v[h][1]);
-            const __m256d t2 = _mm256_unpacklo_pd(v[h][2], v[h][3]), t3 = _mm256_unpackhi_pd(v[h][2], v[h][3]);
-            double* line = out + 4 * h * out_stride + x;
-            _mm256_storeu_pd(line, _mm256_permute2f128_pd(t0, t2, 0x20));
-            _mm256_storeu_pd(line + out_stride, _mm256_permute2f128_pd(t1, t3, 0x20));
-            _mm256_storeu_pd(line + 2 * out_stride, _mm256_permute2f128_pd(t0, t2, 0x31));
-            _mm256_storeu_pd(line + 3 * out_stride, _mm256_permute2f128_pd(t1, t3, 0x31));
+            for (int h = 0; h < 2; ++h) {
+                const __m256d t0 = _mm256_unpacklo_pd(v[h][0], v[h][1]), t1 = _mm256_unpackhi_pd(v[h][0], v[h][1]);
+                const __m256d t2 = _mm256_unpacklo_pd(v[h][2], v[h][3]), t3 = _mm256_unpackhi_pd(v[h][2], v[h][3]);
+                double* line = out + (group + 4 * h) * out_stride + x;
+                _mm256_storeu_pd(line, _mm256_permute2f128_pd(t0, t2, 0x20));
+                _mm256_storeu_pd(line + out_stride, _mm256_permute2f128_pd(t1, t3, 0x20));
+                _mm256_storeu_pd(line + 2 * out_stride, _mm256_permute2f128_pd(t0, t2, 0x31));
+                _mm256_storeu_pd(line + 3 * out_stride, _mm256_permute2f128_pd(t1, t3, 0x31));
+            }
         }
     }
     if (x < full_length)

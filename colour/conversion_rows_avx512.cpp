@@ -158,13 +158,135 @@ void HostToRgbAvx512(const PixelYC* in, const RgbMatrix& matrix, const double* m
     HostToRgb(in + x, matrix, max, r + x, g + x, b + x, n - x);
 }
 
+// The 8x8 block of doubles v[r][c] as out[c][r]: pairs of rows side by
+// side, then 128-bit blocks of four rows, then the halves of eight.
+inline void Transpose8x8(const __m512d v[8], __m512d out[8]) {
+    // Pairs of 128-bit blocks: the first (0, 1) or second (2, 3) pair of
+    // rows of a four, columns 0 and 4 or 2 and 6 (or 1 and 5, 3 and 7).
+    const __m512i even_blocks = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+    const __m512i odd_blocks = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    // Rows 2q and 2q + 1 side by side: even columns in t[2q], odd in t[2q + 1].
+    __m512d t[8];
+    for (int q = 0; q < 4; ++q) {
+        t[2 * q] = _mm512_unpacklo_pd(v[2 * q], v[2 * q + 1]);
+        t[2 * q + 1] = _mm512_unpackhi_pd(v[2 * q], v[2 * q + 1]);
+    }
+    // Rows 0..3 (h = 0) or 4..7 (h = 1) of columns {0, 4}, {2, 6}, {1, 5}, {3, 7}.
+    __m512d s[2][4];
+    for (int h = 0; h < 2; ++h) {
+        const __m512d* pair = t + 4 * h;
+        s[h][0] = _mm512_permutex2var_pd(pair[0], even_blocks, pair[2]);
+        s[h][1] = _mm512_permutex2var_pd(pair[0], odd_blocks, pair[2]);
+        s[h][2] = _mm512_permutex2var_pd(pair[1], even_blocks, pair[3]);
+        s[h][3] = _mm512_permutex2var_pd(pair[1], odd_blocks, pair[3]);
+    }
+    constexpr int kColumns[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
+    for (int m = 0; m < 4; ++m) {
+        out[kColumns[m][0]] = _mm512_shuffle_f64x2(s[0][m], s[1][m], 0x44);
+        out[kColumns[m][1]] = _mm512_shuffle_f64x2(s[0][m], s[1][m], 0xEE);
+    }
+}
+
+// Lines' codes in groups of eight lines, eight positions at a time: each
+// line's eight values gathered from the table, then the 8x8 block
+// transposed so that every position's eight lanes of the group go out as
+// one store (a cache line each where lanes are eight), where the plain loop
+// writes a double into eight lines per line of codes.
+void LanesOfCodesAvx512(const uint16_t* const* codes, const double* values, int lanes, int length, double* out) {
+    if (lanes % 8 != 0) return LanesOfCodes(codes, values, lanes, length, out);
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        for (int group = 0; group < lanes; group += 8) {
+            __m512d v[8], positions[8];
+            for (int r = 0; r < 8; ++r)
+                v[r] = _mm512_i32gather_pd(
+                    _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes[group + r] + i))),
+                    values, 8);
+            Transpose8x8(v, positions);
+            for (int j = 0; j < 8; ++j)
+                _mm512_storeu_pd(out + static_cast<ptrdiff_t>(i + j) * lanes + group, positions[j]);
+        }
+    }
+    if (i == length) return;
+    const uint16_t* rest[kMaxTentTaps];
+    for (int r = 0; r < lanes; ++r) rest[r] = codes[r] + i;
+    LanesOfCodes(rest, values, lanes, length - i, out + static_cast<ptrdiff_t>(i) * lanes);
+}
+
+// The vertical tent on one field of the host's interleaved rows, sixteen
+// pixels at a time: the field's words picked from the pixels' 48 with one
+// two-source permute, widened, and weighed as two vectors of eight.
+void TentRowsAvx512(const int16_t* const* rows, const double* weights, int taps, ptrdiff_t step, double* out, int n) {
+    if (step != 3) return TentRowsAvx2(rows, weights, taps, step, out, n);
+    // Word i of the result is word 3 * i of the pixels, for i below 16
+    // (_mm512_set_epi16 lists the words from the last).
+    const __m512i every_third = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 45, 42, 39, 36, 33, 30,
+                                                 27, 24, 21, 18, 15, 12, 9, 6, 3, 0);
+    int x = 0;
+    // The loads reach two int16_t past the sixteenth pixel's field: stop a
+    // pixel early.
+    for (; x + 17 <= n; x += 16) {
+        __m512d lo = _mm512_setzero_pd(), hi = _mm512_setzero_pd();
+        for (int t = 0; t < taps; ++t) {
+            const int16_t* p = rows[t] + 3 * x;
+            const __m512i first = _mm512_loadu_si512(p);
+            const __m512i rest = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+            const __m512i words =
+                _mm512_cvtepi16_epi32(_mm512_castsi512_si256(_mm512_permutex2var_epi16(first, every_third, rest)));
+            const __m512d w = _mm512_set1_pd(weights[t]);
+            lo = _mm512_add_pd(lo, _mm512_mul_pd(w, _mm512_cvtepi32_pd(_mm512_castsi512_si256(words))));
+            hi = _mm512_add_pd(hi, _mm512_mul_pd(w, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(words, 1))));
+        }
+        _mm512_storeu_pd(out + x, lo);
+        _mm512_storeu_pd(out + x + 8, hi);
+    }
+    if (x == n) return;
+    const int16_t* rest[kMaxTentTaps] = {};
+    for (int t = 0; t < taps; ++t) rest[t] = rows[t] + 3 * x;
+    TentRowsAvx2(rest, weights, taps, step, out + x, n - x);
+}
+
+// The horizontal tent for a factor of 2: eight outputs at a time where the
+// taps follow the pattern, each tap's samples the even ones of sixteen.
+void TentLineAvx512(const double* in, int in_length, const ChromaTap* taps, const size_t* starts,
+                    const TentPattern& pattern, int n, double* out) {
+    if (pattern.factor != 2 || pattern.taps < 1) return TentLine(in, in_length, taps, starts, pattern, n, out);
+    int last_offset = pattern.offsets[0];
+    for (int k = 1; k < pattern.taps; ++k)
+        last_offset = last_offset > pattern.offsets[k] ? last_offset : pattern.offsets[k];
+    const int first = pattern.first;
+    int end = pattern.end < n ? pattern.end : n;
+    // Loads reach 15 samples past a tap's first one (for i) and so up to
+    // index 2 * (i + 7) + last_offset + 1: keep inside the line.
+    while (end > first && 2 * (end - 1) + last_offset + 1 >= in_length) --end;
+    if (end - first < 8) return TentLineAvx2(in, in_length, taps, starts, pattern, n, out);
+    TentLine(in, in_length, taps, starts, pattern, first, out);
+    const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    int i = first;
+    for (; i + 8 <= end; i += 8) {
+        __m512d sum = _mm512_setzero_pd();
+        for (int k = 0; k < pattern.taps; ++k) {
+            const double* base = in + 2 * i + pattern.offsets[k];
+            const __m512d picked = _mm512_permutex2var_pd(_mm512_loadu_pd(base), even, _mm512_loadu_pd(base + 8));
+            sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_set1_pd(pattern.weights[k]), picked));
+        }
+        _mm512_storeu_pd(out + i, sum);
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (size_t k = starts[i]; k < starts[i + 1]; ++k) sum += taps[k].weight * in[taps[k].index];
+        out[i] = sum;
+    }
+}
+
 // The AVX2 loops where AVX-512 does not pay.
 constexpr ConversionRows Avx512Rows() {
     ConversionRows rows = kPlainRows;
     rows.solve = SolveAvx2;
+    rows.lanes_of_codes = LanesOfCodesAvx512;
     rows.interpolate_lanes = InterpolateLanesAvx2;
-    rows.tent_rows = TentRowsAvx2;
-    rows.tent_line = TentLineAvx2;
+    rows.tent_rows = TentRowsAvx512;
+    rows.tent_line = TentLineAvx512;
     rows.chroma_to_host = ChromaToHostAvx512;
     rows.to_codes = ToCodesAvx512;
     rows.rgb_to_host = RgbToHostAvx512;

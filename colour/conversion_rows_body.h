@@ -75,6 +75,13 @@ void Solve(double* data, ptrdiff_t stride, int lanes, int length, const double* 
     }
 }
 
+void LanesOfCodes(const uint16_t* const* codes, const double* values, int lanes, int length, double* out) {
+    for (int r = 0; r < lanes; ++r) {
+        const uint16_t* row = codes[r];
+        for (int i = 0; i < length; ++i) out[static_cast<ptrdiff_t>(i) * lanes + r] = values[row[i]];
+    }
+}
+
 void InterpolateLanes(const double* lanes_data, int lanes, int full_length, const int* left, const double* weight0,
                       const double* weight1, double* out, ptrdiff_t out_stride) {
     for (int r = 0; r < lanes; ++r) {
@@ -165,5 +172,5 @@ void HostToRgb(const PixelYC* in, const RgbMatrix& matrix, const double* max, ui
     }
 }
 
-constexpr ConversionRows kPlainRows = {Solve,    InterpolateLanes, ChromaToHost, TentRows, Widen,
-                                       TentLine, ToCodes,          RgbToHost,    HostToRgb};
+constexpr ConversionRows kPlainRows = {Solve, LanesOfCodes, InterpolateLanes, ChromaToHost, TentRows,
+                                       Widen, TentLine,     ToCodes,          RgbToHost,    HostToRgb};

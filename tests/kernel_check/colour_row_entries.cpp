@@ -79,6 +79,7 @@ struct RowBuffers {
     yc::RgbMatrix matrix{};
     std::vector<double> in[3];
     std::vector<int16_t> rows16[yc::kMaxTentTaps];
+    std::vector<uint16_t> codes16[yc::kMaxTentTaps];
     std::vector<double> weights;
     std::vector<double> out;
     std::vector<PixelYC> pixels;
@@ -142,6 +143,39 @@ RowCall InterpolateCall(const Line& line, int full_length, int lanes, uint32_t s
                     full_length * lanes, 8);
 }
 
+// Lines of codes of 8, 10 and 16 bits (every code of the table, the ends
+// included, somewhere among them) looked up into interleaved lanes.
+constexpr int kCodeDepths[] = {8, 10, 16};
+constexpr int kLaneCounts[] = {1, 3, 8, 13, 16};
+
+RowCall LanesOfCodesCall(int length, int lanes, int depth, uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto b = std::make_shared<RowBuffers>();
+    const size_t codes = size_t{1} << depth;
+    b->lanes = lanes;
+    b->n = length;
+    b->weights = Values(codes, 2048.0, rng);
+    for (int r = 0; r < lanes; ++r) {
+        auto& line = b->codes16[static_cast<size_t>(r)];
+        line.resize(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i) {
+            const size_t k = static_cast<size_t>(i * lanes + r);
+            line[static_cast<size_t>(i)] =
+                static_cast<uint16_t>(k < codes && depth < 16 ? k : (k % 3 == 0 ? codes - 1 : rng() % codes));
+        }
+    }
+    b->out = std::vector<double>(static_cast<size_t>(length * lanes) + kGuard, kGuardValue);
+    b->run = [](const ConversionRows& k, RowBuffers& r) {
+        const uint16_t* lines[yc::kMaxTentTaps];
+        for (int l = 0; l < r.lanes; ++l) lines[l] = r.codes16[static_cast<size_t>(l)].data();
+        k.lanes_of_codes(lines, r.weights.data(), r.lanes, r.n, r.out.data());
+    };
+    return MakeCall(b,
+                    "length " + std::to_string(length) + ", " + std::to_string(lanes) + " lanes, " +
+                        std::to_string(depth) + "-bit codes, seed " + std::to_string(seed),
+                    length * lanes, 8);
+}
+
 RowCall TentLineCall(const Line& line, int full_length, uint32_t seed) {
     std::mt19937 rng(seed);
     auto b = std::make_shared<RowBuffers>();
@@ -168,8 +202,20 @@ InputSet<ConversionRows> LineFamily(std::vector<int> lanes, Make make) {
             }};
 }
 
-InputSet<ConversionRows> SolveInputs() { return LineFamily({1, 3, 8, 13}, SolveCall); }
-InputSet<ConversionRows> InterpolateInputs() { return LineFamily({1, 3, 8}, InterpolateCall); }
+InputSet<ConversionRows> SolveInputs() { return LineFamily({1, 3, 8, 13, 16}, SolveCall); }
+// Lengths × lanes (1, 3, 8, 13, 16) × code depths.
+InputSet<ConversionRows> LanesOfCodesInputs() {
+    const std::vector<int> lengths = Lengths();
+    const int per_length = static_cast<int>(std::size(kLaneCounts) * std::size(kCodeDepths));
+    return {static_cast<int>(lengths.size()) * per_length, [lengths, per_length](int i) {
+                const size_t u = static_cast<size_t>(i);
+                const size_t setting = u % static_cast<size_t>(per_length);
+                return LanesOfCodesCall(lengths[u / static_cast<size_t>(per_length)],
+                                        kLaneCounts[setting % std::size(kLaneCounts)],
+                                        kCodeDepths[setting / std::size(kLaneCounts)], static_cast<uint32_t>(i + 1));
+            }};
+}
+InputSet<ConversionRows> InterpolateInputs() { return LineFamily({1, 3, 8, 16}, InterpolateCall); }
 InputSet<ConversionRows> TentLineInputs() {
     return LineFamily(
         {1}, [](const Line& line, int length, int, uint32_t seed) { return TentLineCall(line, length, seed); });
@@ -177,6 +223,9 @@ InputSet<ConversionRows> TentLineInputs() {
 
 InputSet<ConversionRows> SolveBench() {
     return {1, [](int) { return SolveCall(kLines[1], kBenchWidth, 8, 1); }};
+}
+InputSet<ConversionRows> LanesOfCodesBench() {
+    return {1, [](int) { return LanesOfCodesCall(kBenchWidth / 2, 8, 8, 1); }};
 }
 InputSet<ConversionRows> InterpolateBench() {
     return {1, [](int) { return InterpolateCall(kLines[1], kBenchWidth, 8, 1); }};
@@ -353,6 +402,7 @@ InputSet<ConversionRows> RowBench() {
 
 const ColourRowEntry kEntries[] = {
     {"solve", SlotPorted<&ConversionRows::solve>, SolveInputs, SolveBench},
+    {"lanes_of_codes", SlotPorted<&ConversionRows::lanes_of_codes>, LanesOfCodesInputs, LanesOfCodesBench},
     {"interpolate_lanes", SlotPorted<&ConversionRows::interpolate_lanes>, InterpolateInputs, InterpolateBench},
     {"chroma_to_host", SlotPorted<&ConversionRows::chroma_to_host>, ChromaToHostInputs, RowBench<ChromaToHostCall, 2>},
     {"tent_rows", SlotPorted<&ConversionRows::tent_rows>, TentRowsInputs, RowBench<TentRowsCall, 4>},

@@ -18,8 +18,10 @@ namespace {
 static_assert(sizeof(PixelYC) == 3 * sizeof(int16_t), "PixelYC rows are read as int16_t triples");
 
 // Chroma lines run through the horizontal pre-filter side by side, so that
-// the solve's chain of divisions per line overlaps with the others.
-constexpr int kLanes = 8;
+// the solve's chain of divisions per line overlaps with the others: with
+// sixteen, the divider has work on every cycle instead of waiting for the
+// previous position's quotients.
+constexpr int kLanes = 16;
 // Columns per strip of the vertical pass: the strip's chroma stays in cache
 // from the horizontal interpolation through the solve to the vertical one.
 constexpr int kStrip = 32;
@@ -188,7 +190,10 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
             s.lines.resize(2 * kLanes * w);
             s.narrow.resize(static_cast<size_t>(chroma_width_));
         }
-        if (horizontal_) s.lanes.resize(kLanes * static_cast<size_t>(chroma_width_));
+        if (horizontal_) {
+            s.lanes.resize(kLanes * static_cast<size_t>(chroma_width_));
+            s.lane_codes.resize(kLanes * static_cast<size_t>(chroma_width_));
+        }
         if (vertical_) s.strip.resize(2 * kStrip * static_cast<size_t>(chroma_height_));
     }
     if (threads > 1) pool_ = std::make_unique<ThreadPool>(threads);
@@ -441,10 +446,11 @@ void ColourConverter::ChromaToHost(const Job& job, Scratch& s, int first, int en
             if (horizontal_) {
                 double* lane_data =
                     vertical_ ? chroma_pre_[k].data() + static_cast<size_t>(group) * cw : s.lanes.data();
-                for (int r = 0; r < lanes; ++r) {
-                    const uint16_t* codes = ReadRow(frame, k + 1, group + r, chroma_width_, s.codes[0].data());
-                    for (size_t i = 0; i < cw; ++i) lane_data[i * static_cast<size_t>(lanes) + r] = values[codes[i]];
-                }
+                const uint16_t* codes[kLanes];
+                for (int r = 0; r < lanes; ++r)
+                    codes[r] = ReadRow(frame, k + 1, group + r, chroma_width_,
+                                       s.lane_codes.data() + static_cast<size_t>(r) * cw);
+                rows_.lanes_of_codes(codes, values, lanes, chroma_width_, lane_data);
                 const ChromaResampler& h = *horizontal_;
                 rows_.solve(lane_data, lanes, lanes, chroma_width_, h.lower(), h.pivot(), h.upper_prime());
                 if (!vertical_)

@@ -73,9 +73,10 @@ private:
     // Per-thread working space, sized once.
     struct Scratch {
         std::vector<uint16_t> codes[3];
-        std::vector<double> lanes;   // chroma lines side by side, for the horizontal pre-filter
-        std::vector<double> lines;   // whole-width chroma lines
-        std::vector<double> narrow;  // one line on the chroma grid
+        std::vector<double> lanes;         // chroma lines side by side, for the horizontal pre-filter
+        std::vector<uint16_t> lane_codes;  // the codes of those lines, one after the other
+        std::vector<double> lines;         // whole-width chroma lines
+        std::vector<double> narrow;        // one line on the chroma grid
         std::vector<double> rgb[3];
         std::vector<double> strip;  // a strip of columns of both chroma planes, for the vertical pass
     };
