@@ -367,6 +367,12 @@ template <ShrinkForm kForm>
 template <BlockTransform kTransform, ShrinkForm kForm, int kPlanes>
 [[gnu::always_inline]] inline void DenoisePlanes(__m512i (*v)[8], const ShrinkLookup& lookup) {
     if constexpr (kTransform == BlockTransform::kWht) {
+        // Integer sums of 16-bit samples stay far from overflow (at most
+        // 64 * 2^18 before a shift), so the order of the two passes does
+        // not change a bit: the coefficients are left transposed, shrunk
+        // there (the rule is the same for every AC coefficient and the DC
+        // coefficients stay in place), and the way back starts with the
+        // rows. That saves two of the four transposes.
 #pragma GCC unroll 2
         for (int pass = 0; pass < 2; ++pass) {
 #pragma GCC unroll 3
@@ -375,8 +381,6 @@ template <BlockTransform kTransform, ShrinkForm kForm, int kPlanes>
             for (int p = 0; p < kPlanes; ++p) Transpose(v[p]);
 #pragma GCC unroll 3
             for (int p = 0; p < kPlanes; ++p) WhtButterfly8<Lanes16>(v[p]);
-#pragma GCC unroll 3
-            for (int p = 0; p < kPlanes; ++p) Transpose(v[p]);
 #pragma GCC unroll 3
             for (int p = 0; p < kPlanes; ++p) {
 #pragma GCC unroll 8
