@@ -27,6 +27,10 @@ struct ShrinkLookup {
 // The lookup of a table built from `settings`, with the rule's constants.
 ShrinkLookup ShrinkLookupOf(const int32_t* centre, const ShrinkSettings& settings);
 
+// The transform pair a block row runs: the Walsh-Hadamard transform (its
+// own inverse) or the DCT pair.
+enum class BlockTransform : int32_t { kWht = 0, kDct = 1 };
+
 struct BlockKernels {
     // Widens the 8x8 pixels whose top-left sample is `samples` into the blocks.
     void (*load_block)(const int16_t* samples, ptrdiff_t row_stride, Block8x8* y, Block8x8* cb, Block8x8* cr);
@@ -41,6 +45,12 @@ struct BlockKernels {
                              ptrdiff_t row_stride, int32_t weight);
     // Adds `count` weighted source samples into `samples`.
     void (*accumulate_row)(const int16_t* source, int16_t* samples, int count, int32_t weight);
+    // The whole way of `blocks` blocks side by side, 8 pixels apart, the
+    // first at `source`: each is loaded, transformed, shrunk, transformed
+    // back and added with `weight` into `sums` at the same place, as the
+    // slots above do one after the other.
+    void (*block_row)(const int16_t* source, int16_t* sums, ptrdiff_t row_stride, int32_t blocks,
+                      BlockTransform transform, const ShrinkLookup& lookup, int32_t weight);
 };
 
 // Every slot of BlockKernels, so that a variant may leave some null and run
@@ -48,7 +58,7 @@ struct BlockKernels {
 inline constexpr auto kBlockKernelSlots =
     std::tuple{&BlockKernels::load_block,        &BlockKernels::wht_ycbcr,    &BlockKernels::forward_dct_ycbcr,
                &BlockKernels::inverse_dct_ycbcr, &BlockKernels::shrink_block, &BlockKernels::accumulate_block,
-               &BlockKernels::accumulate_row};
+               &BlockKernels::accumulate_row,    &BlockKernels::block_row};
 
 // The plain reference implementation, the one every faster variant must match.
 extern const BlockKernels kScalarKernels;

@@ -242,7 +242,10 @@ void AccumulateRow(const int16_t* source, int16_t* samples, int count, int32_t w
 
 }  // namespace
 
-const BlockKernels kAvx2Kernels = {LoadBlock,   WhtYCbCr,        ForwardDctYCbCr, InverseDctYCbCr,
-                                   ShrinkBlock, AccumulateBlock, AccumulateRow};
+const BlockKernels kAvx2Kernels = {
+    LoadBlock,       WhtYCbCr,
+    ForwardDctYCbCr, InverseDctYCbCr,
+    ShrinkBlock,     AccumulateBlock,
+    AccumulateRow,   BlockRowOf<LoadBlock, WhtYCbCr, ForwardDctYCbCr, InverseDctYCbCr, ShrinkBlock, AccumulateBlock>};
 
 }  // namespace tessolve

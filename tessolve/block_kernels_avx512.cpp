@@ -5,8 +5,10 @@
 // rows and transposes back. Pixels are split into planes and merged back
 // with one 16-bit permute per row, and masked loads and stores keep to a
 // row's 24 samples. The shrink computes the table's entries by the rule's
-// arithmetic, with lane masks for its zones. As in the other variants there
-// is no fused multiply-add: every product is rounded on its own.
+// arithmetic, with lane masks for its zones. A block row goes through all of
+// this two blocks at a time without leaving registers (see "Two blocks at
+// once" below). As in the other variants there is no fused multiply-add:
+// every product is rounded on its own.
 // GCC's AVX-512 intrinsics fill lanes they leave undefined from a variable
 // initialised with itself, which its own uninitialised-use warnings report
 // wherever such an intrinsic is inlined.
@@ -267,9 +269,250 @@ void AccumulateRow(const int16_t* source, int16_t* samples, int count, int32_t w
         [&] { AccumulateRowScalar(source, samples, count, weight); });
 }
 
+// --- Two blocks at once ---------------------------------------------------------
+//
+// A block row runs its blocks in pairs, each plane of both in one set of
+// eight 16-lane vectors: row r of the left block in lanes 0..7, of the right
+// one in lanes 8..15. The pair stays in registers from its samples to its
+// sums; every lane runs the same operations in the same order as a single
+// block does.
+
+// Where sample s (0..47) of a pair's row is once the row is loaded as
+// samples 0..31 and samples 16..47: word s of the first vector, or word
+// s - 16 of the second, which permutex2var numbers from 32.
+constexpr int16_t PairSample(int s) { return static_cast<int16_t>(s < 32 ? s : s + 16); }
+
+// The 16-bit selections that split a pair's row into Y (lanes 0..15) and
+// Cb (16..31), and into Cr (0..15): lane i holds pixel i of the pair's row,
+// pixel i % 8 of block i / 8.
+struct PairSplit {
+    int16_t ycb[32];
+    int16_t cr[32];
+};
+constexpr PairSplit MakePairSplit() {
+    PairSplit split{};
+    for (int i = 0; i < 16; ++i) {
+        split.ycb[i] = PairSample(3 * i);
+        split.ycb[16 + i] = PairSample(3 * i + 1);
+        split.cr[i] = PairSample(3 * i + 2);
+    }
+    return split;
+}
+constexpr PairSplit kPairSplit = MakePairSplit();
+
+// The reverse: a row's 48 samples out of packs(Y, Cb) (words 0..31) and
+// packs(Cr of an even row, Cr of the odd row after it) (words 32..63).
+// packs puts lanes 4j..4j+3 of its first operand at words 8j..8j+3 and
+// those of its second at 8j+4..8j+7. Samples 0..31 and 32..47, per parity.
+struct PairMerge {
+    int16_t low[2][32];
+    int16_t high[2][32];
+};
+constexpr PairMerge MakePairMerge() {
+    PairMerge merge{};
+    for (int parity = 0; parity < 2; ++parity)
+        for (int s = 0; s < 48; ++s) {
+            const int lane = s % 24 / 3 + 8 * (s / 24);
+            const int word = 8 * (lane / 4) + lane % 4;
+            const int plane = s % 3;
+            const int at = plane == 0 ? word : (plane == 1 ? word + 4 : 32 + word + 4 * parity);
+            (s < 32 ? merge.low[parity][s] : merge.high[parity][s - 32]) = static_cast<int16_t>(at);
+        }
+    return merge;
+}
+constexpr PairMerge kPairMerge = MakePairMerge();
+
+// The two DC coefficients of a pair, lanes 0 and 8 of row 0, are never shrunk.
+constexpr __mmask16 kPairAcLanes = 0xFEFE;
+
+// The scalar shrink on both blocks of a pair, for coefficients beyond the table.
+void ShrinkPairScalar(__m512i* c, const ShrinkLookup& lookup) {
+    Block8x8 left, right;
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) StorePair(left.v + 8 * r, right.v + 8 * r, c[r]);
+    ShrinkBlockScalar(&left, lookup);
+    ShrinkBlockScalar(&right, lookup);
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) c[r] = LoadPair(left.v + 8 * r, right.v + 8 * r);
+}
+
+template <ShrinkForm kForm>
+[[gnu::always_inline]] inline void ShrinkPair(__m512i* c, const ShrinkLookup& lookup) {
+    __mmask16 outside = 0;
+    const __m512i reach = _mm512_set1_epi32(kShrinkTableReach);
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        const __mmask16 beyond = _mm512_cmpgt_epu32_mask(_mm512_abs_epi32(c[r]), reach);
+        outside |= r == 0 ? static_cast<__mmask16>(beyond & kPairAcLanes) : beyond;
+    }
+    if (outside != 0) {
+        ShrinkPairScalar(c, lookup);
+        return;
+    }
+    const __m512i first = c[0];
+    if constexpr (kForm == kShrinkByTable) {
+        c[0] = _mm512_mask_i32gather_epi32(c[0], kPairAcLanes, c[0], lookup.centre, 4);
+#pragma GCC unroll 7
+        for (int r = 1; r < 8; ++r) c[r] = _mm512_i32gather_epi32(c[r], lookup.centre, 4);
+    } else {
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r) c[r] = ShrinkLanes16<kForm>(c[r], lookup.arithmetic);
+    }
+    c[0] = _mm512_mask_mov_epi32(c[0], static_cast<__mmask16>(~kPairAcLanes), first);
+}
+
+// Planes of a pair from samples to their reconstructions, in place. The
+// planes go through each step together, so that the processor finds the
+// independent work of the others while one waits for a result.
+template <BlockTransform kTransform, ShrinkForm kForm, int kPlanes>
+[[gnu::always_inline]] inline void DenoisePlanes(__m512i (*v)[8], const ShrinkLookup& lookup) {
+    if constexpr (kTransform == BlockTransform::kWht) {
+        // Integer sums of 16-bit samples stay far from overflow (at most
+        // 64 * 2^18 before a shift), so the order of the two passes does
+        // not change a bit: the coefficients are left transposed, shrunk
+        // there (the rule is the same for every AC coefficient and the DC
+        // coefficients stay in place), and the way back starts with the
+        // rows. That saves two of the four transposes.
+#pragma GCC unroll 2
+        for (int pass = 0; pass < 2; ++pass) {
+#pragma GCC unroll 3
+            for (int p = 0; p < kPlanes; ++p) WhtButterfly8<Lanes16>(v[p]);
+#pragma GCC unroll 3
+            for (int p = 0; p < kPlanes; ++p) Transpose(v[p]);
+#pragma GCC unroll 3
+            for (int p = 0; p < kPlanes; ++p) WhtButterfly8<Lanes16>(v[p]);
+#pragma GCC unroll 3
+            for (int p = 0; p < kPlanes; ++p) {
+#pragma GCC unroll 8
+                for (int r = 0; r < 8; ++r) v[p][r] = _mm512_srai_epi32(v[p][r], 3);
+                if (pass == 0) ShrinkPair<kForm>(v[p], lookup);
+            }
+        }
+    } else {
+        __m512 f[kPlanes][8];
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p)
+#pragma GCC unroll 8
+            for (int r = 0; r < 8; ++r) f[p][r] = _mm512_cvtepi32_ps(v[p][r]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) DctForward8<Lanes16>(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) Transpose(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) DctForward8<Lanes16>(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) Transpose(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) {
+#pragma GCC unroll 8
+            for (int r = 0; r < 8; ++r) v[p][r] = _mm512_cvtps_epi32(f[p][r]);
+            ShrinkPair<kForm>(v[p], lookup);
+#pragma GCC unroll 8
+            for (int r = 0; r < 8; ++r) f[p][r] = _mm512_cvtepi32_ps(v[p][r]);
+        }
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) DctInverse8<Lanes16>(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) Transpose(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) DctInverse8<Lanes16>(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p) Transpose(f[p]);
+#pragma GCC unroll 3
+        for (int p = 0; p < kPlanes; ++p)
+#pragma GCC unroll 8
+            for (int r = 0; r < 8; ++r) v[p][r] = _mm512_cvtps_epi32(f[p][r]);
+    }
+}
+
+template <BlockTransform kTransform, ShrinkForm kForm, TermForm kTerm>
+void DenoisePair(const int16_t* source, int16_t* sums, ptrdiff_t row_stride, const ShrinkLookup& lookup,
+                 __m512i low16) {
+    const __m512i split_ycb = _mm512_loadu_si512(kPairSplit.ycb);
+    const __m512i split_cr = _mm512_loadu_si512(kPairSplit.cr);
+    __m512i planes[3][8];  // Y, Cb, Cr
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) {
+        const int16_t* row = source + r * row_stride;
+        PrefetchAhead(row);
+        const __m512i first = _mm512_loadu_si512(row);
+        const __m512i second = _mm512_loadu_si512(row + 16);
+        const __m512i ycb = _mm512_permutex2var_epi16(first, split_ycb, second);
+        planes[0][r] = _mm512_cvtepi16_epi32(_mm512_castsi512_si256(ycb));
+        planes[1][r] = _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(ycb, 1));
+        planes[2][r] =
+            _mm512_cvtepi16_epi32(_mm512_castsi512_si256(_mm512_permutex2var_epi16(first, split_cr, second)));
+    }
+    DenoisePlanes<kTransform, kForm, 3>(planes, lookup);
+    // The saturating packs limit each reconstruction to the 16-bit range.
+    __m512i ycb[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r) ycb[r] = _mm512_packs_epi32(planes[0][r], planes[1][r]);
+#pragma GCC unroll 4
+    for (int r = 0; r < 8; r += 2) {
+        const __m512i crs = _mm512_packs_epi32(planes[2][r], planes[2][r + 1]);
+#pragma GCC unroll 2
+        for (int parity = 0; parity < 2; ++parity) {
+            int16_t* row = sums + (r + parity) * row_stride;
+            PrefetchAhead(row);
+            const __m512i low =
+                _mm512_permutex2var_epi16(ycb[r + parity], _mm512_loadu_si512(kPairMerge.low[parity]), crs);
+            const __m512i high =
+                _mm512_permutex2var_epi16(ycb[r + parity], _mm512_loadu_si512(kPairMerge.high[parity]), crs);
+            _mm512_storeu_si512(row, AddWeightedTerms<kTerm, Lanes16>(_mm512_loadu_si512(row), low, low16));
+            const __m512i last = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 32)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32),
+                                _mm512_castsi512_si256(AddWeightedTerms<kTerm, Lanes16>(last, high, low16)));
+        }
+    }
+}
+
+// The single-block kernels one after the other: the odd block at a row's
+// end, and weights the 16-bit terms do not cover.
+constexpr auto kBlockRowOfBlocks =
+    BlockRowOf<LoadBlock, WhtYCbCr, ForwardDctYCbCr, InverseDctYCbCr, ShrinkBlock, AccumulateBlock>;
+
+template <BlockTransform kTransform, ShrinkForm kForm, TermForm kTerm>
+void DenoisePairs(const int16_t* source, int16_t* sums, ptrdiff_t row_stride, int32_t blocks,
+                  const ShrinkLookup& lookup, int32_t weight) {
+    const __m512i low16 = _mm512_set1_epi16(TermWeightOf(weight).low);
+    int32_t b = 0;
+    for (; b + 2 <= blocks; b += 2)
+        DenoisePair<kTransform, kForm, kTerm>(source + 24 * b, sums + 24 * b, row_stride, lookup, low16);
+    if (b < blocks) kBlockRowOfBlocks(source + 24 * b, sums + 24 * b, row_stride, 1, kTransform, lookup, weight);
+}
+
+template <BlockTransform kTransform>
+void BlockRowWith(const int16_t* source, int16_t* sums, ptrdiff_t row_stride, int32_t blocks,
+                  const ShrinkLookup& lookup, int32_t weight) {
+    const auto with_shrink = [&](auto form) {
+        constexpr ShrinkForm kForm = decltype(form)::value;
+        WithTermForm(
+            weight,
+            [&](auto term) {
+                DenoisePairs<kTransform, kForm, decltype(term)::value>(source, sums, row_stride, blocks, lookup,
+                                                                       weight);
+            },
+            [&] { kBlockRowOfBlocks(source, sums, row_stride, blocks, kTransform, lookup, weight); });
+    };
+    switch (lookup.arithmetic.form) {
+        case kShrinkSoft: with_shrink(std::integral_constant<ShrinkForm, kShrinkSoft>{}); return;
+        case kShrinkGarrote: with_shrink(std::integral_constant<ShrinkForm, kShrinkGarrote>{}); return;
+        case kShrinkByTable: with_shrink(std::integral_constant<ShrinkForm, kShrinkByTable>{}); return;
+    }
+}
+
+void BlockRow(const int16_t* source, int16_t* sums, ptrdiff_t row_stride, int32_t blocks, BlockTransform transform,
+              const ShrinkLookup& lookup, int32_t weight) {
+    if (transform == BlockTransform::kWht)
+        BlockRowWith<BlockTransform::kWht>(source, sums, row_stride, blocks, lookup, weight);
+    else
+        BlockRowWith<BlockTransform::kDct>(source, sums, row_stride, blocks, lookup, weight);
+}
+
 }  // namespace
 
 const BlockKernels kAvx512Kernels = {LoadBlock,   WhtYCbCr,        ForwardDctYCbCr, InverseDctYCbCr,
-                                     ShrinkBlock, AccumulateBlock, AccumulateRow};
+                                     ShrinkBlock, AccumulateBlock, AccumulateRow,   BlockRow};
 
 }  // namespace tessolve

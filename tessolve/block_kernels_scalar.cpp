@@ -7,8 +7,14 @@
 
 namespace tessolve {
 
-const BlockKernels kScalarKernels = {LoadBlockScalar,    WhtYCbCr,          ForwardDctYCbCr,
-                                     InverseDctYCbCr,    ShrinkBlockScalar, AccumulateBlockScalar,
-                                     AccumulateRowScalar};
+const BlockKernels kScalarKernels = {
+    LoadBlockScalar,
+    WhtYCbCr,
+    ForwardDctYCbCr,
+    InverseDctYCbCr,
+    ShrinkBlockScalar,
+    AccumulateBlockScalar,
+    AccumulateRowScalar,
+    BlockRowOf<LoadBlockScalar, WhtYCbCr, ForwardDctYCbCr, InverseDctYCbCr, ShrinkBlockScalar, AccumulateBlockScalar>};
 
 }  // namespace tessolve

@@ -63,6 +63,32 @@ inline void PrefetchAhead(const int16_t* row) {
     _mm_prefetch(reinterpret_cast<const char*>(row + kAhead), _MM_HINT_T0);
 }
 
+// --- A block row from the single-block kernels --------------------------------
+//
+// What a block row is: the single-block kernels one after the other on each
+// block. The reference runs it with its own kernels; a variant without a row
+// kernel of its own runs it with its kernels, called directly.
+template <auto kLoad, auto kWht, auto kForward, auto kInverse, auto kShrink, auto kAccumulate>
+inline void BlockRowOf(const int16_t* source, int16_t* sums, ptrdiff_t row_stride, int32_t blocks,
+                       BlockTransform transform, const ShrinkLookup& lookup, int32_t weight) {
+    const bool wht = transform == BlockTransform::kWht;
+    Block8x8 p[3];
+    for (int32_t b = 0; b < blocks; ++b) {
+        const ptrdiff_t at = 24 * static_cast<ptrdiff_t>(b);  // 8 pixels of 3 samples
+        kLoad(source + at, row_stride, &p[0], &p[1], &p[2]);
+        if (wht)
+            kWht(&p[0], &p[1], &p[2]);
+        else
+            kForward(&p[0], &p[1], &p[2]);
+        for (Block8x8& plane : p) kShrink(&plane, lookup);
+        if (wht)
+            kWht(&p[0], &p[1], &p[2]);
+        else
+            kInverse(&p[0], &p[1], &p[2]);
+        kAccumulate(&p[0], &p[1], &p[2], sums + at, row_stride, weight);
+    }
+}
+
 // --- Flow graphs ------------------------------------------------------------
 //
 // `L` supplies the lane type and its operations: L::Int with AddI and SubI
@@ -73,7 +99,7 @@ inline void PrefetchAhead(const int16_t* row) {
 
 // The sequency-ordered Walsh-Hadamard butterfly on x[0..7].
 template <typename L>
-inline void WhtButterfly8(typename L::Int* x) {
+[[gnu::always_inline]] inline void WhtButterfly8(typename L::Int* x) {
     const auto a0 = L::AddI(x[0], x[1]), a1 = L::SubI(x[0], x[1]);
     const auto a2 = L::AddI(x[2], x[3]), a3 = L::SubI(x[2], x[3]);
     const auto a4 = L::AddI(x[4], x[5]), a5 = L::SubI(x[4], x[5]);
@@ -96,7 +122,7 @@ inline void WhtButterfly8(typename L::Int* x) {
 
 // Forward DCT flow graph on x[0..7], in place.
 template <typename L>
-inline void DctForward8(typename L::Float* x) {
+[[gnu::always_inline]] inline void DctForward8(typename L::Float* x) {
     const auto c1 = L::Constant(kDctC1Bits), c2 = L::Constant(kDctC2Bits), c3 = L::Constant(kDctC3Bits);
     const auto c4 = L::Constant(kDctC4Bits), c5 = L::Constant(kDctC5Bits), c6 = L::Constant(kDctC6Bits);
     const auto c7 = L::Constant(kDctC7Bits), r = L::Constant(kDctRBits);
@@ -140,7 +166,7 @@ inline void DctForward8(typename L::Float* x) {
 
 // Inverse DCT flow graph, the transpose of the forward one, in place.
 template <typename L>
-inline void DctInverse8(typename L::Float* x) {
+[[gnu::always_inline]] inline void DctInverse8(typename L::Float* x) {
     const auto c1 = L::Constant(kDctC1Bits), c2 = L::Constant(kDctC2Bits), c3 = L::Constant(kDctC3Bits);
     const auto c4 = L::Constant(kDctC4Bits), c5 = L::Constant(kDctC5Bits), c6 = L::Constant(kDctC6Bits);
     const auto c7 = L::Constant(kDctC7Bits), r = L::Constant(kDctRBits);

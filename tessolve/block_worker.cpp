@@ -12,25 +12,15 @@ namespace tessolve {
 namespace {
 
 void AccumulateBlocks(const FrameInfo& f, const ShiftPassInfo& pass, ShiftOffset offset, int32_t row) {
-    const BlockKernels& k = *pass.kernels;
-    const auto forward = pass.use_wht != 0 ? k.wht_ycbcr : k.forward_dct_ycbcr;
-    const auto inverse = pass.use_wht != 0 ? k.wht_ycbcr : k.inverse_dct_ycbcr;
-    const ShrinkLookup& lookup = pass.shrink;
     const ptrdiff_t row_stride = 3 * static_cast<ptrdiff_t>(f.pitch);
-    const ptrdiff_t row_start = row_stride * row;
-    Block8x8 y;
-    Block8x8 cb;
-    Block8x8 cr;
-    for (int32_t x = offset.dx; x < f.width - 8; x += 8) {
-        const ptrdiff_t start = row_start + 3 * static_cast<ptrdiff_t>(x);
-        k.load_block(reinterpret_cast<const int16_t*>(f.edit) + start, row_stride, &y, &cb, &cr);
-        forward(&y, &cb, &cr);
-        k.shrink_block(&y, lookup);
-        k.shrink_block(&cb, lookup);
-        k.shrink_block(&cr, lookup);
-        inverse(&y, &cb, &cr);
-        k.accumulate_block(&y, &cb, &cr, reinterpret_cast<int16_t*>(f.scratch) + start, row_stride, pass.weight);
-    }
+    const ptrdiff_t start = row_stride * row + 3 * static_cast<ptrdiff_t>(offset.dx);
+    const int32_t blocks = GridOf(f.width, f.height, offset).block_cols;
+    const BlockTransform transform = pass.use_wht != 0 ? BlockTransform::kWht : BlockTransform::kDct;
+    // One call for the whole block row, so that a kernel can keep its
+    // blocks in registers from the load to the accumulation.
+    pass.kernels->block_row(reinterpret_cast<const int16_t*>(f.edit) + start,
+                            reinterpret_cast<int16_t*>(f.scratch) + start, row_stride, blocks, transform, pass.shrink,
+                            pass.weight);
 }
 
 }  // namespace

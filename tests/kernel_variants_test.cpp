@@ -112,6 +112,13 @@ void AccumulateRowStopsShort(const int16_t* source, int16_t* samples, int count,
     tessolve::kScalarKernels.accumulate_row(source, samples, count > 0 ? count - 1 : 0, weight);
 }
 
+// A row kernel that takes its blocks in pairs and forgets an odd one at the end.
+void BlockRowSkipsTheOddBlock(const int16_t* source, int16_t* sums, ptrdiff_t row_stride, int32_t blocks,
+                              tessolve::BlockTransform transform, const tessolve::ShrinkLookup& lookup,
+                              int32_t weight) {
+    tessolve::kScalarKernels.block_row(source, sums, row_stride, blocks - blocks % 2, transform, lookup, weight);
+}
+
 void WidenStopsShort(const int16_t* in, ptrdiff_t step, double* out, int n) {
     yc::kPlainConversionRows.widen(in, step, out, n > 0 ? n - 1 : 0);
 }
@@ -149,10 +156,13 @@ TEST(KernelChecker, FindsFaultyKernels) {
         ExpectCaught(fault, velmar::kScalarKernels, LineKernelEntries());
 
     BlockKernels clamped = tessolve::kScalarKernels, short_row = tessolve::kScalarKernels;
+    BlockKernels paired_only = tessolve::kScalarKernels;
     clamped.shrink_block = ShrinkClampsBeyondTheTable;
     short_row.accumulate_row = AccumulateRowStopsShort;
+    paired_only.block_row = BlockRowSkipsTheOddBlock;
     for (const Fault<BlockKernels>& fault :
-         {Fault<BlockKernels>{"shrink_block", clamped}, Fault<BlockKernels>{"accumulate_row", short_row}})
+         {Fault<BlockKernels>{"shrink_block", clamped}, Fault<BlockKernels>{"accumulate_row", short_row},
+          Fault<BlockKernels>{"block_row", paired_only}})
         ExpectCaught(fault, tessolve::kScalarKernels, BlockKernelEntries());
 
     yc::ConversionRows short_widen = yc::kPlainConversionRows, low_codes = yc::kPlainConversionRows;

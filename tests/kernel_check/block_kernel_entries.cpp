@@ -361,6 +361,87 @@ InputSet<BlockKernels> AccumulateRowInputs() {
             }};
 }
 
+// --- block_row ----------------------------------------------------------------------
+
+struct BlockRowBuffers {
+    std::shared_ptr<const std::vector<ShrinkTable>> tables;
+    ShrinkLookup lookup{};
+    std::vector<int16_t> source;
+    std::vector<int16_t> sums;  // all of it compared: nothing outside the row's blocks may change
+    size_t start = 0;
+    ptrdiff_t stride = 0;
+    int32_t blocks = 0;
+    tessolve::BlockTransform transform = tessolve::BlockTransform::kDct;
+    int32_t weight = 0;
+    void RegisterWrites(BlockCall& call) { call.Writes(sums.data(), sums.size() * sizeof(int16_t)); }
+};
+
+void RunBlockRow(const BlockKernels& k, BlockRowBuffers& b) {
+    k.block_row(b.source.data() + b.start, b.sums.data() + b.start, b.stride, b.blocks, b.transform, b.lookup,
+                b.weight);
+}
+
+// Sample ranges of a row's planes: the whole 16-bit range, whose blocks
+// reach coefficients beyond the shrink table, and a picture's noise around
+// a level, where the shrink's zones decide.
+constexpr Range kRowSampleRanges[] = {{"int16", -32768, 32767}, {"picture", 1200, 2800}};
+constexpr int kRowSampleRangeCount = static_cast<int>(std::size(kRowSampleRanges));
+// Odd and even counts, so that blocks both come in pairs and stand alone.
+constexpr int32_t kRowBlockCounts[] = {1, 2, 3, 4, 5};
+constexpr int kRowBlockCountCount = static_cast<int>(std::size(kRowBlockCounts));
+
+InputSet<BlockKernels> BlockRowInputs() {
+    auto tables = std::make_shared<std::vector<ShrinkTable>>();
+    for (const ShrinkSettings& s : kShrinkSettings)
+        for (bool doctored : {false, true}) tables->emplace_back(s, doctored);
+    const int per_table = 2 * kWeightCount * kRowSampleRangeCount;
+    return {static_cast<int>(tables->size()) * per_table, [tables, per_table](int i) {
+                const ShrinkTable& table = (*tables)[static_cast<size_t>(i / per_table)];
+                const int n = i % per_table;
+                const auto transform = n % 2 == 0 ? tessolve::BlockTransform::kDct : tessolve::BlockTransform::kWht;
+                const int32_t weight = kWeights[n / 2 % kWeightCount];
+                const Range& range = kRowSampleRanges[n / 2 / kWeightCount];
+                const int32_t blocks = kRowBlockCounts[i % kRowBlockCountCount];
+                // The row starts at pixel x of a row `spare` pixels longer than its blocks.
+                const int x = i % 3, spare = x + i / 3 % 4;
+                std::mt19937 rng(static_cast<uint32_t>(i));
+                auto b = std::make_shared<BlockRowBuffers>();
+                b->tables = tables;
+                b->lookup = table.lookup();
+                b->transform = transform;
+                b->weight = weight;
+                b->blocks = blocks;
+                b->stride = 3 * (8 * blocks + spare);
+                b->start = static_cast<size_t>(3 * x);
+                // The last block ends both buffers, so that reading or
+                // writing past it is caught by the address sanitizer.
+                const size_t size = static_cast<size_t>(7 * b->stride + 3 * (x + 8 * blocks));
+                b->source = RandomSamples(size, rng);
+                b->sums = RandomSamples(size, rng);
+                std::string patterns;
+                for (int32_t block = 0; block < blocks; ++block)
+                    for (int plane = 0; plane < 3; ++plane) {
+                        const BlockPattern pattern = kBlockPatterns[(i + 3 * block + plane) % kBlockPatternCount];
+                        const auto v = PatternValues(pattern, range.lo, range.hi, rng);
+                        for (int e = 0; e < 64; ++e)
+                            b->source[b->start +
+                                      static_cast<size_t>((e / 8) * b->stride + 3 * (8 * block + e % 8) + plane)] =
+                                static_cast<int16_t>(v[static_cast<size_t>(e)]);
+                        if (block == 0) patterns += std::string(plane == 0 ? "" : "/") + PatternName(pattern);
+                    }
+                const ShrinkSettings& s = table.settings;
+                return MakeCall(std::move(b),
+                                std::string(transform == tessolve::BlockTransform::kDct ? "DCT" : "WHT") + ", mode " +
+                                    std::to_string(s.mode) + ", threshold " + std::to_string(s.threshold) +
+                                    ", strength " + std::to_string(s.strength) +
+                                    (table.doctored ? ", doctored table" : "") + ", weight " + std::to_string(weight) +
+                                    ", " + std::to_string(blocks) + " blocks at x " + std::to_string(x) + " of pitch " +
+                                    std::to_string(b->stride / 3) + ", " + range.name + " " + patterns +
+                                    " first block, seed " + std::to_string(i),
+                                64 * blocks, 2, RunBlockRow);
+            }};
+}
+
 // --- Benchmark inputs: blocks of a noisy flat area ----------------------------------
 
 constexpr int kBenchPitch = 64;  // pixels per row of the benchmark strip
@@ -439,6 +520,22 @@ InputSet<BlockKernels> AccumulateRowBench() {
             }};
 }
 
+// A block row of the strip with either transform.
+InputSet<BlockKernels> BlockRowBench() {
+    return {2, [](int i) {
+                auto b = std::make_shared<BlockRowBuffers>();
+                const auto data = SharedBenchData();
+                b->lookup = data->tables[0].lookup();
+                b->source = data->samples;
+                b->sums = data->samples;
+                b->stride = 3 * kBenchPitch;
+                b->blocks = kBenchPitch / 8 - 1;  // as a frame's grid, which ends short of the last pixel
+                b->transform = i == 0 ? tessolve::BlockTransform::kDct : tessolve::BlockTransform::kWht;
+                b->weight = 1025;  // 64 shifts
+                return MakeCall(std::move(b), i == 0 ? "dct" : "wht", 64 * b->blocks, 2, RunBlockRow);
+            }};
+}
+
 const BlockKernelEntry kEntries[] = {
     {"load_block", SlotPorted<&BlockKernels::load_block>, LoadInputs, LoadBench},
     {"wht_ycbcr", SlotPorted<&BlockKernels::wht_ycbcr>, TransformInputs<&BlockKernels::wht_ycbcr>,
@@ -450,6 +547,7 @@ const BlockKernelEntry kEntries[] = {
     {"shrink_block", SlotPorted<&BlockKernels::shrink_block>, ShrinkInputs, ShrinkBench},
     {"accumulate_block", SlotPorted<&BlockKernels::accumulate_block>, AccumulateBlockInputs, AccumulateBlockBench},
     {"accumulate_row", SlotPorted<&BlockKernels::accumulate_row>, AccumulateRowInputs, AccumulateRowBench},
+    {"block_row", SlotPorted<&BlockKernels::block_row>, BlockRowInputs, BlockRowBench},
 };
 
 }  // namespace
