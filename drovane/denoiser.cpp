@@ -61,8 +61,7 @@ void BuildTable(DenoiserState* state, const DenoiserSettings& settings) {
     std::memcpy(state->table.entries, &constants, sizeof(constants));
 }
 
-int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame,
-                pluginkit::Executor exec) {
+int FilterFrame(DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame, pluginkit::Executor exec) {
     if (settings.sigma <= 0 || frame->width <= 0 || frame->height <= 0) return 1;
     ShrinkConstants constants;
     std::memcpy(&constants, state.table.entries, sizeof(constants));
@@ -70,7 +69,7 @@ int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, Fr
     const bool wiener = settings.wiener != 0;
 
     Workspace ws;
-    if (!AllocateWorkspace(&ws, frame->width, frame->height, wiener)) return 0;
+    if (!PlaceWorkspace(&ws, &state.table.working, frame->width, frame->height, wiener)) return 0;
     ShiftPhase phases[8];
     const int32_t phase_count = PhasesOf(shifts, phases);
     StepJob job;
@@ -98,7 +97,6 @@ int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, Fr
         }
     }
     if (ran) ran = RunStep(&job, StoreWorker, frame, exec);
-    ReleaseWorkspace(&ws);
     return ran ? 1 : 0;
 }
 

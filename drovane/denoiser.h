@@ -40,8 +40,10 @@ ShrinkConstants ShrinkConstantsOf(const DenoiserSettings& settings);
 
 // Everything one instance of the denoiser reads while filtering.
 struct DenoiserState {
-    pluginkit::LookupTable table;  // the ShrinkConstants, null while none
-    BlockKernels kernels;          // the variant the workers run
+    // The ShrinkConstants, null while none; its working memory holds the
+    // planes (workspace.h) from one frame to the next.
+    pluginkit::LookupTable table;
+    BlockKernels kernels;  // the variant the workers run
 };
 
 // An empty state that runs the fastest kernels this processor supports.
@@ -51,9 +53,9 @@ DenoiserState NewDenoiserState();
 void BuildTable(DenoiserState* state, const DenoiserSettings& settings);
 
 // Filters one frame in place in the edit image, with the state's table, which
-// must exist. Returns 1, or 0 when the working planes could not be allocated
+// must exist, in the planes the state keeps (made or grown as the frame
+// needs). Returns 1, or 0 when the working planes could not be allocated
 // (the frame is then untouched).
-int FilterFrame(const DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame,
-                pluginkit::Executor exec);
+int FilterFrame(DenoiserState& state, const DenoiserSettings& settings, FrameInfo* frame, pluginkit::Executor exec);
 
 }  // namespace drovane

@@ -17,8 +17,7 @@ struct DenoiserTraits {
     using Settings = DenoiserSettings;
     static State NewState() { return NewDenoiserState(); }
     static Settings SettingsFrom(const FilterInstance& instance) { return SettingsFromInstance(instance); }
-    static int FilterFrame(const State& state, const Settings& settings, FrameInfo* frame,
-                           pluginkit::Executor executor) {
+    static int FilterFrame(State& state, const Settings& settings, FrameInfo* frame, pluginkit::Executor executor) {
         return drovane::FilterFrame(state, settings, frame, executor);
     }
 };

@@ -2,21 +2,30 @@
 
 #include <cstring>
 
-#include "frame/plugin_heap.h"
-
 namespace drovane {
 
-bool AllocateWorkspace(Workspace* ws, int32_t width, int32_t height, bool with_pilot) {
+namespace {
+
+// Rows start 64 bytes apart, so that no two threads share a cache line.
+int32_t StrideOf(int32_t width) { return (width + 2 * kMargin + 15) / 16 * 16; }
+
+}  // namespace
+
+size_t WorkspaceBytes(int32_t width, int32_t height, bool with_pilot) {
+    const size_t plane =
+        static_cast<size_t>(StrideOf(width)) * static_cast<size_t>(height + 2 * kMargin) * sizeof(float);
+    return plane * (with_pilot ? 9 : 6);
+}
+
+bool PlaceWorkspace(Workspace* ws, pluginkit::WorkingMemory* memory, int32_t width, int32_t height, bool with_pilot) {
     ws->width = width;
     ws->height = height;
-    // Rows start 64 bytes apart, so that no two threads share a cache line.
-    ws->stride = (width + 2 * kMargin + 15) / 16 * 16;
+    ws->stride = StrideOf(width);
     ws->rows = height + 2 * kMargin;
     const size_t plane = static_cast<size_t>(ws->stride) * static_cast<size_t>(ws->rows) * sizeof(float);
-    const int planes = with_pilot ? 9 : 6;
-    ws->block = pluginkit::HeapAllocate(plane * planes);
-    if (ws->block == nullptr) return false;
-    auto* next = static_cast<unsigned char*>(ws->block);
+    void* block = pluginkit::EnsureWorkingMemory(memory, WorkspaceBytes(width, height, with_pilot));
+    if (block == nullptr) return false;
+    auto* next = static_cast<unsigned char*>(block);
     for (int p = 0; p < 3; ++p) {
         ws->noisy[p] = reinterpret_cast<float*>(next);
         next += plane;
@@ -29,11 +38,6 @@ bool AllocateWorkspace(Workspace* ws, int32_t width, int32_t height, bool with_p
         }
     }
     return true;
-}
-
-void ReleaseWorkspace(Workspace* ws) {
-    pluginkit::HeapRelease(ws->block);
-    ws->block = nullptr;
 }
 
 int32_t Reflect(int32_t i, int32_t n) {

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/working_memory.h"
+
 namespace drovane {
 
 inline constexpr int32_t kMargin = 8;
@@ -20,12 +22,15 @@ struct Workspace {
     float* noisy[3];
     float* pilot[3];  // null without the second pass
     int32_t* sums[3];
-    void* block;  // the heap block all planes live in
 };
 
-// Takes the planes from the plug-in heap; false when it cannot supply them.
-bool AllocateWorkspace(Workspace* ws, int32_t width, int32_t height, bool with_pilot);
-void ReleaseWorkspace(Workspace* ws);
+// The bytes of the planes of a width x height picture.
+size_t WorkspaceBytes(int32_t width, int32_t height, bool with_pilot);
+
+// Lays the planes out in `memory`, which grows to hold them and keeps them
+// for the next frame; false when the plug-in heap cannot supply it. The
+// planes hold whatever the last frame left: every step writes what it reads.
+bool PlaceWorkspace(Workspace* ws, pluginkit::WorkingMemory* memory, int32_t width, int32_t height, bool with_pilot);
 
 // Element offset of picture pixel (x, y) in any plane.
 inline ptrdiff_t OffsetOf(const Workspace& ws, int32_t x, int32_t y) {

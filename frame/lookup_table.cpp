@@ -12,6 +12,7 @@ bool AllocateTable(LookupTable* table) {
 void ReleaseTable(LookupTable* table) {
     HeapRelease(table->entries);
     table->entries = nullptr;
+    ReleaseWorkingMemory(&table->working);
 }
 
 bool MessageReleasesTable(uint32_t message, FilterInstance* instance) {

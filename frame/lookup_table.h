@@ -1,6 +1,8 @@
 // The lifecycle of a plug-in's lookup table: allocated and built on the
 // first frame, rebuilt in place whenever a control changes, released when
-// the filter is switched off or the host shuts down.
+// the filter is switched off or the host shuts down. A filter that keeps
+// memory to work in between frames files it with the table, so that the same
+// moments release it.
 //
 // A plug-in state is any record with a `LookupTable table` member for which
 // `BuildTable(State*, const Settings&)` (found by argument-dependent lookup)
@@ -10,17 +12,19 @@
 #include <cstdint>
 
 #include "frame/host_contract.h"
+#include "frame/working_memory.h"
 
 namespace pluginkit {
 
 struct LookupTable {
-    int32_t* entries;  // heap block, null while no table exists
-    uint32_t bytes;    // size of the block
+    int32_t* entries;                      // heap block, null while no table exists
+    uint32_t bytes;                        // size of the block
+    WorkingMemory working = {nullptr, 0};  // the filter's frame memory, if it keeps any
 };
 
 // Allocates the block; false when the heap cannot supply it.
 bool AllocateTable(LookupTable* table);
-// Releases the block, if any.
+// Releases the block and the working memory, if any.
 void ReleaseTable(LookupTable* table);
 
 // First step of every frame: allocate and build the table if it is missing.

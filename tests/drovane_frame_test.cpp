@@ -1,7 +1,8 @@
 // The denoiser's frame driver on whole frames: what a flat or grey picture
 // keeps, that noise goes down, that the result is the same for every thread
-// count, pitch and kernel variant, pictures of every border size, and a
-// frame left untouched when its working memory is missing.
+// count, pitch and kernel variant, pictures of every border size, a frame
+// left untouched when its working memory is missing, and planes kept from
+// one frame to the next.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -317,6 +318,90 @@ TEST(DrovaneFrame, MissingMemoryLeavesTheFrameUntouched) {
     EXPECT_EQ(frame.Result(), pixels);
     EXPECT_EQ(FilterFrame(state, kTypical, frame.info(), pool.executor()), 1);
     EXPECT_NE(frame.Result(), pixels);
+    pluginkit::ReleaseTable(&state.table);
+}
+
+// --- Planes kept from one frame to the next -------------------------------------------
+
+// One frame of a sequence through one state: its size, settings and noise.
+struct KeptFrame {
+    int width, height;
+    DenoiserSettings settings;
+    uint32_t seed;
+};
+
+struct KeptCase {
+    const char* name;
+    std::vector<KeptFrame> frames;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptPlanes : public ::testing::TestWithParam<KeptCase> {};
+
+// A state that filtered other frames before gives each frame exactly what a
+// fresh state gives it: nothing the last frame left in the planes (sums,
+// margins, the pilot) reaches the next.
+TEST_P(KeptPlanes, GiveWhatFreshPlanesGive) {
+    DenoiserState state = NewDenoiserState();
+    yc::ThreadPool pool(2);
+    for (size_t i = 0; i < GetParam().frames.size(); ++i) {
+        const KeptFrame& f = GetParam().frames[i];
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const std::vector<PixelYC> pixels = RandomFrame(f.width, f.height, f.seed);
+        ASSERT_TRUE(pluginkit::EnsureTable(&state, f.settings));
+        pluginkit::RebuildTable(&state, f.settings);
+        PaddedFrame frame(pixels, f.width, f.height, f.width + 5);
+        ASSERT_EQ(FilterFrame(state, f.settings, frame.info(), pool.executor()), 1);
+        EXPECT_NE(state.table.working.block, nullptr);
+        EXPECT_EQ(frame.Result(), Denoise(pixels, f.width, f.height, f.settings, 2, f.width + 5).result);
+        EXPECT_TRUE(frame.PaddingIntact());
+    }
+    pluginkit::ReleaseTable(&state.table);
+    EXPECT_EQ(state.table.working.block, nullptr);
+}
+
+const KeptCase kKeptCases[] = {
+    {"SameSizeAgain", {{40, 27, kTypical, 1}, {40, 27, kTypical, 2}, {40, 27, kTypical, 3}}},
+    {"SmallerAfterLarger", {{53, 41, kTypical, 4}, {29, 18, kTypical, 5}, {53, 41, kTypical, 6}}},
+    {"LargerAfterSmaller", {{17, 12, kTypical, 7}, {48, 35, kTypical, 8}}},
+    {"WienerAfterHardOnly", {{40, 27, {137, 9, 23, 0}, 9}, {40, 27, kTypical, 10}}},
+    {"HardOnlyAfterWiener", {{40, 27, kTypical, 11}, {40, 27, {300, 5, 35, 0}, 12}}},
+    {"OtherShiftsAndSigma", {{33, 33, {80, 64, 27, 1}, 13}, {33, 33, {250, 2, 30, 1}, 14}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, KeptPlanes, ::testing::ValuesIn(kKeptCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Once the planes exist, a frame of the same size takes nothing from the
+// heap; a larger one needs a larger block, and when the heap refuses it the
+// frame is left as it was, nothing is held, and the next frame makes it.
+TEST(DrovaneFrame, FramesAfterTheFirstTakeMemoryOnlyToGrow) {
+    const std::vector<PixelYC> first = RandomFrame(30, 20, 21);
+    const std::vector<PixelYC> same = RandomFrame(30, 20, 22);
+    const std::vector<PixelYC> larger = RandomFrame(40, 20, 23);  // rows of more elements than 30 need
+    const std::vector<PixelYC> same_wanted = Denoise(same, 30, 20, kTypical, 2).result;
+    const std::vector<PixelYC> larger_wanted = Denoise(larger, 40, 20, kTypical, 2).result;
+    DenoiserState state = NewDenoiserState();
+    ASSERT_TRUE(pluginkit::EnsureTable(&state, kTypical));
+    yc::ThreadPool pool(2);
+    PaddedFrame warm(first, 30, 20, 30);
+    ASSERT_EQ(FilterFrame(state, kTypical, warm.info(), pool.executor()), 1);
+
+    PaddedFrame again(same, 30, 20, 30);
+    pluginkit::FailHeapAllocationAt(1);
+    EXPECT_EQ(FilterFrame(state, kTypical, again.info(), pool.executor()), 1);
+    pluginkit::FailHeapAllocationAt(0);
+    EXPECT_EQ(again.Result(), same_wanted);
+
+    PaddedFrame grown(larger, 40, 20, 40);
+    pluginkit::FailHeapAllocationAt(1);
+    EXPECT_EQ(FilterFrame(state, kTypical, grown.info(), pool.executor()), 0);
+    pluginkit::FailHeapAllocationAt(0);
+    EXPECT_EQ(grown.Result(), larger);
+    EXPECT_EQ(state.table.working.block, nullptr);
+    EXPECT_EQ(FilterFrame(state, kTypical, grown.info(), pool.executor()), 1);
+    EXPECT_EQ(grown.Result(), larger_wanted);
     pluginkit::ReleaseTable(&state.table);
 }
 

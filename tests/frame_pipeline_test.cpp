@@ -19,6 +19,8 @@
 namespace yc {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Item i is a packet when i % 5 == 2, else a picture whose first sample
 // holds i.
 class CountingSource : public StreamSource {
@@ -214,8 +216,8 @@ TEST(PipelineStageTimes, EachStageIsMeasuredAroundItsOwnWorkAndHandedBackByItsRu
 // once it has converted it for the encoder, as a video sink does. However
 // the stages' speeds compare, few of them may be held at once: one made or
 // waiting for the filter, one per frame thread in the filter stage (and,
-// with several, the one being handed on), one waiting for the encoder's
-// conversion and the one it converts.
+// with several, the one being handed on), and one waiting for the encoder's
+// conversion or in it.
 class ImageCounts {
 public:
     void Made() {
@@ -245,9 +247,10 @@ private:
 
 class ImageDroppingSink : public FrameSink {
 public:
-    ImageDroppingSink(ImageCounts& counts, std::chrono::microseconds write_wait)
-        : counts_(counts), write_wait_(write_wait) {}
+    ImageDroppingSink(ImageCounts& counts, std::chrono::microseconds prepare_wait, std::chrono::microseconds write_wait)
+        : counts_(counts), prepare_wait_(prepare_wait), write_wait_(write_wait) {}
     void Prepare(VideoFrame& frame) override {
+        std::this_thread::sleep_for(prepare_wait_);
         frame.image = YcImage();
         counts_.Dropped();
     }
@@ -261,13 +264,14 @@ public:
 
 private:
     ImageCounts& counts_;
+    std::chrono::microseconds prepare_wait_;
     std::chrono::microseconds write_wait_;
 };
 
 struct HeldImagesCase {
     const char* slowest;
     int frame_threads;
-    std::chrono::microseconds filter_wait, write_wait;
+    std::chrono::microseconds filter_wait, prepare_wait, write_wait;
     int most_images;
 };
 
@@ -278,7 +282,7 @@ TEST_P(PipelineHeldImages, FewWorkingImagesAreHeldAtOnce) {
     constexpr int kItems = 60;  // 48 pictures, 12 packets
     ImageCounts counts;
     ImageMakingSource source(kItems, counts);
-    ImageDroppingSink sink(counts, c.write_wait);
+    ImageDroppingSink sink(counts, c.prepare_wait, c.write_wait);
     FilterStage stage;
     stage.frame_threads = c.frame_threads;
     stage.filter = [&](VideoFrame&, int) { std::this_thread::sleep_for(c.filter_wait); };
@@ -291,12 +295,13 @@ TEST_P(PipelineHeldImages, FewWorkingImagesAreHeldAtOnce) {
     EXPECT_LE(counts.peak(), c.most_images);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PipelineHeldImages,
-    ::testing::Values(HeldImagesCase{"filter", 1, std::chrono::microseconds(2000), std::chrono::microseconds(0), 4},
-                      HeldImagesCase{"writer", 1, std::chrono::microseconds(0), std::chrono::microseconds(2000), 4},
-                      HeldImagesCase{"filter", 3, std::chrono::microseconds(4000), std::chrono::microseconds(0), 7},
-                      HeldImagesCase{"writer", 3, std::chrono::microseconds(0), std::chrono::microseconds(2000), 7}));
+INSTANTIATE_TEST_SUITE_P(Table, PipelineHeldImages,
+                         ::testing::Values(HeldImagesCase{"filter", 1, 2000us, 0us, 0us, 3},
+                                           HeldImagesCase{"writer", 1, 0us, 0us, 2000us, 3},
+                                           HeldImagesCase{"encoder conversion", 1, 0us, 2000us, 0us, 3},
+                                           HeldImagesCase{"filter", 3, 4000us, 0us, 0us, 6},
+                                           HeldImagesCase{"writer", 3, 0us, 0us, 2000us, 6},
+                                           HeldImagesCase{"encoder conversion", 3, 0us, 2000us, 0us, 6}));
 
 }  // namespace
 }  // namespace yc

@@ -73,6 +73,10 @@ struct Plugin {
     std::vector<Setting> changes;
     // Whether a filtered frame comes back in the scratch image.
     bool exchanges;
+    // The working memory filed with the table, and whether the plug-in
+    // keeps some from one frame to the next (released with the table).
+    const void* (*working)();
+    bool keeps_working;
 };
 
 const Plugin kVelmar = {
@@ -101,6 +105,8 @@ const Plugin kVelmar = {
                 {true, velmar::kRadius, 5},
                 {false, velmar::kGuided, 1}},
     .exchanges = false,
+    .working = [] { return static_cast<const void*>(velmar::HostState().table.working.block); },
+    .keeps_working = false,
 };
 
 const Plugin kTessolve = {
@@ -128,6 +134,8 @@ const Plugin kTessolve = {
                 {true, tessolve::kStrength, 1500},
                 {true, tessolve::kThreshold, 0}},
     .exchanges = true,
+    .working = [] { return static_cast<const void*>(tessolve::HostState().table.working.block); },
+    .keeps_working = false,
 };
 
 const Plugin kDrovane = {
@@ -155,6 +163,8 @@ const Plugin kDrovane = {
                 {true, drovane::kSigma, 37},
                 {true, drovane::kThreshold, 10}},
     .exchanges = false,
+    .working = [] { return static_cast<const void*>(drovane::HostState().table.working.block); },
+    .keeps_working = true,
 };
 
 const Plugin* const kPlugins[] = {&kVelmar, &kTessolve, &kDrovane};
@@ -314,6 +324,7 @@ TEST_P(TableLifecycle, FollowsTheCallbacks) {
         }
         const std::vector<int32_t> current = plugin.Current();
         ASSERT_EQ(!current.empty(), has_table);
+        EXPECT_EQ(p.working() != nullptr, has_table && p.keeps_working);
         if (has_table) {
             ASSERT_EQ(current, plugin.Expected());
         }

@@ -61,9 +61,9 @@ public:
 
     // The frame at a pitch wider than its rows, on `pool`; the padding must
     // survive.
-    std::vector<PixelYC> Filter(const std::vector<PixelYC>& pixels, int width, int height, yc::ThreadPool& pool) const {
+    std::vector<PixelYC> Filter(const std::vector<PixelYC>& pixels, int width, int height, yc::ThreadPool& pool) {
         yc::testing::PaddedFrame frame(pixels, width, height, width + 3);
-        std::visit([&](const auto& state) { FilterWith(state, frame.info(), pool.executor()); }, state_);
+        std::visit([&](auto& state) { FilterWith(state, frame.info(), pool.executor()); }, state_);
         EXPECT_TRUE(frame.PaddingIntact());
         return frame.Result();
     }
@@ -87,7 +87,8 @@ private:
     void FilterWith(const tessolve::DenoiserState& state, FrameInfo* frame, pluginkit::Executor exec) const {
         tessolve::FilterFrame(state, std::get<tessolve::DenoiserSettings>(settings_), frame, exec);
     }
-    void FilterWith(const drovane::DenoiserState& state, FrameInfo* frame, pluginkit::Executor exec) const {
+    // drovane keeps its planes in its state from one frame to the next.
+    void FilterWith(drovane::DenoiserState& state, FrameInfo* frame, pluginkit::Executor exec) const {
         drovane::FilterFrame(state, std::get<drovane::DenoiserSettings>(settings_), frame, exec);
     }
 
@@ -110,7 +111,7 @@ std::vector<std::vector<PixelYC>> Frames() {
 // Every frame through a fresh instance, alone, on one thread.
 std::vector<std::vector<PixelYC>> Alone(const Settings& settings) {
     yc::ThreadPool pool(1);
-    const Instance instance(settings);
+    Instance instance(settings);
     std::vector<std::vector<PixelYC>> results;
     for (const auto& frame : Frames()) results.push_back(instance.Filter(frame, kWidth, kHeight, pool));
     return results;
@@ -136,9 +137,9 @@ TEST_P(TwoInstances, FilterAtOnceExactlyAsEachAlone) {
     {
         // Both instances exist before either filters, and each filters every
         // frame several times while the other does the same.
-        const Instance a(c.a.settings);
-        const Instance b(c.b.settings);
-        const Instance* instances[2] = {&a, &b};
+        Instance a(c.a.settings);
+        Instance b(c.b.settings);
+        Instance* instances[2] = {&a, &b};
         std::vector<std::thread> threads;
         for (int i = 0; i < 2; ++i)
             threads.emplace_back([&, i] {

@@ -154,12 +154,17 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
     };
     // A stage between two queues: `work` on every picture, packets passed on.
     // A stage whose work makes a working image waits for room for it first
-    // (`room_first`), so that the image is not made only to wait.
-    auto stage = [&](Queue& in, Queue* out, bool room_first, const std::function<void(StreamItem&)>& work) {
+    // (`room_first`), so that the image is not made only to wait. A stage
+    // whose work ends a working image keeps the image's room in its input
+    // queue until then (`room_until_done`), so that the image waiting in
+    // the queue and the one being worked on are not two.
+    auto stage = [&](Queue& in, Queue* out, bool room_first, bool room_until_done,
+                     const std::function<void(StreamItem&)>& work) {
         try {
-            while (std::optional<StreamItem> item = in.Pop()) {
+            while (std::optional<StreamItem> item = room_until_done ? in.PopKeepingRoom() : in.Pop()) {
                 if (room_first && !out->WaitForRoom()) return;
                 work(*item);
+                if (room_until_done) in.Done();
                 if (out && !out->Push(std::move(*item))) return;
             }
             if (out) out->Finish();
@@ -222,7 +227,7 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
             }
         });
         starting = "conversion";
-        threads.emplace_back(stage, std::ref(decoded), &converted, true,
+        threads.emplace_back(stage, std::ref(decoded), &converted, true, false,
                              [&, settled = false](StreamItem& item) mutable {
                                  if (!item.frame) return;
                                  {
@@ -232,13 +237,13 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
                                  if (!settled) settled = !filter.settle || filter.settle(*item.frame);
                              });
         starting = "encoder conversion";
-        threads.emplace_back(stage, std::ref(filtered), &prepared, false, [&](StreamItem& item) {
+        threads.emplace_back(stage, std::ref(filtered), &prepared, false, true, [&](StreamItem& item) {
             if (!item.frame) return;
             StageTimer timer(clocks.from_host_ns);
             sink.Prepare(*item.frame);
         });
         starting = "writing";
-        threads.emplace_back(stage, std::ref(prepared), nullptr, false, [&](StreamItem& item) {
+        threads.emplace_back(stage, std::ref(prepared), nullptr, false, false, [&](StreamItem& item) {
             StageTimer timer(clocks.write_ns);
             if (item.frame)
                 sink.WriteFrame(*item.frame);

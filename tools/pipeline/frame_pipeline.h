@@ -17,15 +17,17 @@
 namespace yc {
 
 // Items waiting between two stages. The decoder's and the encoder's
-// pictures are small beside the working image (6 bytes a pixel, 50 MB at
-// 4K), so two of them wait to smooth the stages' bursts, and one working
-// image waits on each side of the filter. The conversion into the working
-// image starts only once there is room for its result, so that however
-// long the video at most frame threads + 4 working images are held (4 with
-// one frame thread): the one being made or waiting for the filter, one per
-// frame thread in the filter stage and the one it hands on, one waiting for
-// the encoder's conversion and the one that conversion works on.
-constexpr size_t kQueuedPictures = 2;
+// pictures are smaller than the working image (6 bytes a pixel, 50 MB at
+// 4K) but not small (12 MB at 4K in 4:2:0), and the filter paces every
+// stage, so one of them waits on either end, as one working image waits on
+// each side of the filter. The conversion into the working
+// image starts only once there is room for its result, and the encoder's
+// conversion keeps the room of the image it works on until it has ended
+// it, so that however long the video at most frame threads + 3 working
+// images are held (3 with one frame thread): the one being made or waiting
+// for the filter, one per frame thread in the filter stage and the one it
+// hands on, and the one waiting for the encoder's conversion or in it.
+constexpr size_t kQueuedPictures = 1;
 constexpr size_t kQueuedWorkingImages = 1;
 
 struct FilterStage {

@@ -178,9 +178,8 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
 
     const bool subsampled = horizontal_ || vertical_;
     const size_t w = static_cast<size_t>(width);
-    if (vertical_)
-        for (auto& plane : chroma_pre_)
-            plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));
+    // What only ToHost works in (the whole-picture chroma planes above all)
+    // waits for its first call: a converter for the encoder never needs it.
     scratch_.resize(static_cast<size_t>(threads));
     for (Scratch& s : scratch_) {
         for (auto& codes : s.codes) codes.resize(w);
@@ -190,18 +189,13 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
             s.lines.resize(2 * kLanes * w);
             s.narrow.resize(static_cast<size_t>(chroma_width_));
         }
-        if (horizontal_) {
-            s.lanes.resize(kLanes * static_cast<size_t>(chroma_width_));
-            s.lane_codes.resize(kLanes * static_cast<size_t>(chroma_width_));
-        }
-        if (vertical_) s.strip.resize(2 * kStrip * static_cast<size_t>(chroma_height_));
     }
     if (threads > 1) pool_ = std::make_unique<ThreadPool>(threads);
 }
 
 ColourConverter::~ColourConverter() = default;
 
-// The tables of ToHost, made on its first call.
+// The tables and working space of ToHost, made on its first call.
 void ColourConverter::PrepareToHost() {
     if (to_host_ready_) return;
     const bool subsampled = horizontal_ || vertical_;
@@ -226,6 +220,16 @@ void ColourConverter::PrepareToHost() {
                     value_of_code_[c][code] = (static_cast<uint16_t>(code) - code_offset_[c]) / code_scale_[c];
             }
         }
+    }
+    if (vertical_)
+        for (auto& plane : chroma_pre_)
+            plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));
+    for (Scratch& s : scratch_) {
+        if (horizontal_) {
+            s.lanes.resize(kLanes * static_cast<size_t>(chroma_width_));
+            s.lane_codes.resize(kLanes * static_cast<size_t>(chroma_width_));
+        }
+        if (vertical_) s.strip.resize(2 * kStrip * static_cast<size_t>(chroma_height_));
     }
     if (alpha_component_ >= 0) {
         const uint32_t max = static_cast<uint32_t>(code_max_[alpha_component_]);

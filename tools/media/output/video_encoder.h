@@ -9,6 +9,7 @@
 
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/output/output_plan.h"
+#include "tools/media/output/picture_pool.h"
 
 namespace yc {
 
@@ -61,7 +62,8 @@ private:
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::unique_ptr<ColourConverter> converter_;
-    bool refuse_transparency_ = true;  // false: the plan drops the source's alpha as asked
+    std::unique_ptr<PicturePool> pictures_;  // what Convert() fills
+    bool refuse_transparency_ = true;        // false: the plan drops the source's alpha as asked
 };
 
 }  // namespace yc
