@@ -1,5 +1,6 @@
-// The frame pipeline with several pictures filtered at once: whatever order
-// the frame threads finish in, pictures and packets leave in the order they came,
+// The frame pipeline with several pictures filtered (and converted) at once:
+// whatever order the frame threads and conversion lanes finish in, pictures
+// and packets leave in the order they came, no lane is in two calls at once,
 // the first picture's hook runs before any filtering, and the first error
 // stops the run without finishing the output.
 #include <gtest/gtest.h>
@@ -19,11 +20,33 @@
 namespace yc {
 namespace {
 
+// A lane of a conversion in two calls at once is a fault: the lane's
+// converter would be shared.
+class LaneUse {
+public:
+    explicit LaneUse(int lanes) : busy_(static_cast<size_t>(lanes)) {}
+    void Enter(int lane) {
+        ASSERT_GE(lane, 0);
+        ASSERT_LT(lane, static_cast<int>(busy_.size()));
+        EXPECT_FALSE(busy_[static_cast<size_t>(lane)].exchange(true)) << "lane " << lane << " in two calls";
+        ++used_;
+    }
+    void Leave(int lane) { busy_[static_cast<size_t>(lane)] = false; }
+    int used() const { return used_; }
+
+private:
+    std::vector<std::atomic<bool>> busy_;
+    std::atomic<int> used_{0};
+};
+
+// Uneven work, so that later pictures often finish first.
+void UnevenWait(int64_t number) { std::this_thread::sleep_for(std::chrono::microseconds((number * 7919) % 13 * 150)); }
+
 // Item i is a packet when i % 5 == 2, else a picture whose first sample
-// holds i.
+// holds i. With several lanes it converts unevenly, and checks its lanes.
 class CountingSource : public StreamSource {
 public:
-    explicit CountingSource(int items) : items_(items) {}
+    explicit CountingSource(int items, int lanes = 1) : items_(items), lanes_(lanes), use_(lanes) {}
     bool Next(StreamItem& item) override {
         if (next_ == items_) return false;
         const int number = next_++;
@@ -36,18 +59,31 @@ public:
         }
         return true;
     }
-    void Convert(VideoFrame& frame) override {
+    void Convert(VideoFrame& frame, int lane) override {
+        use_.Enter(lane);
+        if (lanes_ > 1) UnevenWait(frame.pts + 5);
         frame.image = YcImage(4, 2, 4);
         frame.image.row(0)[0].y = static_cast<int16_t>(frame.pts);
+        use_.Leave(lane);
     }
+    int conversion_lanes() const override { return lanes_; }
 
 private:
     int items_;
     int next_ = 0;
+    int lanes_;
+    LaneUse use_;
 };
 
 class RecordingSink : public FrameSink {
 public:
+    explicit RecordingSink(int lanes = 1) : lanes_(lanes), use_(lanes) {}
+    void Prepare(VideoFrame& frame, int lane) override {
+        use_.Enter(lane);
+        if (lanes_ > 1) UnevenWait(frame.pts + 11);
+        use_.Leave(lane);
+    }
+    int preparation_lanes() const override { return lanes_; }
     void WriteFrame(VideoFrame& frame) override {
         // The filter below adds 1000 to the first sample.
         EXPECT_EQ(frame.image.row(0)[0].y, frame.pts + 1000) << "picture " << frame.pts;
@@ -57,19 +93,24 @@ public:
     void Finish() override { finished = true; }
     std::vector<int64_t> order;
     bool finished = false;
+
+private:
+    int lanes_;
+    LaneUse use_;
 };
 
 struct FrameThreadsCase {
     int frame_threads;
     int items;
+    int conversion_lanes = 1;  // each way
 };
 
 class PipelineFrameThreads : public ::testing::TestWithParam<FrameThreadsCase> {};
 
 TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
     const FrameThreadsCase c = GetParam();
-    CountingSource source(c.items);
-    RecordingSink sink;
+    CountingSource source(c.items, c.conversion_lanes);
+    RecordingSink sink(c.conversion_lanes);
     std::atomic<int> filtered{0};
     std::atomic<int> hooks{0};
     std::mutex used_mutex;
@@ -91,8 +132,7 @@ TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
             std::lock_guard lock(used_mutex);
             ++used[static_cast<size_t>(frame_thread)];
         }
-        // Uneven work, so that later pictures often finish first.
-        std::this_thread::sleep_for(std::chrono::microseconds((frame.pts * 7919) % 13 * 150));
+        UnevenWait(frame.pts);
         frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
         ++filtered;
     };
@@ -113,7 +153,10 @@ TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PipelineFrameThreads,
                          ::testing::Values(FrameThreadsCase{1, 60}, FrameThreadsCase{2, 60}, FrameThreadsCase{3, 61},
-                                           FrameThreadsCase{5, 80}, FrameThreadsCase{4, 1}, FrameThreadsCase{4, 3}));
+                                           FrameThreadsCase{5, 80}, FrameThreadsCase{4, 1}, FrameThreadsCase{4, 3},
+                                           // conversions of several pictures at once, each way
+                                           FrameThreadsCase{1, 60, 2}, FrameThreadsCase{3, 61, 3},
+                                           FrameThreadsCase{2, 3, 4}));
 
 TEST(PipelineFrameThreadsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfinished) {
     for (int frame_threads : {1, 3}) {
@@ -164,15 +207,15 @@ public:
         std::this_thread::sleep_for(kReadWait);
         return CountingSource::Next(item);
     }
-    void Convert(VideoFrame& frame) override {
+    void Convert(VideoFrame& frame, int lane) override {
         std::this_thread::sleep_for(kToHostWait);
-        CountingSource::Convert(frame);
+        CountingSource::Convert(frame, lane);
     }
 };
 
 class WaitingSink : public RecordingSink {
 public:
-    void Prepare(VideoFrame&) override { std::this_thread::sleep_for(kFromHostWait); }
+    void Prepare(VideoFrame&, int) override { std::this_thread::sleep_for(kFromHostWait); }
     void WriteFrame(VideoFrame& frame) override {
         std::this_thread::sleep_for(kWriteWait);
         RecordingSink::WriteFrame(frame);
@@ -233,9 +276,9 @@ private:
 
 class ImageMakingSource : public CountingSource {
 public:
-    ImageMakingSource(int items, ImageCounts& counts) : CountingSource(items), counts_(counts) {}
-    void Convert(VideoFrame& frame) override {
-        CountingSource::Convert(frame);
+    ImageMakingSource(int items, int lanes, ImageCounts& counts) : CountingSource(items, lanes), counts_(counts) {}
+    void Convert(VideoFrame& frame, int lane) override {
+        CountingSource::Convert(frame, lane);
         counts_.Made();
     }
 
@@ -245,12 +288,13 @@ private:
 
 class ImageDroppingSink : public FrameSink {
 public:
-    ImageDroppingSink(ImageCounts& counts, std::chrono::microseconds write_wait)
-        : counts_(counts), write_wait_(write_wait) {}
-    void Prepare(VideoFrame& frame) override {
+    ImageDroppingSink(ImageCounts& counts, std::chrono::microseconds write_wait, int lanes)
+        : counts_(counts), write_wait_(write_wait), lanes_(lanes) {}
+    void Prepare(VideoFrame& frame, int) override {
         frame.image = YcImage();
         counts_.Dropped();
     }
+    int preparation_lanes() const override { return lanes_; }
     void WriteFrame(VideoFrame&) override {
         std::this_thread::sleep_for(write_wait_);
         ++written;
@@ -262,6 +306,7 @@ public:
 private:
     ImageCounts& counts_;
     std::chrono::microseconds write_wait_;
+    int lanes_;
 };
 
 struct HeldImagesCase {
@@ -269,6 +314,7 @@ struct HeldImagesCase {
     int frame_threads;
     std::chrono::microseconds filter_wait, write_wait;
     int most_images;
+    int conversion_lanes = 1;  // each way
 };
 
 class PipelineHeldImages : public ::testing::TestWithParam<HeldImagesCase> {};
@@ -277,13 +323,14 @@ TEST_P(PipelineHeldImages, FewWorkingImagesAreHeldAtOnce) {
     const HeldImagesCase c = GetParam();
     constexpr int kItems = 60;  // 48 pictures, 12 packets
     ImageCounts counts;
-    ImageMakingSource source(kItems, counts);
-    ImageDroppingSink sink(counts, c.write_wait);
+    ImageMakingSource source(kItems, c.conversion_lanes, counts);
+    ImageDroppingSink sink(counts, c.write_wait, c.conversion_lanes);
     FilterStage stage;
     stage.frame_threads = c.frame_threads;
     stage.filter = [&](VideoFrame&, int) { std::this_thread::sleep_for(c.filter_wait); };
     RunPipeline(source, sink, stage, nullptr, "no frames");
-    SCOPED_TRACE(std::string(c.slowest) + " slowest, " + std::to_string(c.frame_threads) + " frame threads");
+    SCOPED_TRACE(std::string(c.slowest) + " slowest, " + std::to_string(c.frame_threads) + " frame threads, " +
+                 std::to_string(c.conversion_lanes) + " conversion lanes");
     EXPECT_EQ(sink.written, 48);
     // Every stage but the slowest one runs ahead until it waits, so the
     // queues in front of the slowest stage fill up.
@@ -296,7 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeldImagesCase{"filter", 1, std::chrono::microseconds(2000), std::chrono::microseconds(0), 4},
                       HeldImagesCase{"writer", 1, std::chrono::microseconds(0), std::chrono::microseconds(2000), 4},
                       HeldImagesCase{"filter", 3, std::chrono::microseconds(4000), std::chrono::microseconds(0), 7},
-                      HeldImagesCase{"writer", 3, std::chrono::microseconds(0), std::chrono::microseconds(2000), 7}));
+                      HeldImagesCase{"writer", 3, std::chrono::microseconds(0), std::chrono::microseconds(2000), 7},
+                      // Each conversion lane holds an image of its own: two lanes each way, two more.
+                      HeldImagesCase{"filter", 1, std::chrono::microseconds(2000), std::chrono::microseconds(0), 6, 2},
+                      HeldImagesCase{"writer", 3, std::chrono::microseconds(0), std::chrono::microseconds(2000), 9,
+                                     2}));
 
 }  // namespace
 }  // namespace yc

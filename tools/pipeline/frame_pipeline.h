@@ -1,11 +1,12 @@
 // Streams frames from a source through the filter to a sink with bounded
-// memory, in five stages that overlap, each on a thread of its own: read
+// memory, in five stages that overlap, each on threads of its own: read
 // and decode, convert to the working image, filter, convert for the
 // encoder, encode and write. A queue of a few items joins each pair of
 // stages. Copied packets travel the same queues to keep their order
 // relative to the pictures. The filter stage may run several pictures at
-// once (frame threads, each with a filter instance of its own); they leave it
-// in the order they came.
+// once (frame threads, each with a filter instance of its own), and so may
+// the two conversions (the lanes the source and the sink offer, each with a
+// converter of its own); pictures leave every stage in the order they came.
 #pragma once
 
 #include <functional>
@@ -21,10 +22,11 @@ namespace yc {
 // 4K), so two of them wait to smooth the stages' bursts, and one working
 // image waits on each side of the filter. The conversion into the working
 // image starts only once there is room for its result, so that however
-// long the video at most frame threads + 4 working images are held (4 with
-// one frame thread): the one being made or waiting for the filter, one per
-// frame thread in the filter stage and the one it hands on, one waiting for
-// the encoder's conversion and the one that conversion works on.
+// long the video at most frame threads + conversion lanes each way + 2
+// working images are held (4 with one of each): one per lane converting or
+// waiting for the filter, one per frame thread in the filter stage and the
+// one it hands on, one waiting for the encoder's conversion and one per lane
+// of that conversion.
 constexpr size_t kQueuedPictures = 2;
 constexpr size_t kQueuedWorkingImages = 1;
 

@@ -18,6 +18,8 @@ struct StageTimes {
     int64_t write_ns = 0;      // encoding and muxing
     int64_t frames = 0;
     int frame_threads = 1;  // pictures filtered at once: the filter's time is theirs added up
+    int to_host_lanes = 1;  // pictures converted at once, each way: their times added up too
+    int from_host_lanes = 1;
 
     // One line: frames, wall time, rate, and each stage's busy time per frame.
     std::string Summary(double wall_seconds) const;

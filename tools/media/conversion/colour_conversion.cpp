@@ -176,9 +176,6 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
 
     const bool subsampled = horizontal_ || vertical_;
     const size_t w = static_cast<size_t>(width);
-    if (vertical_)
-        for (auto& plane : chroma_pre_)
-            plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));
     scratch_.resize(static_cast<size_t>(threads));
     for (Scratch& s : scratch_) {
         for (auto& codes : s.codes) codes.resize(w);
@@ -228,6 +225,11 @@ void ColourConverter::PrepareToHost() {
         for (uint32_t code = 0; code <= max; ++code)
             alpha_to_host_[code] = static_cast<uint16_t>((code * 65535u + max / 2) / max);
     }
+    // A whole picture's chroma (33 MB at 4K): only ToHost needs it, so a
+    // converter that only writes pictures for the encoder never holds it.
+    if (vertical_)
+        for (auto& plane : chroma_pre_)
+            plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));
     to_host_ready_ = true;
 }
 

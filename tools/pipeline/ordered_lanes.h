@@ -1,0 +1,64 @@
+// Several threads ("lanes") working on the items of one stage of the frame
+// pipeline at once, each on an item of its own, handing them on in the order
+// they came. The filter's frame threads and the two colour conversions run
+// this way: one picture per thread needs no synchronisation inside a picture,
+// and a lane held up by the scheduler delays only its own picture.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "tools/pipeline/bounded_queue.h"
+#include "tools/pipeline/frame_stream.h"
+
+namespace yc {
+
+class OrderedLanes {
+public:
+    using Queue = BoundedQueue<StreamItem>;
+
+    // Items are numbered as they are taken from `in`; each is pushed to `out`
+    // once every item before it has been. No more than `lanes` items are
+    // here at once, in work or waiting for an earlier one: a lane that
+    // finished ahead of a slow one waits for it instead of taking yet another
+    // picture, which bounds the memory the stage holds.
+    OrderedLanes(Queue& in, Queue& out, int lanes);
+
+    int lanes() const { return static_cast<int>(limit_); }
+
+    // The next item and its number, or nothing at the end of the stream or
+    // once aborted.
+    std::optional<StreamItem> Take(uint64_t& number);
+
+    // Hands item `number` on, with every waiting item that may follow it;
+    // `passed` runs on each picture as it leaves, in order, before it is
+    // pushed. False once aborted.
+    bool Give(uint64_t number, StreamItem item, const std::function<void(VideoFrame&)>& passed);
+
+    // Each lane calls it once it has run out of items; the last one ends
+    // the stream on `out`.
+    void LaneFinished();
+
+    // Wakes the lanes waiting in Take.
+    void Abort();
+
+private:
+    Queue& in_;
+    Queue& out_;
+    const uint64_t limit_;
+    std::mutex take_mutex_;
+    uint64_t taken_ = 0;  // guarded by take_mutex_
+    std::mutex waiting_mutex_;
+    std::condition_variable room_;
+    std::map<uint64_t, StreamItem> waiting_;
+    uint64_t passed_ = 0;   // guarded by waiting_mutex_
+    bool aborted_ = false;  // guarded by waiting_mutex_
+    int running_;           // guarded by waiting_mutex_
+    std::mutex pass_mutex_;
+};
+
+}  // namespace yc
