@@ -196,6 +196,82 @@ TEST(PipelineFrameThreadsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
     }
 }
 
+// Frame threads chosen on the way: frame thread 0 filters alone until the
+// choice, which comes once, on the times of the measured pictures only, and
+// lets exactly the chosen number filter from then on, in order; a stream
+// too short to measure ends with the other frame threads never used.
+struct ChoiceRunCase {
+    const char* name;
+    int frame_threads;
+    int chosen;
+    int items;
+};
+
+class PipelineChosenFrameThreads : public ::testing::TestWithParam<ChoiceRunCase> {};
+
+TEST_P(PipelineChosenFrameThreads, OnlyTheFirstFiltersUntilTheChoiceAndTheChosenAfterIt) {
+    const ChoiceRunCase c = GetParam();
+    CountingSource source(c.items);
+    RecordingSink sink;
+    std::atomic<int64_t> filtered{0};
+    std::atomic<int> choices{0};
+    std::atomic<int64_t> filtered_at_choice{-1};
+    std::mutex used_mutex;
+    std::vector<int> used_before(static_cast<size_t>(c.frame_threads), 0);
+    std::vector<int> used_after(static_cast<size_t>(c.frame_threads), 0);
+    FilterStage stage;
+    stage.frame_threads = c.frame_threads;
+    stage.filter = [&](VideoFrame& frame, int frame_thread) {
+        {
+            std::lock_guard lock(used_mutex);
+            auto& used = choices.load() == 0 ? used_before : used_after;
+            ++used[static_cast<size_t>(frame_thread)];
+        }
+        UnevenWait(frame.pts);
+        frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
+        ++filtered;
+    };
+    stage.choose_frame_threads = [&](const StageTimes& alone) {
+        EXPECT_EQ(alone.frames, kMeasuredPictures);
+        EXPECT_GT(alone.filter_ns, 0);
+        filtered_at_choice = filtered.load();
+        ++choices;
+        return c.chosen;
+    };
+    const StageTimes times = RunPipeline(source, sink, stage, nullptr, "no frames");
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sink.order.size(), static_cast<size_t>(c.items));
+    for (int i = 0; i < c.items; ++i) EXPECT_EQ(sink.order[static_cast<size_t>(i)], i);
+    int pictures = 0;
+    for (int i = 0; i < c.items; ++i) pictures += i % 5 == 2 ? 0 : 1;
+    EXPECT_EQ(filtered.load(), pictures);
+    if (pictures < kWarmUpPictures + kMeasuredPictures) {
+        EXPECT_EQ(choices.load(), 0);
+        EXPECT_EQ(times.frame_threads, 1);
+    } else {
+        EXPECT_EQ(choices.load(), 1);
+        EXPECT_EQ(filtered_at_choice.load(), kWarmUpPictures + kMeasuredPictures);
+        EXPECT_EQ(times.frame_threads, c.chosen);
+    }
+    for (int t = 1; t < c.frame_threads; ++t)
+        EXPECT_EQ(used_before[static_cast<size_t>(t)], 0) << "frame thread " << t << " filtered before the choice";
+    int busy_after = 0;
+    for (int t = 0; t < c.frame_threads; ++t) {
+        if (t >= c.chosen) {
+            EXPECT_EQ(used_after[static_cast<size_t>(t)], 0) << "frame thread " << t << " not chosen";
+        }
+        busy_after += used_after[static_cast<size_t>(t)] > 0 ? 1 : 0;
+    }
+    if (c.chosen > 1 && pictures >= 40) {
+        EXPECT_GT(busy_after, 1) << "the chosen frame threads did not join";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PipelineChosenFrameThreads,
+                         ::testing::Values(ChoiceRunCase{"all of them", 3, 3, 80}, ChoiceRunCase{"one", 3, 1, 60},
+                                           ChoiceRunCase{"two of four", 4, 2, 80},
+                                           ChoiceRunCase{"too short to measure", 3, 3, 7}));
+
 // Every stage waits a known time per item, a different one each, so that a
 // stage measured around the wrong work, or not at all, shows too little.
 constexpr std::chrono::milliseconds kReadWait{1}, kToHostWait{2}, kFilterWait{3}, kFromHostWait{4}, kWriteWait{5};

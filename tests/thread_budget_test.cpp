@@ -47,6 +47,7 @@ TEST(ThreadBudget, SharesForSizesAndOptions) {
         EXPECT_EQ(shares.budget, c.expected.budget);
         EXPECT_EQ(shares.frame_threads, c.expected.frame_threads);
         EXPECT_EQ(shares.filter, c.expected.filter);
+        EXPECT_EQ(shares.frame_threads_chosen, c.expected.frame_threads_chosen);
         EXPECT_EQ(shares.conversion_lanes, c.expected.conversion_lanes);
         EXPECT_EQ(shares.conversion, c.expected.conversion);
         EXPECT_LE(shares.conversion_lanes * shares.conversion, shares.budget) << "a conversion over the budget";

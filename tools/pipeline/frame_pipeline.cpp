@@ -76,7 +76,7 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
     StageClocks clocks;
     const int frame_threads = std::max(1, filter.frame_threads);
     OrderedLanes to_host(decoded, converted, source.conversion_lanes());
-    OrderedLanes filtering(converted, filtered, frame_threads);
+    OrderedLanes filtering(converted, filtered, frame_threads, filter.choose_frame_threads ? 1 : 0);
     OrderedLanes from_host(filtered, prepared, sink.preparation_lanes());
     auto abort_all = [&] {
         for (Queue& queue : queues) queue.Abort();
@@ -93,7 +93,7 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
             uint64_t item_number = 0;
             while (true) {
                 if (room && !room->WaitForRoom()) return;
-                std::optional<StreamItem> item = lanes.Take(item_number);
+                std::optional<StreamItem> item = lanes.Take(number, item_number);
                 if (!item) break;
                 if (item->frame) work(*item->frame, number);
                 if (!lanes.Give(item_number, std::move(*item), passed)) return;
@@ -118,9 +118,15 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
         filter.filter(frame, number);
     };
     std::atomic<int64_t> frames{0};
+    StageTimes warmed_up;  // the clocks after the warm-up pictures
     auto filtered_one = [&](VideoFrame&) {
-        ++frames;
+        const int64_t done = ++frames;
         if (frame_done) frame_done();
+        if (!filter.choose_frame_threads) return;
+        if (done == kWarmUpPictures) warmed_up = clocks.Totals(0, 1, to_host.lanes(), from_host.lanes());
+        if (done == kWarmUpPictures + kMeasuredPictures)
+            filtering.Activate(filter.choose_frame_threads(
+                clocks.Totals(kMeasuredPictures, 1, to_host.lanes(), from_host.lanes()).Since(warmed_up)));
     };
     auto prepare = [&](VideoFrame& frame, int number) {
         StageTimer timer(clocks.from_host_ns);
@@ -189,7 +195,7 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
     error.RethrowIfAny();
     if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);
     sink.Finish();
-    return clocks.Totals(frames, frame_threads, to_host.lanes(), from_host.lanes());
+    return clocks.Totals(frames, filtering.active(), to_host.lanes(), from_host.lanes());
 }
 
 void PrintKeptPartialWarning(const StreamSource& source, const std::string& output) {

@@ -40,7 +40,18 @@ struct FilterStage {
     // the frame threads get it, until it returns true; it may change every
     // frame thread's settings while `filter` leaves pictures alone.
     std::function<bool(const VideoFrame&)> settle;
+    // If set, the stage starts with frame thread 0 alone and, once
+    // kMeasuredPictures more pictures than kWarmUpPictures have left it,
+    // asks how many frame threads to use from then on (1..frame_threads),
+    // given the stages' busy times over those measured pictures. It runs on
+    // frame thread 0 between two pictures, while no other one filters.
+    std::function<int(const StageTimes&)> choose_frame_threads;
 };
+
+// The pictures whose stage times decide the frame threads: after the first
+// few, whose times include making buffers and warming caches.
+constexpr int64_t kWarmUpPictures = 2;
+constexpr int64_t kMeasuredPictures = 6;
 
 // Runs the whole stream and finishes the sink. The first error of any
 // stage stops all of them and is rethrown here; an error reading ends the

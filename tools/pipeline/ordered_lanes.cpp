@@ -4,19 +4,46 @@
 
 namespace yc {
 
-OrderedLanes::OrderedLanes(Queue& in, Queue& out, int lanes)
-    : in_(in), out_(out), limit_(static_cast<uint64_t>(std::max(1, lanes))), running_(std::max(1, lanes)) {}
+OrderedLanes::OrderedLanes(Queue& in, Queue& out, int lanes, int active)
+    : in_(in),
+      out_(out),
+      lanes_(std::max(1, lanes)),
+      active_(active > 0 ? std::min(active, lanes_) : lanes_),
+      running_(lanes_) {}
 
-std::optional<StreamItem> OrderedLanes::Take(uint64_t& number) {
+std::optional<StreamItem> OrderedLanes::Take(int lane, uint64_t& number) {
+    {
+        // Waits outside take_mutex_, which the active lanes need.
+        std::unique_lock waiting(waiting_mutex_);
+        room_.wait(waiting, [&] { return aborted_ || ended_ || lane < active_; });
+        if (aborted_) return std::nullopt;
+    }
     std::lock_guard lock(take_mutex_);
     {
         std::unique_lock waiting(waiting_mutex_);
-        room_.wait(waiting, [&] { return aborted_ || taken_ - passed_ < limit_; });
+        room_.wait(waiting, [&] { return aborted_ || ended_ || taken_ - passed_ < static_cast<uint64_t>(active_); });
         if (aborted_) return std::nullopt;
     }
     std::optional<StreamItem> item = in_.Pop();
-    number = taken_++;
+    if (item) {
+        number = taken_++;
+    } else {
+        std::lock_guard waiting(waiting_mutex_);
+        ended_ = true;
+        room_.notify_all();
+    }
     return item;
+}
+
+int OrderedLanes::active() {
+    std::lock_guard lock(waiting_mutex_);
+    return active_;
+}
+
+void OrderedLanes::Activate(int active) {
+    std::lock_guard lock(waiting_mutex_);
+    active_ = std::clamp(active, 1, lanes_);
+    room_.notify_all();
 }
 
 void OrderedLanes::Abort() {
@@ -41,7 +68,7 @@ bool OrderedLanes::Give(uint64_t number, StreamItem item, const std::function<vo
             next = std::move(found->second);
             waiting_.erase(found);
             ++passed_;
-            room_.notify_one();
+            room_.notify_all();
         }
         if (next.frame && passed) passed(*next.frame);
         if (!out_.Push(std::move(next))) return false;

@@ -26,13 +26,20 @@ public:
     // here at once, in work or waiting for an earlier one: a lane that
     // finished ahead of a slow one waits for it instead of taking yet another
     // picture, which bounds the memory the stage holds.
-    OrderedLanes(Queue& in, Queue& out, int lanes);
+    // Only the first `active` lanes (all if 0) take items until Activate
+    // lets more of them in.
+    OrderedLanes(Queue& in, Queue& out, int lanes, int active = 0);
 
-    int lanes() const { return static_cast<int>(limit_); }
+    int lanes() const { return lanes_; }
+    int active();
 
-    // The next item and its number, or nothing at the end of the stream or
-    // once aborted.
-    std::optional<StreamItem> Take(uint64_t& number);
+    // The next item for lane `lane` (0..lanes-1) and its number, or nothing
+    // at the end of the stream or once aborted. A lane not yet active waits
+    // here until it is, or until the stream has ended.
+    std::optional<StreamItem> Take(int lane, uint64_t& number);
+
+    // Lets the first `active` lanes take items from now on.
+    void Activate(int active);
 
     // Hands item `number` on, with every waiting item that may follow it;
     // `passed` runs on each picture as it leaves, in order, before it is
@@ -49,7 +56,9 @@ public:
 private:
     Queue& in_;
     Queue& out_;
-    const uint64_t limit_;
+    const int lanes_;
+    int active_;          // guarded by waiting_mutex_; also the most items here at once
+    bool ended_ = false;  // guarded by waiting_mutex_: a lane has found the end
     std::mutex take_mutex_;
     uint64_t taken_ = 0;  // guarded by take_mutex_
     std::mutex waiting_mutex_;

@@ -1,9 +1,28 @@
 #include "tools/pipeline/stage_times.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace yc {
+
+StageTimes StageTimes::Since(const StageTimes& earlier) const {
+    StageTimes since = *this;
+    since.read_ns -= earlier.read_ns;
+    since.to_host_ns -= earlier.to_host_ns;
+    since.filter_ns -= earlier.filter_ns;
+    since.from_host_ns -= earlier.from_host_ns;
+    since.write_ns -= earlier.write_ns;
+    return since;
+}
+
+double StageTimes::SlowestOtherStageNs() const {
+    if (frames <= 0) return 0.0;
+    const double slowest =
+        std::max({static_cast<double>(read_ns), static_cast<double>(to_host_ns) / std::max(1, to_host_lanes),
+                  static_cast<double>(from_host_ns) / std::max(1, from_host_lanes), static_cast<double>(write_ns)});
+    return slowest / static_cast<double>(frames);
+}
 
 std::string StageTimes::Summary(double wall_seconds) const {
     const int64_t n = frames;

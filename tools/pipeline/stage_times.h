@@ -21,6 +21,12 @@ struct StageTimes {
     int to_host_lanes = 1;  // pictures converted at once, each way: their times added up too
     int from_host_lanes = 1;
 
+    // The busy times added since `earlier` (frames, threads and lanes as here).
+    StageTimes Since(const StageTimes& earlier) const;
+    // The busy time per picture of the slowest stage but the filter, each
+    // stage's time shared by the pictures it works on at once; 0 without
+    // pictures.
+    double SlowestOtherStageNs() const;
     // One line: frames, wall time, rate, and each stage's busy time per frame.
     std::string Summary(double wall_seconds) const;
 };

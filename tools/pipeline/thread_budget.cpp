@@ -9,7 +9,12 @@ namespace yc {
 ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t height) {
     ThreadShares shares;
     shares.budget = request.threads > 0 ? request.threads : DefaultFilterThreads(width, height);
-    shares.frame_threads = std::max(1, request.frame_threads);
+    if (request.frame_threads > 0) {
+        shares.frame_threads = request.frame_threads;
+    } else if (shares.budget >= 2 * kAutomaticFrameThreads) {
+        shares.frame_threads = kAutomaticFrameThreads;
+        shares.frame_threads_chosen = true;
+    }
     shares.filter = std::max(1, shares.budget / shares.frame_threads);
     // Each conversion works on whole pictures, one per thread: two at once
     // keep up with the filter at 100 frames per second in 1080p and 25 in

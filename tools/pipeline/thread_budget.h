@@ -19,8 +19,14 @@ constexpr int kConversionLanes = 2;
 
 struct ThreadRequest {
     int threads = 0;        // --threads; 0: chosen by the frame size
-    int frame_threads = 1;  // --frame-threads: pictures filtered at once
+    int frame_threads = 1;  // --frame-threads: pictures filtered at once; 0: chosen on the way (kAutomaticFrameThreads)
 };
+
+// Without --frame-threads, a run whose budget has this many threads or more
+// makes this many filter instances, but filters with the first alone (on
+// the whole budget) unless the first pictures show the filter as the
+// slowest stage (FrameThreadsFor).
+constexpr int kAutomaticFrameThreads = 2;
 
 struct ThreadShares {
     int budget = 1;            // the run's threads in all
@@ -29,6 +35,9 @@ struct ThreadShares {
     int conversion_lanes = 1;  // pictures each colour conversion works on at once
     int conversion = 1;        // threads of each of them, its caller's included
     int encoder = 0;           // the encoder's thread count; 0: its own choice
+    // Chosen on the way: until then the first instance filters alone, on
+    // `budget` threads.
+    bool frame_threads_chosen = false;
 };
 
 ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t height);
