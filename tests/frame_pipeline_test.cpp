@@ -331,10 +331,10 @@ TEST(PipelineStageTimes, EachStageIsMeasuredAroundItsOwnWorkAndHandedBackByItsRu
 // Working images are the run's big allocations (50 MB each at 4K): the
 // source makes one per picture as it converts it, and the sink drops it
 // once it has converted it for the encoder, as a video sink does. However
-// the stages' speeds compare, few of them may be held at once: one made or
-// waiting for the filter, one per frame thread in the filter stage (and,
-// with several, the one being handed on), one waiting for the encoder's
-// conversion and the one it converts.
+// the stages' speeds compare, few of them may be held at once: one per
+// conversion lane made or waiting for the filter, one per frame thread in
+// the filter stage (and, with several, the one being handed on), one
+// waiting for the encoder's conversion and one per lane of that conversion.
 class ImageCounts {
 public:
     void Made() {
@@ -420,8 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldImagesCase{"writer", 1, std::chrono::microseconds(0), std::chrono::microseconds(2000), 4},
                       HeldImagesCase{"filter", 3, std::chrono::microseconds(4000), std::chrono::microseconds(0), 7},
                       HeldImagesCase{"writer", 3, std::chrono::microseconds(0), std::chrono::microseconds(2000), 7},
-                      // Each conversion lane holds an image of its own: two lanes each way, two more.
-                      HeldImagesCase{"filter", 1, std::chrono::microseconds(2000), std::chrono::microseconds(0), 6, 2},
+                      // Each conversion lane holds an image of its own: with two lanes each
+                      // way, frame threads + 6 in all.
+                      HeldImagesCase{"filter", 1, std::chrono::microseconds(2000), std::chrono::microseconds(0), 7, 2},
                       HeldImagesCase{"writer", 3, std::chrono::microseconds(0), std::chrono::microseconds(2000), 9,
                                      2}));
 
