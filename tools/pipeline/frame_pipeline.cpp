@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -118,15 +119,22 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
         filter.filter(frame, number);
     };
     std::atomic<int64_t> frames{0};
+    auto clocks_now = [&](int64_t pictures) {
+        StageTimes now = clocks.Totals(pictures, 1, to_host.lanes(), from_host.lanes());
+        now.wall_ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        now.process_cpu_ns = ProcessCpuNs();
+        return now;
+    };
     StageTimes warmed_up;  // the clocks after the warm-up pictures
     auto filtered_one = [&](VideoFrame&) {
         const int64_t done = ++frames;
         if (frame_done) frame_done();
         if (!filter.choose_frame_threads) return;
-        if (done == kWarmUpPictures) warmed_up = clocks.Totals(0, 1, to_host.lanes(), from_host.lanes());
+        if (done == kWarmUpPictures) warmed_up = clocks_now(0);
         if (done == kWarmUpPictures + kMeasuredPictures)
-            filtering.Activate(filter.choose_frame_threads(
-                clocks.Totals(kMeasuredPictures, 1, to_host.lanes(), from_host.lanes()).Since(warmed_up)));
+            filtering.Activate(filter.choose_frame_threads(clocks_now(kMeasuredPictures).Since(warmed_up)));
     };
     auto prepare = [&](VideoFrame& frame, int number) {
         StageTimer timer(clocks.from_host_ns);

@@ -43,7 +43,8 @@ struct FilterStage {
     // If set, the stage starts with frame thread 0 alone and, once
     // kMeasuredPictures more pictures than kWarmUpPictures have left it,
     // asks how many frame threads to use from then on (1..frame_threads),
-    // given the stages' busy times over those measured pictures. It runs on
+    // given the stages' busy times, the wall time and the process's
+    // processor time over those measured pictures. It runs on
     // frame thread 0 between two pictures, while no other one filters.
     std::function<int(const StageTimes&)> choose_frame_threads;
 };

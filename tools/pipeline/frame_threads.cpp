@@ -27,15 +27,17 @@ void FrameThreads::StartAlone(int threads_alone) {
 }
 
 int FrameThreads::ChooseFrameThreads(const StageTimes& alone) {
-    const int chosen = FrameThreadsFor(alone, count());
+    const int chosen = FrameThreadsFor(alone, count(), threads_alone_);
     if (chosen > 1 && threads_alone_ != threads_each_) primary_.SetThreadCount(threads_each_);
     return chosen;
 }
 
-int FrameThreadsFor(const StageTimes& alone, int most) {
-    if (alone.frames <= 0 || most <= 1) return 1;
+int FrameThreadsFor(const StageTimes& alone, int most, int threads) {
+    if (alone.frames <= 0 || most <= 1 || alone.wall_ns <= 0) return 1;
     const double filter = static_cast<double>(alone.filter_ns) / static_cast<double>(alone.frames);
-    return filter > kFilterBound * alone.SlowestOtherStageNs() ? most : 1;
+    if (filter <= kFilterBound * alone.SlowestOtherStageNs()) return 1;
+    const double busy_threads = static_cast<double>(alone.process_cpu_ns) / static_cast<double>(alone.wall_ns);
+    return busy_threads < kBusyShare * threads ? most : 1;
 }
 
 FrameThreads::~FrameThreads() = default;

@@ -56,12 +56,14 @@ private:
 };
 
 // How many pictures to filter at once, up to `most`, given the stage times
-// measured with one: all of them where the filter is clearly the slowest
-// stage (kFilterBound times the next), else one. Only then can several
-// pictures at once raise the rate, paid for by each instance running on a
-// share of the threads, which a filter that scales well over them loses.
+// measured with one instance on `threads` threads: all of them where the
+// filter is clearly the slowest stage (kFilterBound times the next) and the
+// process kept fewer than kBusyShare of those threads busy (a filter that
+// scales well over its threads gains nothing from sharing them out, and
+// loses what each instance's own start costs), else one.
 constexpr double kFilterBound = 1.5;
-int FrameThreadsFor(const StageTimes& alone, int most);
+constexpr double kBusyShare = 0.8;
+int FrameThreadsFor(const StageTimes& alone, int most, int threads);
 
 // How the filter stage comes by its settings.
 enum class StageSettings {

@@ -2,12 +2,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #include <string>
 
 namespace yc {
 
+int64_t ProcessCpuNs() {
+#if defined(_WIN32)
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto ticks = [](const FILETIME& time) {
+        return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) * 100;  // 100 ns ticks
+#else
+    timespec now{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) return 0;
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#endif
+}
+
 StageTimes StageTimes::Since(const StageTimes& earlier) const {
     StageTimes since = *this;
+    since.wall_ns -= earlier.wall_ns;
+    since.process_cpu_ns -= earlier.process_cpu_ns;
     since.read_ns -= earlier.read_ns;
     since.to_host_ns -= earlier.to_host_ns;
     since.filter_ns -= earlier.filter_ns;
