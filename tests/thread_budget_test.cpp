@@ -26,18 +26,20 @@ TEST(ThreadBudget, SharesForSizesAndOptions) {
     const int lanes = std::min(2, hd);
     const ShareCase cases[] = {
         // The encoder chooses its own threads unless --threads is given; each
-        // conversion works on two pictures at once, one thread each, where
-        // the budget has two threads.
+        // conversion works on two pictures at once, on half the threads each,
+        // where the budget has two threads.
         {{0, 1}, 160, 120, {1, 1, 1, 1, 1, 0}},          // small frames: one thread for everything
-        {{0, 0}, 160, 120, {1, 1, 1, 1, 1, 0}},          // no frame threads means one
-        {{0, 1}, 1920, 1080, {hd, 1, hd, lanes, 1, 0}},  // large frames: by the cores
-        {{4, 1}, 1920, 1080, {4, 1, 4, 2, 1, 4}},        // --threads is the budget, whatever the size
-        {{4, 1}, 16, 16, {4, 1, 4, 2, 1, 4}},            //   and for small frames too
-        {{8, 2}, 640, 360, {8, 2, 4, 2, 1, 8}},          // two instances share eight
-        {{4, 3}, 640, 360, {4, 3, 1, 2, 1, 4}},          // three share four: one each, rounded down
-        {{2, 4}, 640, 360, {2, 4, 1, 2, 1, 2}},          // more instances than threads: still one each
-        {{0, 2}, 160, 120, {1, 2, 1, 1, 1, 0}},          // frame threads on a small frame
-        {{1, 1}, 3840, 2160, {1, 1, 1, 1, 1, 1}},        // one thread: the encoder and the conversions too
+        {{0, 0}, 160, 120, {1, 1, 1, 1, 1, 0}},          // frame threads chosen on the way: one thread has one
+        {{4, 0}, 1920, 1080, {4, 2, 2, 2, 2, 4, true}},  // two instances of two threads, the first alone at first
+        {{3, 0}, 1920, 1080, {3, 1, 3, 2, 1, 3}},        // too few threads to share: one instance
+        {{0, 1}, 1920, 1080, {hd, 1, hd, lanes, hd / lanes, 0}},  // large frames: by the cores
+        {{4, 1}, 1920, 1080, {4, 1, 4, 2, 2, 4}},                 // --threads is the budget, whatever the size
+        {{4, 1}, 16, 16, {4, 1, 4, 2, 2, 4}},                     //   and for small frames too
+        {{8, 2}, 640, 360, {8, 2, 4, 2, 4, 8}},                   // two instances share eight
+        {{4, 3}, 640, 360, {4, 3, 1, 2, 2, 4}},                   // three share four: one each, rounded down
+        {{2, 4}, 640, 360, {2, 4, 1, 2, 1, 2}},                   // more instances than threads: still one each
+        {{0, 2}, 160, 120, {1, 2, 1, 1, 1, 0}},                   // frame threads on a small frame
+        {{1, 1}, 3840, 2160, {1, 1, 1, 1, 1, 1}},                 // one thread: the encoder and the conversions too
     };
     for (const ShareCase& c : cases) {
         const ThreadShares shares = ShareThreads(c.request, c.width, c.height);

@@ -1,8 +1,8 @@
 // Several threads ("lanes") working on the items of one stage of the frame
 // pipeline at once, each on an item of its own, handing them on in the order
 // they came. The filter's frame threads and the two colour conversions run
-// this way: one picture per thread needs no synchronisation inside a picture,
-// and a lane held up by the scheduler delays only its own picture.
+// this way: a lane held up by the scheduler or by a slow picture delays only
+// its own picture, while the others go on.
 #pragma once
 
 #include <condition_variable>

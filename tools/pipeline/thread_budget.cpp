@@ -16,11 +16,11 @@ ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t h
         shares.frame_threads_chosen = true;
     }
     shares.filter = std::max(1, shares.budget / shares.frame_threads);
-    // Each conversion works on whole pictures, one per thread: two at once
-    // keep up with the filter at 100 frames per second in 1080p and 25 in
-    // 4K, and no thread waits inside a picture for the others.
+    // Each conversion works on two pictures at once, on half the threads
+    // each: measured at 1080p and 4K, as fast as one picture on every thread
+    // or faster, where two pictures on one thread each fall behind.
     shares.conversion_lanes = std::min(kConversionLanes, shares.budget);
-    shares.conversion = 1;
+    shares.conversion = std::max(1, shares.budget / shares.conversion_lanes);
     shares.encoder = request.threads > 0 ? request.threads : 0;
     return shares;
 }
