@@ -25,7 +25,8 @@ The goals and their commands (IN is a testsrc2 clip with light noise, H.264
                    defaults: >= 100 frames/s at 1080p, >= 25 at 4K
   frame threads    heavy settings into utvideo with the default
                    --frame-threads against --frame-threads 1: never slower
-                   (the default is one today, so this only shows the noise)
+                   (the default chooses two frame threads on the way where
+                   the first pictures show the filter as the slowest stage)
   scaling          bench_time_frames (the frame call alone, frames in memory),
                    one thread against eight, defaults and heavy settings: >= 7x
   memory           peak resident memory of ycfilter tessolve --lossless IN

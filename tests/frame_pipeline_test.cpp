@@ -1,5 +1,6 @@
-// The frame pipeline with several pictures filtered at once: whatever order
-// the frame threads finish in, pictures and packets leave in the order they came,
+// The frame pipeline with several pictures filtered (and converted) at once:
+// whatever order the frame threads and conversion lanes finish in, pictures
+// and packets leave in the order they came, no lane is in two calls at once,
 // the first picture's hook runs before any filtering, and the first error
 // stops the run without finishing the output.
 #include <gtest/gtest.h>
@@ -21,11 +22,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A lane of a conversion in two calls at once is a fault: the lane's
+// converter would be shared.
+class LaneUse {
+public:
+    explicit LaneUse(int lanes) : busy_(static_cast<size_t>(lanes)) {}
+    void Enter(int lane) {
+        ASSERT_GE(lane, 0);
+        ASSERT_LT(lane, static_cast<int>(busy_.size()));
+        EXPECT_FALSE(busy_[static_cast<size_t>(lane)].exchange(true)) << "lane " << lane << " in two calls";
+        ++used_;
+    }
+    void Leave(int lane) { busy_[static_cast<size_t>(lane)] = false; }
+    int used() const { return used_; }
+
+private:
+    std::vector<std::atomic<bool>> busy_;
+    std::atomic<int> used_{0};
+};
+
+// Uneven work, so that later pictures often finish first.
+void UnevenWait(int64_t number) { std::this_thread::sleep_for(std::chrono::microseconds((number * 7919) % 13 * 150)); }
+
 // Item i is a packet when i % 5 == 2, else a picture whose first sample
-// holds i.
+// holds i. With several lanes it converts unevenly, and checks its lanes.
 class CountingSource : public StreamSource {
 public:
-    explicit CountingSource(int items) : items_(items) {}
+    explicit CountingSource(int items, int lanes = 1) : items_(items), lanes_(lanes), use_(lanes) {}
     bool Next(StreamItem& item) override {
         if (next_ == items_) return false;
         const int number = next_++;
@@ -38,18 +61,31 @@ public:
         }
         return true;
     }
-    void Convert(VideoFrame& frame) override {
+    void Convert(VideoFrame& frame, int lane) override {
+        use_.Enter(lane);
+        if (lanes_ > 1) UnevenWait(frame.pts + 5);
         frame.image = YcImage(4, 2, 4);
         frame.image.row(0)[0].y = static_cast<int16_t>(frame.pts);
+        use_.Leave(lane);
     }
+    int conversion_lanes() const override { return lanes_; }
 
 private:
     int items_;
     int next_ = 0;
+    int lanes_;
+    LaneUse use_;
 };
 
 class RecordingSink : public FrameSink {
 public:
+    explicit RecordingSink(int lanes = 1) : lanes_(lanes), use_(lanes) {}
+    void Prepare(VideoFrame& frame, int lane) override {
+        use_.Enter(lane);
+        if (lanes_ > 1) UnevenWait(frame.pts + 11);
+        use_.Leave(lane);
+    }
+    int preparation_lanes() const override { return lanes_; }
     void WriteFrame(VideoFrame& frame) override {
         // The filter below adds 1000 to the first sample.
         EXPECT_EQ(frame.image.row(0)[0].y, frame.pts + 1000) << "picture " << frame.pts;
@@ -59,19 +95,24 @@ public:
     void Finish() override { finished = true; }
     std::vector<int64_t> order;
     bool finished = false;
+
+private:
+    int lanes_;
+    LaneUse use_;
 };
 
 struct FrameThreadsCase {
     int frame_threads;
     int items;
+    int conversion_lanes = 1;  // each way
 };
 
 class PipelineFrameThreads : public ::testing::TestWithParam<FrameThreadsCase> {};
 
 TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
     const FrameThreadsCase c = GetParam();
-    CountingSource source(c.items);
-    RecordingSink sink;
+    CountingSource source(c.items, c.conversion_lanes);
+    RecordingSink sink(c.conversion_lanes);
     std::atomic<int> filtered{0};
     std::atomic<int> hooks{0};
     std::mutex used_mutex;
@@ -93,8 +134,7 @@ TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
             std::lock_guard lock(used_mutex);
             ++used[static_cast<size_t>(frame_thread)];
         }
-        // Uneven work, so that later pictures often finish first.
-        std::this_thread::sleep_for(std::chrono::microseconds((frame.pts * 7919) % 13 * 150));
+        UnevenWait(frame.pts);
         frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
         ++filtered;
     };
@@ -115,7 +155,10 @@ TEST_P(PipelineFrameThreads, KeepTheOrderAndRunTheHookFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PipelineFrameThreads,
                          ::testing::Values(FrameThreadsCase{1, 60}, FrameThreadsCase{2, 60}, FrameThreadsCase{3, 61},
-                                           FrameThreadsCase{5, 80}, FrameThreadsCase{4, 1}, FrameThreadsCase{4, 3}));
+                                           FrameThreadsCase{5, 80}, FrameThreadsCase{4, 1}, FrameThreadsCase{4, 3},
+                                           // conversions of several pictures at once, each way
+                                           FrameThreadsCase{1, 60, 2}, FrameThreadsCase{3, 61, 3},
+                                           FrameThreadsCase{2, 3, 4}));
 
 TEST(PipelineFrameThreadsErrors, TheFirstErrorStopsEveryStageAndLeavesTheOutputUnfinished) {
     for (int frame_threads : {1, 3}) {
@@ -155,6 +198,82 @@ TEST(PipelineFrameThreadsErrors, AnEmptyStreamIsAnErrorOnlyWhenSaidSo) {
     }
 }
 
+// Frame threads chosen on the way: frame thread 0 filters alone until the
+// choice, which comes once, on the times of the measured pictures only, and
+// lets exactly the chosen number filter from then on, in order; a stream
+// too short to measure ends with the other frame threads never used.
+struct ChoiceRunCase {
+    const char* name;
+    int frame_threads;
+    int chosen;
+    int items;
+};
+
+class PipelineChosenFrameThreads : public ::testing::TestWithParam<ChoiceRunCase> {};
+
+TEST_P(PipelineChosenFrameThreads, OnlyTheFirstFiltersUntilTheChoiceAndTheChosenAfterIt) {
+    const ChoiceRunCase c = GetParam();
+    CountingSource source(c.items);
+    RecordingSink sink;
+    std::atomic<int64_t> filtered{0};
+    std::atomic<int> choices{0};
+    std::atomic<int64_t> filtered_at_choice{-1};
+    std::mutex used_mutex;
+    std::vector<int> used_before(static_cast<size_t>(c.frame_threads), 0);
+    std::vector<int> used_after(static_cast<size_t>(c.frame_threads), 0);
+    FilterStage stage;
+    stage.frame_threads = c.frame_threads;
+    stage.filter = [&](VideoFrame& frame, int frame_thread) {
+        {
+            std::lock_guard lock(used_mutex);
+            auto& used = choices.load() == 0 ? used_before : used_after;
+            ++used[static_cast<size_t>(frame_thread)];
+        }
+        UnevenWait(frame.pts);
+        frame.image.row(0)[0].y = static_cast<int16_t>(frame.image.row(0)[0].y + 1000);
+        ++filtered;
+    };
+    stage.choose_frame_threads = [&](const StageTimes& alone) {
+        EXPECT_EQ(alone.frames, kMeasuredPictures);
+        EXPECT_GT(alone.filter_ns, 0);
+        filtered_at_choice = filtered.load();
+        ++choices;
+        return c.chosen;
+    };
+    const StageTimes times = RunPipeline(source, sink, stage, nullptr, "no frames");
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sink.order.size(), static_cast<size_t>(c.items));
+    for (int i = 0; i < c.items; ++i) EXPECT_EQ(sink.order[static_cast<size_t>(i)], i);
+    int pictures = 0;
+    for (int i = 0; i < c.items; ++i) pictures += i % 5 == 2 ? 0 : 1;
+    EXPECT_EQ(filtered.load(), pictures);
+    if (pictures < kWarmUpPictures + kMeasuredPictures) {
+        EXPECT_EQ(choices.load(), 0);
+        EXPECT_EQ(times.frame_threads, 1);
+    } else {
+        EXPECT_EQ(choices.load(), 1);
+        EXPECT_EQ(filtered_at_choice.load(), kWarmUpPictures + kMeasuredPictures);
+        EXPECT_EQ(times.frame_threads, c.chosen);
+    }
+    for (int t = 1; t < c.frame_threads; ++t)
+        EXPECT_EQ(used_before[static_cast<size_t>(t)], 0) << "frame thread " << t << " filtered before the choice";
+    int busy_after = 0;
+    for (int t = 0; t < c.frame_threads; ++t) {
+        if (t >= c.chosen) {
+            EXPECT_EQ(used_after[static_cast<size_t>(t)], 0) << "frame thread " << t << " not chosen";
+        }
+        busy_after += used_after[static_cast<size_t>(t)] > 0 ? 1 : 0;
+    }
+    if (c.chosen > 1 && pictures >= 40) {
+        EXPECT_GT(busy_after, 1) << "the chosen frame threads did not join";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PipelineChosenFrameThreads,
+                         ::testing::Values(ChoiceRunCase{"all of them", 3, 3, 80}, ChoiceRunCase{"one", 3, 1, 60},
+                                           ChoiceRunCase{"two of four", 4, 2, 80},
+                                           ChoiceRunCase{"too short to measure", 3, 3, 7}));
+
 // Every stage waits a known time per item, a different one each, so that a
 // stage measured around the wrong work, or not at all, shows too little.
 constexpr std::chrono::milliseconds kReadWait{1}, kToHostWait{2}, kFilterWait{3}, kFromHostWait{4}, kWriteWait{5};
@@ -166,15 +285,15 @@ public:
         std::this_thread::sleep_for(kReadWait);
         return CountingSource::Next(item);
     }
-    void Convert(VideoFrame& frame) override {
+    void Convert(VideoFrame& frame, int lane) override {
         std::this_thread::sleep_for(kToHostWait);
-        CountingSource::Convert(frame);
+        CountingSource::Convert(frame, lane);
     }
 };
 
 class WaitingSink : public RecordingSink {
 public:
-    void Prepare(VideoFrame&) override { std::this_thread::sleep_for(kFromHostWait); }
+    void Prepare(VideoFrame&, int) override { std::this_thread::sleep_for(kFromHostWait); }
     void WriteFrame(VideoFrame& frame) override {
         std::this_thread::sleep_for(kWriteWait);
         RecordingSink::WriteFrame(frame);
@@ -214,10 +333,10 @@ TEST(PipelineStageTimes, EachStageIsMeasuredAroundItsOwnWorkAndHandedBackByItsRu
 // Working images are the run's big allocations (50 MB each at 4K): the
 // source makes one per picture as it converts it, and the sink drops it
 // once it has converted it for the encoder, as a video sink does. However
-// the stages' speeds compare, few of them may be held at once: one made or
-// waiting for the filter, one per frame thread in the filter stage (and,
-// with several, the one being handed on), and one waiting for the encoder's
-// conversion or in it.
+// the stages' speeds compare, few of them may be held at once: one per
+// conversion lane made or waiting for the filter, one per frame thread in
+// the filter stage (and, with several, the one being handed on), and one
+// per lane of the encoder's conversion waiting for it or in it.
 class ImageCounts {
 public:
     void Made() {
@@ -235,9 +354,9 @@ private:
 
 class ImageMakingSource : public CountingSource {
 public:
-    ImageMakingSource(int items, ImageCounts& counts) : CountingSource(items), counts_(counts) {}
-    void Convert(VideoFrame& frame) override {
-        CountingSource::Convert(frame);
+    ImageMakingSource(int items, int lanes, ImageCounts& counts) : CountingSource(items, lanes), counts_(counts) {}
+    void Convert(VideoFrame& frame, int lane) override {
+        CountingSource::Convert(frame, lane);
         counts_.Made();
     }
 
@@ -247,13 +366,15 @@ private:
 
 class ImageDroppingSink : public FrameSink {
 public:
-    ImageDroppingSink(ImageCounts& counts, std::chrono::microseconds prepare_wait, std::chrono::microseconds write_wait)
-        : counts_(counts), prepare_wait_(prepare_wait), write_wait_(write_wait) {}
-    void Prepare(VideoFrame& frame) override {
+    ImageDroppingSink(ImageCounts& counts, std::chrono::microseconds prepare_wait, std::chrono::microseconds write_wait,
+                      int lanes)
+        : counts_(counts), prepare_wait_(prepare_wait), write_wait_(write_wait), lanes_(lanes) {}
+    void Prepare(VideoFrame& frame, int) override {
         std::this_thread::sleep_for(prepare_wait_);
         frame.image = YcImage();
         counts_.Dropped();
     }
+    int preparation_lanes() const override { return lanes_; }
     void WriteFrame(VideoFrame&) override {
         std::this_thread::sleep_for(write_wait_);
         ++written;
@@ -266,6 +387,7 @@ private:
     ImageCounts& counts_;
     std::chrono::microseconds prepare_wait_;
     std::chrono::microseconds write_wait_;
+    int lanes_;
 };
 
 struct HeldImagesCase {
@@ -273,6 +395,7 @@ struct HeldImagesCase {
     int frame_threads;
     std::chrono::microseconds filter_wait, prepare_wait, write_wait;
     int most_images;
+    int conversion_lanes = 1;  // each way
 };
 
 class PipelineHeldImages : public ::testing::TestWithParam<HeldImagesCase> {};
@@ -281,13 +404,14 @@ TEST_P(PipelineHeldImages, FewWorkingImagesAreHeldAtOnce) {
     const HeldImagesCase c = GetParam();
     constexpr int kItems = 60;  // 48 pictures, 12 packets
     ImageCounts counts;
-    ImageMakingSource source(kItems, counts);
-    ImageDroppingSink sink(counts, c.prepare_wait, c.write_wait);
+    ImageMakingSource source(kItems, c.conversion_lanes, counts);
+    ImageDroppingSink sink(counts, c.prepare_wait, c.write_wait, c.conversion_lanes);
     FilterStage stage;
     stage.frame_threads = c.frame_threads;
     stage.filter = [&](VideoFrame&, int) { std::this_thread::sleep_for(c.filter_wait); };
     RunPipeline(source, sink, stage, nullptr, "no frames");
-    SCOPED_TRACE(std::string(c.slowest) + " slowest, " + std::to_string(c.frame_threads) + " frame threads");
+    SCOPED_TRACE(std::string(c.slowest) + " slowest, " + std::to_string(c.frame_threads) + " frame threads, " +
+                 std::to_string(c.conversion_lanes) + " conversion lanes");
     EXPECT_EQ(sink.written, 48);
     // Every stage but the slowest one runs ahead until it waits, so the
     // queues in front of the slowest stage fill up.
@@ -301,7 +425,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PipelineHeldImages,
                                            HeldImagesCase{"encoder conversion", 1, 0us, 2000us, 0us, 3},
                                            HeldImagesCase{"filter", 3, 4000us, 0us, 0us, 6},
                                            HeldImagesCase{"writer", 3, 0us, 0us, 2000us, 6},
-                                           HeldImagesCase{"encoder conversion", 3, 0us, 2000us, 0us, 6}));
+                                           HeldImagesCase{"encoder conversion", 3, 0us, 2000us, 0us, 6},
+                                           // Each conversion lane holds an image of its own.
+                                           HeldImagesCase{"filter", 1, 2000us, 0us, 0us, 5, 2},
+                                           HeldImagesCase{"writer", 3, 0us, 0us, 2000us, 8, 2},
+                                           HeldImagesCase{"encoder conversion", 3, 0us, 2000us, 0us, 8, 2}));
 
 }  // namespace
 }  // namespace yc

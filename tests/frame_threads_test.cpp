@@ -83,5 +83,49 @@ TEST(FrameThreadControls, AMissingPluginIsRefusedByName) {
     }
 }
 
+// The frame threads chosen on the way: all of them only where the filter,
+// alone on eight threads, is clearly the slowest stage and left some of them
+// idle; each other stage's time is shared by the pictures it works on at once.
+struct ChoiceCase {
+    const char* name;
+    int64_t read_ms, to_host_ms, filter_ms, from_host_ms, write_ms;
+    int to_host_lanes, from_host_lanes;
+    int most;
+    int64_t frames;
+    double busy_threads;  // processor time over wall time
+    int expected;
+};
+
+TEST(FrameThreadChoice, AllOnlyWhereTheFilterIsClearlyTheSlowestStage) {
+    const ChoiceCase cases[] = {
+        {"filter far the slowest", 5, 20, 90, 15, 10, 2, 2, 2, 6, 5.0, 2},
+        {"filter far the slowest, three at most", 5, 20, 90, 15, 10, 2, 2, 3, 6, 5.0, 3},
+        {"filter far the slowest, every thread busy", 5, 20, 90, 15, 10, 2, 2, 2, 6, 7.5, 1},
+        {"filter far the slowest, just under the busy share", 5, 20, 90, 15, 10, 2, 2, 2, 6, 6.3, 2},
+        {"filter slowest but not by the margin", 5, 20, 60, 15, 45, 2, 2, 2, 6, 5.0, 1},
+        {"the encoder slowest", 5, 20, 30, 15, 60, 2, 2, 2, 6, 5.0, 1},
+        {"a conversion slowest on one lane", 5, 70, 90, 15, 10, 1, 1, 2, 6, 5.0, 1},
+        {"the same conversion over two lanes", 5, 70, 90, 15, 10, 2, 1, 2, 6, 5.0, 2},
+        {"the encoder's conversion over two lanes", 5, 10, 90, 70, 10, 1, 2, 2, 6, 5.0, 2},
+        {"one instance only", 5, 20, 90, 15, 10, 2, 2, 1, 6, 5.0, 1},
+        {"no pictures measured", 0, 0, 0, 0, 0, 2, 2, 2, 0, 5.0, 1},
+    };
+    for (const ChoiceCase& c : cases) {
+        StageTimes alone;
+        constexpr int64_t kMs = 1'000'000;
+        alone.read_ns = c.read_ms * kMs;
+        alone.to_host_ns = c.to_host_ms * kMs;
+        alone.filter_ns = c.filter_ms * kMs;
+        alone.from_host_ns = c.from_host_ms * kMs;
+        alone.write_ns = c.write_ms * kMs;
+        alone.to_host_lanes = c.to_host_lanes;
+        alone.from_host_lanes = c.from_host_lanes;
+        alone.frames = c.frames;
+        alone.wall_ns = 100 * kMs;
+        alone.process_cpu_ns = static_cast<int64_t>(c.busy_threads * 100 * kMs);
+        EXPECT_EQ(FrameThreadsFor(alone, c.most, 8), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace yc

@@ -40,19 +40,20 @@ class HostImageReuse : public ::testing::TestWithParam<ReuseCase> {};
 TEST_P(HostImageReuse, WritesEveryPixelOfAnImageTakenAgain) {
     const ReuseCase& c = GetParam();
     const FramePtr first = RandomFrame(c.format, c.width, c.height, 1);
-    HostPictureConverter converter(*first, c.pitch, "test input", 1);
+    // Two lanes, used in turn below: each converts as a converter of its own would.
+    HostPictureConverter converter(*first, c.pitch, "test input", 2, 1);
     // What a plain new image holds after the conversion of each picture.
     auto expected_of = [&](const AVFrame& picture) {
-        HostPictureConverter fresh(picture, c.pitch, "test input", 1);
+        HostPictureConverter fresh(picture, c.pitch, "test input", 1, 1);
         VideoFrame frame;
         frame.decoded.reset(av_frame_clone(&picture));
-        fresh.Convert(frame);
+        fresh.Convert(frame, 0);
         return frame.image;
     };
 
     VideoFrame frame;
     frame.decoded.reset(av_frame_clone(first.get()));
-    converter.Convert(frame);
+    converter.Convert(frame, 0);
     const PixelYC* buffer = frame.image.data();
     // A filter may leave anything in the image, padding included.
     for (int32_t y = 0; y < frame.image.height(); ++y)
@@ -64,7 +65,7 @@ TEST_P(HostImageReuse, WritesEveryPixelOfAnImageTakenAgain) {
         const YcImage expected = expected_of(*next);
         VideoFrame again;
         again.decoded.reset(av_frame_clone(next.get()));
-        converter.Convert(again);
+        converter.Convert(again, static_cast<int>(seed % 2));
         EXPECT_EQ(again.image.data(), buffer) << "the ended image's pixels are taken again";
         ASSERT_EQ(again.image.pitch(), expected.pitch());
         for (int32_t y = 0; y < c.height; ++y)

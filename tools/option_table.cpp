@@ -298,8 +298,8 @@ constexpr std::array kRows = {
            "core, fewer for frames under 720p: about one per 32768 pixels; the encoder then chooses its own)",
            SetWholeNumberIn<&CliOptions::threads, 1, 256>),
     Valued("--frame-threads", "N", kRunning, kFfmpeg,
-           "pictures filtered at once, each by an instance of the plug-in of its own sharing the --threads (default "
-           "1; try 2 where --stats shows the filter as the slowest stage)",
+           "pictures filtered at once, each by an instance of the plug-in of its own sharing the --threads (default: "
+           "two where the first pictures show the filter as the slowest stage, else one)",
            SetWholeNumberIn<&CliOptions::frame_threads, 1, 16>),
     Flag("--stats", kRunning, kFfmpeg, "at the end, print each stage's busy time per frame",
          SetFlag<&CliOptions::stats>),

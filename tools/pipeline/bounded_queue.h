@@ -43,7 +43,9 @@ public:
         if (aborted_ || items_.empty()) return std::nullopt;
         T item = std::move(items_.front());
         items_.pop_front();
-        not_full_.notify_one();
+        // Every waiter: a thread that only waits for room (WaitForRoom) must
+        // not take the wake-up that a pushing thread needs.
+        not_full_.notify_all();
         return item;
     }
 
@@ -62,7 +64,7 @@ public:
     void Done() {
         std::lock_guard lock(mutex_);
         if (kept_ > 0) --kept_;
-        not_full_.notify_one();
+        not_full_.notify_all();
     }
 
     void Finish() {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "tools/pipeline/bounded_queue.h"
+#include "tools/pipeline/ordered_lanes.h"
 #include "tools/pipeline/stage_times.h"
 
 namespace yc {
@@ -39,79 +39,6 @@ private:
 
 using Queue = BoundedQueue<StreamItem>;
 
-// Where the frame threads of the filter stage take their items and hand them on.
-// Items are numbered as they are taken; each is passed on once every item
-// before it has been, so the output keeps the input's order. No more items
-// than there are frame threads are here at once, filtered or waiting for
-// an earlier one: a frame thread that finished ahead of a slow one waits
-// for it instead of taking yet another picture.
-class FrameThreadOrder {
-public:
-    FrameThreadOrder(Queue& in, Queue& out, int frame_threads)
-        : in_(in), out_(out), limit_(static_cast<uint64_t>(frame_threads)) {}
-
-    // The next item and its number, or nothing at the end of the stream or
-    // once the pipeline is aborted.
-    std::optional<StreamItem> Take(uint64_t& number) {
-        std::lock_guard lock(take_mutex_);
-        {
-            std::unique_lock waiting(waiting_mutex_);
-            room_.wait(waiting, [&] { return aborted_ || taken_ - passed_ < limit_; });
-            if (aborted_) return std::nullopt;
-        }
-        std::optional<StreamItem> item = in_.Pop();
-        number = taken_++;
-        return item;
-    }
-
-    // Wakes the frame threads waiting in Take.
-    void Abort() {
-        std::lock_guard lock(waiting_mutex_);
-        aborted_ = true;
-        room_.notify_all();
-    }
-
-    // Hands item `number` on, with every waiting item that may follow it;
-    // `passed` runs on each picture as it leaves, in order. False once the
-    // pipeline is aborted.
-    template <typename Passed>
-    bool Give(uint64_t number, StreamItem item, Passed&& passed) {
-        {
-            std::lock_guard lock(waiting_mutex_);
-            waiting_.emplace(number, std::move(item));
-        }
-        // One frame thread at a time passes items on, so they leave in order.
-        std::lock_guard pass_lock(pass_mutex_);
-        while (true) {
-            StreamItem next;
-            {
-                std::lock_guard lock(waiting_mutex_);
-                const auto found = waiting_.find(passed_);
-                if (found == waiting_.end()) return true;
-                next = std::move(found->second);
-                waiting_.erase(found);
-                ++passed_;
-                room_.notify_one();
-            }
-            if (next.frame) passed();
-            if (!out_.Push(std::move(next))) return false;
-        }
-    }
-
-private:
-    Queue& in_;
-    Queue& out_;
-    const uint64_t limit_;
-    std::mutex take_mutex_;
-    uint64_t taken_ = 0;  // guarded by take_mutex_
-    std::mutex waiting_mutex_;
-    std::condition_variable room_;
-    std::map<uint64_t, StreamItem> waiting_;
-    uint64_t passed_ = 0;   // guarded by waiting_mutex_
-    bool aborted_ = false;  // guarded by waiting_mutex_
-    std::mutex pass_mutex_;
-};
-
 // Each stage's busy time, added up by the threads that run it.
 struct StageClocks {
     std::atomic<int64_t> read_ns{0};
@@ -120,7 +47,7 @@ struct StageClocks {
     std::atomic<int64_t> from_host_ns{0};
     std::atomic<int64_t> write_ns{0};
 
-    StageTimes Totals(int64_t frames, int frame_threads) const {
+    StageTimes Totals(int64_t frames, int frame_threads, int to_host_lanes, int from_host_lanes) const {
         StageTimes times;
         times.read_ns = read_ns;
         times.to_host_ns = to_host_ns;
@@ -129,6 +56,8 @@ struct StageClocks {
         times.write_ns = write_ns;
         times.frames = frames;
         times.frame_threads = frame_threads;
+        times.to_host_lanes = to_host_lanes;
+        times.from_host_lanes = from_host_lanes;
         return times;
     }
 };
@@ -138,7 +67,11 @@ struct StageClocks {
 StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage& filter,
                        const std::function<void()>& frame_done, const std::string& no_frames_error) {
     // decoded -> converted -> filtered -> prepared
-    std::array<Queue, 4> queues{Queue(kQueuedPictures), Queue(kQueuedWorkingImages), Queue(kQueuedWorkingImages),
+    // The encoder's conversion keeps the room of each image it takes until
+    // it has ended it, so its queue has room for one image per lane.
+    const int from_host_lanes = std::max(1, sink.preparation_lanes());
+    std::array<Queue, 4> queues{Queue(kQueuedPictures), Queue(kQueuedWorkingImages),
+                                Queue(std::max(kQueuedWorkingImages, static_cast<size_t>(from_host_lanes))),
                                 Queue(kQueuedPictures)};
     Queue& decoded = queues[0];
     Queue& converted = queues[1];
@@ -147,57 +80,70 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
     FirstError error;
     StageClocks clocks;
     const int frame_threads = std::max(1, filter.frame_threads);
-    FrameThreadOrder order(converted, filtered, frame_threads);
+    OrderedLanes to_host(decoded, converted, source.conversion_lanes());
+    OrderedLanes filtering(converted, filtered, frame_threads, filter.choose_frame_threads ? 1 : 0);
+    OrderedLanes from_host(filtered, prepared, from_host_lanes, 0, true);
     auto abort_all = [&] {
         for (Queue& queue : queues) queue.Abort();
-        order.Abort();
+        for (OrderedLanes* lanes : {&to_host, &filtering, &from_host}) lanes->Abort();
     };
-    // A stage between two queues: `work` on every picture, packets passed on.
-    // A stage whose work makes a working image waits for room for it first
-    // (`room_first`), so that the image is not made only to wait. A stage
-    // whose work ends a working image keeps the image's room in its input
-    // queue until then (`room_until_done`), so that the image waiting in
-    // the queue and the one being worked on are not two.
-    auto stage = [&](Queue& in, Queue* out, bool room_first, bool room_until_done,
-                     const std::function<void(StreamItem&)>& work) {
+    // One lane of a stage: takes the next item, works on it if it is a
+    // picture and hands it on in order (`passed` runs on each picture as it
+    // leaves the stage). A stage whose work makes a working image waits for
+    // room for its result first (`room`), so that the image is not made only
+    // to wait.
+    auto lane = [&](OrderedLanes& lanes, int number, Queue* room, const std::function<void(VideoFrame&, int)>& work,
+                    const std::function<void(VideoFrame&)>& passed) {
         try {
-            while (std::optional<StreamItem> item = room_until_done ? in.PopKeepingRoom() : in.Pop()) {
-                if (room_first && !out->WaitForRoom()) return;
-                work(*item);
-                if (room_until_done) in.Done();
-                if (out && !out->Push(std::move(*item))) return;
+            uint64_t item_number = 0;
+            while (true) {
+                if (room && !room->WaitForRoom()) return;
+                std::optional<StreamItem> item = lanes.Take(number, item_number);
+                if (!item) break;
+                if (item->frame) work(*item->frame, number);
+                lanes.Worked();
+                if (!lanes.Give(item_number, std::move(*item), passed)) return;
             }
-            if (out) out->Finish();
+            lanes.LaneFinished();
         } catch (...) {
             error.Record(std::current_exception());
             abort_all();
         }
     };
 
-    // The filter stage: each frame thread takes the next item, filters it if it is
-    // a picture, and hands it on in order; the last frame thread to run out ends
-    // the stream.
-    std::atomic<int> frame_threads_running{frame_threads};
+    bool settled = false;  // touched only as pictures leave the conversion, one at a time
+    auto convert = [&](VideoFrame& frame, int number) {
+        StageTimer timer(clocks.to_host_ns);
+        source.Convert(frame, number);
+    };
+    auto settle = [&](VideoFrame& frame) {
+        if (!settled) settled = !filter.settle || filter.settle(frame);
+    };
+    auto filter_one = [&](VideoFrame& frame, int number) {
+        StageTimer timer(clocks.filter_ns);
+        filter.filter(frame, number);
+    };
     std::atomic<int64_t> frames{0};
-    auto frame_thread = [&](int number) {
-        try {
-            uint64_t item_number = 0;
-            while (std::optional<StreamItem> item = order.Take(item_number)) {
-                if (item->frame) {
-                    StageTimer timer(clocks.filter_ns);
-                    filter.filter(*item->frame, number);
-                }
-                const bool passed_on = order.Give(item_number, std::move(*item), [&] {
-                    ++frames;
-                    if (frame_done) frame_done();
-                });
-                if (!passed_on) return;
-            }
-            if (--frame_threads_running == 0) filtered.Finish();
-        } catch (...) {
-            error.Record(std::current_exception());
-            abort_all();
-        }
+    auto clocks_now = [&](int64_t pictures) {
+        StageTimes now = clocks.Totals(pictures, 1, to_host.lanes(), from_host.lanes());
+        now.wall_ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        now.process_cpu_ns = ProcessCpuNs();
+        return now;
+    };
+    StageTimes warmed_up;  // the clocks after the warm-up pictures
+    auto filtered_one = [&](VideoFrame&) {
+        const int64_t done = ++frames;
+        if (frame_done) frame_done();
+        if (!filter.choose_frame_threads) return;
+        if (done == kWarmUpPictures) warmed_up = clocks_now(0);
+        if (done == kWarmUpPictures + kMeasuredPictures)
+            filtering.Activate(filter.choose_frame_threads(clocks_now(kMeasuredPictures).Since(warmed_up)));
+    };
+    auto prepare = [&](VideoFrame& frame, int number) {
+        StageTimer timer(clocks.from_host_ns);
+        sink.Prepare(frame, number);
     };
 
     std::vector<std::thread> threads;
@@ -227,43 +173,42 @@ StageTimes RunPipeline(StreamSource& source, FrameSink& sink, const FilterStage&
             }
         });
         starting = "conversion";
-        threads.emplace_back(stage, std::ref(decoded), &converted, true, false,
-                             [&, settled = false](StreamItem& item) mutable {
-                                 if (!item.frame) return;
-                                 {
-                                     StageTimer timer(clocks.to_host_ns);
-                                     source.Convert(*item.frame);
-                                 }
-                                 if (!settled) settled = !filter.settle || filter.settle(*item.frame);
-                             });
+        for (int number = 0; number < to_host.lanes(); ++number)
+            threads.emplace_back(lane, std::ref(to_host), number, &converted, convert, settle);
         starting = "encoder conversion";
-        threads.emplace_back(stage, std::ref(filtered), &prepared, false, true, [&](StreamItem& item) {
-            if (!item.frame) return;
-            StageTimer timer(clocks.from_host_ns);
-            sink.Prepare(*item.frame);
-        });
+        for (int number = 0; number < from_host.lanes(); ++number)
+            threads.emplace_back(lane, std::ref(from_host), number, nullptr, prepare, nullptr);
         starting = "writing";
-        threads.emplace_back(stage, std::ref(prepared), nullptr, false, false, [&](StreamItem& item) {
-            StageTimer timer(clocks.write_ns);
-            if (item.frame)
-                sink.WriteFrame(*item.frame);
-            else
-                sink.WritePacket(*item.packet);
+        threads.emplace_back([&] {
+            try {
+                while (std::optional<StreamItem> item = prepared.Pop()) {
+                    StageTimer timer(clocks.write_ns);
+                    if (item->frame)
+                        sink.WriteFrame(*item->frame);
+                    else
+                        sink.WritePacket(*item->packet);
+                }
+            } catch (...) {
+                error.Record(std::current_exception());
+                abort_all();
+            }
         });
+        // Frame thread 0 runs on this thread, below.
         starting = "filter";
-        for (int number = 1; number < frame_threads; ++number) threads.emplace_back(frame_thread, number);
+        for (int number = 1; number < frame_threads; ++number)
+            threads.emplace_back(lane, std::ref(filtering), number, nullptr, filter_one, filtered_one);
     } catch (const std::system_error& failure) {
         abort_all();
         join_all();
         throw std::runtime_error("cannot start the " + starting + " thread: " + failure.code().message());
     }
 
-    frame_thread(0);
+    lane(filtering, 0, nullptr, filter_one, filtered_one);
     join_all();
     error.RethrowIfAny();
     if (frames == 0 && !no_frames_error.empty()) throw std::runtime_error(no_frames_error);
     sink.Finish();
-    return clocks.Totals(frames, frame_threads);
+    return clocks.Totals(frames, filtering.active(), to_host.lanes(), from_host.lanes());
 }
 
 void PrintKeptPartialWarning(const StreamSource& source, const std::string& output) {

@@ -1,11 +1,12 @@
 // Streams frames from a source through the filter to a sink with bounded
-// memory, in five stages that overlap, each on a thread of its own: read
+// memory, in five stages that overlap, each on threads of its own: read
 // and decode, convert to the working image, filter, convert for the
 // encoder, encode and write. A queue of a few items joins each pair of
 // stages. Copied packets travel the same queues to keep their order
 // relative to the pictures. The filter stage may run several pictures at
-// once (frame threads, each with a filter instance of its own); they leave it
-// in the order they came.
+// once (frame threads, each with a filter instance of its own), and so may
+// the two conversions (the lanes the source and the sink offer, each with a
+// converter of its own); pictures leave every stage in the order they came.
 #pragma once
 
 #include <functional>
@@ -20,13 +21,15 @@ namespace yc {
 // pictures are smaller than the working image (6 bytes a pixel, 50 MB at
 // 4K) but not small (12 MB at 4K in 4:2:0), and the filter paces every
 // stage, so one of them waits on either end, as one working image waits on
-// each side of the filter. The conversion into the working
-// image starts only once there is room for its result, and the encoder's
-// conversion keeps the room of the image it works on until it has ended
-// it, so that however long the video at most frame threads + 3 working
-// images are held (3 with one frame thread): the one being made or waiting
-// for the filter, one per frame thread in the filter stage and the one it
-// hands on, and the one waiting for the encoder's conversion or in it.
+// each side of the filter. The conversion into the working image starts
+// only once there is room for its result, and the encoder's conversion
+// keeps the room of each image it works on until it has ended it, so that
+// however long the video at most frame threads + conversion lanes into the
+// image + conversion lanes out of it working images are held, one more
+// with several frame threads (3 with one of each): one per lane converting
+// or waiting for the filter, one per frame thread in the filter stage and,
+// with several, the one it hands on, and one per lane of the encoder's
+// conversion waiting for it or in it.
 constexpr size_t kQueuedPictures = 1;
 constexpr size_t kQueuedWorkingImages = 1;
 
@@ -40,7 +43,19 @@ struct FilterStage {
     // the frame threads get it, until it returns true; it may change every
     // frame thread's settings while `filter` leaves pictures alone.
     std::function<bool(const VideoFrame&)> settle;
+    // If set, the stage starts with frame thread 0 alone and, once
+    // kMeasuredPictures more pictures than kWarmUpPictures have left it,
+    // asks how many frame threads to use from then on (1..frame_threads),
+    // given the stages' busy times, the wall time and the process's
+    // processor time over those measured pictures. It runs on
+    // frame thread 0 between two pictures, while no other one filters.
+    std::function<int(const StageTimes&)> choose_frame_threads;
 };
+
+// The pictures whose stage times decide the frame threads: after the first
+// few, whose times include making buffers and warming caches.
+constexpr int64_t kWarmUpPictures = 2;
+constexpr int64_t kMeasuredPictures = 6;
 
 // Runs the whole stream and finishes the sink. The first error of any
 // stage stops all of them and is rethrown here; an error reading ends the

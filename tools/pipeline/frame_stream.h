@@ -72,7 +72,11 @@ public:
     virtual bool Next(StreamItem& item) = 0;
     // Turns a picture from Next() into the working image (`image`), on a
     // thread of its own; sources that deliver the image at once do nothing.
-    virtual void Convert(VideoFrame&) {}
+    // Up to conversion_lanes() pictures are converted at once, each by a
+    // thread of its own that passes its number (0..lanes-1) as `lane`: a
+    // lane is never in two calls at once.
+    virtual void Convert(VideoFrame&, int lane) { (void)lane; }
+    virtual int conversion_lanes() const { return 1; }
     // Why the stream ended before the input did (damaged or cut short,
     // read on with --keep-partial); empty when it was read to its end.
     virtual std::string warning() const { return {}; }
@@ -82,8 +86,10 @@ class FrameSink {
 public:
     virtual ~FrameSink() = default;
     // Readies a filtered picture for WriteFrame (the conversion for the
-    // encoder), on a thread of its own; optional.
-    virtual void Prepare(VideoFrame&) {}
+    // encoder), on a thread of its own; optional. Up to preparation_lanes()
+    // pictures are readied at once, as Convert does on the source's side.
+    virtual void Prepare(VideoFrame&, int lane) { (void)lane; }
+    virtual int preparation_lanes() const { return 1; }
     virtual void WriteFrame(VideoFrame& frame) = 0;
     virtual void WritePacket(AVPacket& packet) = 0;
     // Completes the output; without it nothing is left behind.

@@ -15,9 +15,29 @@ FrameThreads::FrameThreads(FilterHost& primary, const FilterMaker& make, int cou
     : primary_(primary) {
     count = std::max(1, count);
     threads_each = std::max(1, threads_each);
+    threads_each_ = threads_each;
     primary_.SetThreadCount(threads_each);
     for (int i = 1; i < count; ++i) extra_.push_back(make(threads_each));
     CopyControlsFromPrimary();
+}
+
+void FrameThreads::StartAlone(int threads_alone) {
+    threads_alone_ = std::max(1, threads_alone);
+    primary_.SetThreadCount(threads_alone_);
+}
+
+int FrameThreads::ChooseFrameThreads(const StageTimes& alone) {
+    const int chosen = FrameThreadsFor(alone, count(), threads_alone_);
+    if (chosen > 1 && threads_alone_ != threads_each_) primary_.SetThreadCount(threads_each_);
+    return chosen;
+}
+
+int FrameThreadsFor(const StageTimes& alone, int most, int threads) {
+    if (alone.frames <= 0 || most <= 1 || alone.wall_ns <= 0) return 1;
+    const double filter = static_cast<double>(alone.filter_ns) / static_cast<double>(alone.frames);
+    if (filter <= kFilterBound * alone.SlowestOtherStageNs()) return 1;
+    const double busy_threads = static_cast<double>(alone.process_cpu_ns) / static_cast<double>(alone.wall_ns);
+    return busy_threads < kBusyShare * threads ? most : 1;
 }
 
 FrameThreads::~FrameThreads() = default;
@@ -91,6 +111,8 @@ FilterStage FilterStageOver(FrameThreads& threads, StageSettings settings, std::
             return true;
         };
     }
+    if (threads.starts_alone() && threads.count() > 1)
+        stage.choose_frame_threads = [&threads](const StageTimes& alone) { return threads.ChooseFrameThreads(alone); };
     stage.filter = [&threads, choice](VideoFrame& frame, int frame_thread) {
         if (choice->filtering.load(std::memory_order_acquire)) threads.host(frame_thread).ProcessFrame(frame.image);
     };

@@ -38,10 +38,32 @@ public:
     // primary's changed, and before any of them filters again).
     void CopyControlsFromPrimary();
 
+    // For a run that chooses its frame threads on the way: the primary
+    // filters alone on `threads_alone` threads until ChooseFrameThreads
+    // lets the others in, on the threads each that the constructor gave.
+    void StartAlone(int threads_alone);
+    bool starts_alone() const { return threads_alone_ > 0; }
+    // How many instances filter from now on, from the stage times measured
+    // with the primary alone (see FrameThreadsFor); the primary then
+    // returns to its share of the threads if the others join.
+    int ChooseFrameThreads(const StageTimes& alone);
+
 private:
     FilterHost& primary_;
     std::vector<LoadedFilter> extra_;
+    int threads_each_ = 1;
+    int threads_alone_ = 0;  // 0: every instance filters from the start
 };
+
+// How many pictures to filter at once, up to `most`, given the stage times
+// measured with one instance on `threads` threads: all of them where the
+// filter is clearly the slowest stage (kFilterBound times the next) and the
+// process kept fewer than kBusyShare of those threads busy (a filter that
+// scales well over its threads gains nothing from sharing them out, and
+// loses what each instance's own start costs), else one.
+constexpr double kFilterBound = 1.5;
+constexpr double kBusyShare = 0.8;
+int FrameThreadsFor(const StageTimes& alone, int most, int threads);
 
 // How the filter stage comes by its settings.
 enum class StageSettings {

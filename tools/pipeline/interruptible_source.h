@@ -22,7 +22,8 @@ public:
     // Ends the stream once a stop is requested; throws std::runtime_error
     // if that comes before the first picture, as there is nothing to keep.
     bool Next(StreamItem& item) override;
-    void Convert(VideoFrame& frame) override { source_.Convert(frame); }
+    void Convert(VideoFrame& frame, int lane) override { source_.Convert(frame, lane); }
+    int conversion_lanes() const override { return source_.conversion_lanes(); }
     // After an interruption, says so and how many pictures were read.
     std::string warning() const override;
 

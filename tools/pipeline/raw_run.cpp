@@ -17,6 +17,7 @@ void FilterRawFrames(FilterHost& host, const RawRun& run) {
     RawSink sink(run.output, run.overwrite);
     const ThreadShares shares = ShareThreads(run.threads, run.width, run.height);
     FrameThreads frame_threads(host, run.make_instance, shares.frame_threads, shares.filter);
+    if (shares.frame_threads_chosen) frame_threads.StartAlone(shares.budget);
     // With --keep-partial, Ctrl-C ends the stream and keeps what was read.
     std::optional<InterruptibleSource> interruptible;
     StreamSource& frames = run.keep_partial ? interruptible.emplace(source) : static_cast<StreamSource&>(source);

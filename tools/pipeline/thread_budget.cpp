@@ -9,9 +9,18 @@ namespace yc {
 ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t height) {
     ThreadShares shares;
     shares.budget = request.threads > 0 ? request.threads : DefaultFilterThreads(width, height);
-    shares.frame_threads = std::max(1, request.frame_threads);
+    if (request.frame_threads > 0) {
+        shares.frame_threads = request.frame_threads;
+    } else if (shares.budget >= 2 * kAutomaticFrameThreads) {
+        shares.frame_threads = kAutomaticFrameThreads;
+        shares.frame_threads_chosen = true;
+    }
     shares.filter = std::max(1, shares.budget / shares.frame_threads);
-    shares.conversion = shares.budget;
+    // Each conversion works on two pictures at once, on half the threads
+    // each: measured at 1080p and 4K, as fast as one picture on every thread
+    // or faster, where two pictures on one thread each fall behind.
+    shares.conversion_lanes = std::min(kConversionLanes, shares.budget);
+    shares.conversion = std::max(1, shares.budget / shares.conversion_lanes);
     shares.encoder = request.threads > 0 ? request.threads : 0;
     return shares;
 }

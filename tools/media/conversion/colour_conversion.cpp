@@ -178,8 +178,7 @@ ColourConverter::ColourConverter(const ColourTraits& traits, int width, int heig
 
     const bool subsampled = horizontal_ || vertical_;
     const size_t w = static_cast<size_t>(width);
-    // What only ToHost works in (the whole-picture chroma planes above all)
-    // waits for its first call: a converter for the encoder never needs it.
+    // What only ToHost works in waits for its first call (PrepareToHost).
     scratch_.resize(static_cast<size_t>(threads));
     for (Scratch& s : scratch_) {
         for (auto& codes : s.codes) codes.resize(w);
@@ -221,6 +220,8 @@ void ColourConverter::PrepareToHost() {
             }
         }
     }
+    // A whole picture's chroma (33 MB at 4K): only ToHost needs it, so a
+    // converter that only writes pictures for the encoder never holds it.
     if (vertical_)
         for (auto& plane : chroma_pre_)
             plane.resize(static_cast<size_t>(chroma_width_) * static_cast<size_t>(chroma_height_));

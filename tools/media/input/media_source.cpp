@@ -139,8 +139,9 @@ void MediaSource::Open(bool allow_seek) {
     }
     have_frame_ = true;
 
-    converter_ = std::make_unique<HostPictureConverter>(
-        *frame_, pitch_, path_, ShareThreads(threads_, frame_->width, frame_->height).conversion);
+    const ThreadShares shares = ShareThreads(threads_, frame_->width, frame_->height);
+    converter_ =
+        std::make_unique<HostPictureConverter>(*frame_, pitch_, path_, shares.conversion_lanes, shares.conversion);
 
     info_.width = frame_->width;
     info_.height = frame_->height;
@@ -515,10 +516,12 @@ void MediaSource::HandleFrame() {
     gate_.PassPicture(std::move(frame));
 }
 
-void MediaSource::Convert(VideoFrame& frame) {
+void MediaSource::Convert(VideoFrame& frame, int lane) {
     if (!frame.decoded) return;
-    converter_->Convert(frame);
+    converter_->Convert(frame, lane);
 }
+
+int MediaSource::conversion_lanes() const { return converter_ ? converter_->lanes() : 1; }
 
 bool MediaSource::Next(StreamItem& item) {
     while (true) {

@@ -54,7 +54,8 @@ public:
 
     const StreamInfo& info() const override { return info_; }
     bool Next(StreamItem& item) override;
-    void Convert(VideoFrame& frame) override;
+    void Convert(VideoFrame& frame, int lane) override;
+    int conversion_lanes() const override;
     // Why the input could not be read to its end, once the stream ended.
     std::string warning() const override { return warning_; }
     // True when decoding began at a keyframe found by seeking rather than at

@@ -28,7 +28,7 @@ std::optional<Sample> SampleAt(const InputRequest& request, int64_t time) {
     StreamItem item;
     while (source.Next(item)) {
         if (!item.frame) continue;
-        source.Convert(*item.frame);
+        source.Convert(*item.frame, 0);
         const YcImage& image = item.frame->image;
         const PlaneNoise noise = EstimateNoise(image);
         return Sample{noise, MostlyEmpty(noise, image.width(), image.height())};

@@ -37,7 +37,7 @@ void WriteContactSheet(FilterHost& host, const ContactSheetJob& job) {
                                                                  : job.input.path + " holds no frames");
     }
     VideoFrame& frame = *item.frame;
-    source->Convert(frame);
+    source->Convert(frame, 0);
     const CropRect crop =
         job.crop ? CheckedCrop(*job.crop, frame.image.width(), frame.image.height()) : DetailedCrop(frame.image);
     if (job.auto_preset) ApplyAutoPreset(host, frame.image, job.apply_settings);

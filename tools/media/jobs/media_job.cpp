@@ -129,6 +129,7 @@ void FilterMedia(FilterHost& host, const MediaJob& job) {
                        : StageSettings::Untouched;
     const ThreadShares shares = ShareThreads(job.input.threads, info.width, info.height);
     FrameThreads frame_threads(host, job.make_instance, shares.frame_threads, shares.filter);
+    if (shares.frame_threads_chosen) frame_threads.StartAlone(shares.budget);
     // Both sources deliver their images at the host's pitch: --pitch (at
     // least the width, checked when opened), or else DefaultPitch.
     FilterStage stage = FilterStageOver(frame_threads, settings, job.apply_settings);

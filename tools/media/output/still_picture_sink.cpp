@@ -14,13 +14,15 @@ void StillPictureSink::WriteFrame(VideoFrame& frame) {
     if (frames_++ > 0)
         throw std::runtime_error(path_ +
                                  " holds a single picture but the input has more: pick one with --frames N:N+1");
-    Prepare(frame);
+    Prepare(frame, 0);
     encoder_->Send(*frame.encoded, 0,
                    [&](AVPacket& packet) { output_.Write(packet.data, static_cast<size_t>(packet.size)); });
 }
 
-void StillPictureSink::Prepare(VideoFrame& frame) {
-    if (!frame.encoded) frame.encoded = encoder_->Convert(frame.image, frame.alpha);
+int StillPictureSink::preparation_lanes() const { return encoder_->conversion_lanes(); }
+
+void StillPictureSink::Prepare(VideoFrame& frame, int lane) {
+    if (!frame.encoded) frame.encoded = encoder_->Convert(frame.image, frame.alpha, lane);
 }
 
 void StillPictureSink::Finish() {

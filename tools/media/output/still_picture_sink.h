@@ -15,7 +15,8 @@ public:
     StillPictureSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
 
     // Throws std::runtime_error on a second picture: a picture file holds one.
-    void Prepare(VideoFrame& frame) override;
+    void Prepare(VideoFrame& frame, int lane) override;
+    int preparation_lanes() const override;
     void WriteFrame(VideoFrame& frame) override;
     void WritePacket(AVPacket&) override {}  // a picture has no sound
     void Finish() override;

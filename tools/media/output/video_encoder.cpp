@@ -150,8 +150,9 @@ VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int
             OpenRefusal(plan, source, traits, attempt.time_base, attempt.interlaced, width, height, global_header);
         if (refusal.empty()) {
             try {
-                converter_ = std::make_unique<ColourConverter>(traits, width, height,
-                                                               ShareThreads(plan.threads, width, height).conversion);
+                const ThreadShares shares = ShareThreads(plan.threads, width, height);
+                for (int lane = 0; lane < shares.conversion_lanes; ++lane)
+                    converters_.push_back(std::make_unique<ColourConverter>(traits, width, height, shares.conversion));
                 pictures_ = std::make_unique<PicturePool>(context_->pix_fmt, width, height);
                 packet_ = av_packet_alloc();
                 if (!packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
@@ -283,9 +284,10 @@ void VideoEncoder::Close() {
     avcodec_free_context(&context_);
 }
 
-FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const {
+FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>& alpha, int lane) const {
+    ColourConverter& converter = *converters_.at(static_cast<size_t>(lane));
     constexpr uint16_t kOpaque = 65535;
-    if (refuse_transparency_ && !converter_->has_alpha() &&
+    if (refuse_transparency_ && !converter.has_alpha() &&
         std::any_of(alpha.begin(), alpha.end(), [](uint16_t a) { return a != kOpaque; }))
         throw std::runtime_error("the input has transparent pixels, which the " + codec_name_ +
                                  " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv with "
@@ -295,7 +297,7 @@ FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>
     if (!frame)
         throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
                                  std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
-    converter_->FromHost(image, *frame, alpha.empty() ? nullptr : &alpha);
+    converter.FromHost(image, *frame, alpha.empty() ? nullptr : &alpha);
     frame->sample_aspect_ratio = context_->sample_aspect_ratio;
     frame->color_range = context_->color_range;
     frame->colorspace = context_->colorspace;

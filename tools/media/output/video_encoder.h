@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/output/output_plan.h"
@@ -28,11 +29,15 @@ public:
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
     const AVCodecContext& context() const { return *context_; }
+    // How many pictures Convert may work on at once, each in a lane of its own.
+    int conversion_lanes() const { return static_cast<int>(converters_.size()); }
     // A picture in the encoder's format from the working image and `alpha`
-    // as VideoFrame holds it (empty: opaque). Safe to run beside Send().
+    // as VideoFrame holds it (empty: opaque), with the converter of `lane`
+    // (0..conversion_lanes()-1), which no other call uses meanwhile. Safe
+    // to run beside Send().
     // Throws std::runtime_error for a transparent picture where the
     // encoder's format has no alpha and the plan did not drop it as asked.
-    FramePtr Convert(const YcImage& image, const std::vector<uint16_t>& alpha) const;
+    FramePtr Convert(const YcImage& image, const std::vector<uint16_t>& alpha, int lane) const;
     // Encodes a picture from Convert(); `pts` is in the source's time base.
     void Send(AVFrame& frame, int64_t pts, const PacketHandler& handler);
     void Flush(const PacketHandler& handler);
@@ -61,8 +66,8 @@ private:
     int64_t last_pts_ = AV_NOPTS_VALUE;
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
-    std::unique_ptr<ColourConverter> converter_;
-    std::unique_ptr<PicturePool> pictures_;  // what Convert() fills
+    std::vector<std::unique_ptr<ColourConverter>> converters_;
+    std::unique_ptr<PicturePool> pictures_;  // what Prepare() fills
     bool refuse_transparency_ = true;        // false: the plan drops the source's alpha as asked
 };
 

@@ -292,7 +292,7 @@ void VideoSink::Mux(AVPacket& packet) {
 }
 
 void VideoSink::WriteFrame(VideoFrame& frame) {
-    Prepare(frame);
+    Prepare(frame, 0);
     encoder_->Send(*frame.encoded, frame.pts, [&](AVPacket& packet) { MuxVideo(packet); });
 }
 
@@ -306,9 +306,11 @@ void VideoSink::MuxVideo(AVPacket& packet) {
     Mux(packet);
 }
 
-void VideoSink::Prepare(VideoFrame& frame) {
+int VideoSink::preparation_lanes() const { return encoder_->conversion_lanes(); }
+
+void VideoSink::Prepare(VideoFrame& frame, int lane) {
     if (frame.encoded) return;
-    frame.encoded = encoder_->Convert(frame.image, frame.alpha);
+    frame.encoded = encoder_->Convert(frame.image, frame.alpha, lane);
     frame.image = YcImage();  // not needed any more: free it early
     frame.alpha.clear();
 }

@@ -23,7 +23,8 @@ public:
     VideoSink(const std::string& path, const OutputPlan& plan, const StreamInfo& source, int width, int height);
     ~VideoSink() override;
 
-    void Prepare(VideoFrame& frame) override;
+    void Prepare(VideoFrame& frame, int lane) override;
+    int preparation_lanes() const override;
     void WriteFrame(VideoFrame& frame) override;
     void WritePacket(AVPacket& packet) override;
     void Finish() override;
