@@ -40,6 +40,8 @@ TEST(ThreadBudget, SharesForSizesAndOptions) {
         {{2, 4}, 640, 360, {2, 4, 1, 2, 1, 2}},                   // more instances than threads: still one each
         {{0, 2}, 160, 120, {1, 2, 1, 1, 1, 0}},                   // frame threads on a small frame
         {{1, 1}, 3840, 2160, {1, 1, 1, 1, 1, 1}},                 // one thread: the encoder and the conversions too
+        {{8, 1}, 3840, 2160, {8, 1, 8, 1, 8, 8}},                 // 4K: one picture at a time on all threads
+        {{8, 1}, 2560, 1440, {8, 1, 8, 2, 4, 8}},                 //   1440p still two
     };
     for (const ShareCase& c : cases) {
         const ThreadShares shares = ShareThreads(c.request, c.width, c.height);

@@ -18,8 +18,9 @@ ThreadShares ShareThreads(const ThreadRequest& request, int64_t width, int64_t h
     shares.filter = std::max(1, shares.budget / shares.frame_threads);
     // Each conversion works on two pictures at once, on half the threads
     // each: measured at 1080p and 4K, as fast as one picture on every thread
-    // or faster, where two pictures on one thread each fall behind.
-    shares.conversion_lanes = std::min(kConversionLanes, shares.budget);
+    // or faster, where two pictures on one thread each fall behind. Above
+    // kMostPixelsForLanes the memory of a second lane outweighs its speed.
+    shares.conversion_lanes = width * height <= kMostPixelsForLanes ? std::min(kConversionLanes, shares.budget) : 1;
     shares.conversion = std::max(1, shares.budget / shares.conversion_lanes);
     shares.encoder = request.threads > 0 ? request.threads : 0;
     return shares;

@@ -16,6 +16,10 @@ namespace yc {
 
 // Pictures each conversion works on at once, at most.
 constexpr int kConversionLanes = 2;
+// Frames larger than this convert one picture at a time: a second lane holds
+// a working image and a converter's chroma planes of its own (over 80 MB at
+// 4K, a tenth of the run's peak into FFV1), for a few percent of speed.
+constexpr int64_t kMostPixelsForLanes = 2560 * 1440;
 
 struct ThreadRequest {
     int threads = 0;        // --threads; 0: chosen by the frame size
