@@ -7,8 +7,8 @@ picture at a time.
     python3 bench/frame_threads.py [--reps 5] [--frames 100] [--sink raw|utvideo]
                                    [--flights 1,0] [--filters tessolve] [--set name=value ...]
 
-A flight of 0 runs without --frame-threads: the count ycfilter chooses
-itself ("auto"). --set passes the filter's settings (heavy ones, say).
+A flight of 0 runs with --frame-threads auto: the count ycfilter chooses
+itself. --set passes the filter's settings (heavy ones, say).
 
 Runs are interleaved (1 2 3 4 1 2 3 4 ...) so that a change in the machine's
 load falls on every setting alike; each figure is the median of the runs and
@@ -57,7 +57,7 @@ def main():
                 for k in flights:
                     out = os.path.join(work, "out.mkv")
                     command = [args.ycfilter, filt, "--quiet", "--overwrite", clip]
-                    command += ["--frame-threads", str(k)] if k > 0 else []
+                    command += ["--frame-threads", str(k) if k > 0 else "auto"]
                     for setting in args.set:
                         command += ["--set", setting]
                     command += ["-"] if args.sink == "raw" else ["--codec", "utvideo", out]

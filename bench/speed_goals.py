@@ -23,10 +23,10 @@ The goals and their commands (IN is a testsrc2 clip with light noise, H.264
                    wall time <= 1.05x, user+system time <= 1.10x (1080p, 4K)
   throughput       ycfilter velmar|tessolve --codec utvideo IN out.mkv at the
                    defaults: >= 100 frames/s at 1080p, >= 25 at 4K
-  frame threads    heavy settings into utvideo with the default
-                   --frame-threads against --frame-threads 1: never slower
-                   (the default chooses two frame threads on the way where
-                   the first pictures show the filter as the slowest stage)
+  frame threads    heavy settings into utvideo with --frame-threads auto
+                   against --frame-threads 1 (the default): never slower
+                   (auto chooses two frame threads on the way where the
+                   first pictures show the filter as the slowest stage)
   scaling          bench_time_frames (the frame call alone, frames in memory),
                    one thread against eight, defaults and heavy settings: >= 7x
   memory           peak resident memory of ycfilter tessolve --lossless IN
@@ -206,7 +206,7 @@ def main():
         for filt in ("velmar", "tessolve"):
             throughput[size, filt] = goal("throughput", f"{filt} defaults into utvideo, {size}", ">=", floor,
                                           " fps")
-    auto_threads = {f: goal("frame threads", f"{f} heavy: default / one frame thread", ">=", 1.0)
+    auto_threads = {f: goal("frame threads", f"{f} heavy: auto / one frame thread", ">=", 1.0)
                     for f in ("tessolve", "velmar")}
     scaling = {(f, s): goal("scaling", f"{f} {s}: {THREADS} threads against 1", ">=", 7.0)
                for f in ("velmar", "tessolve") for s in ("defaults", "heavy")}
@@ -262,7 +262,7 @@ def main():
             heavy_frames = min(hd_frames, 50 if filt == "tessolve" else 25)
             base = [ycfilter, filt, "--quiet", "--overwrite", *HEAVY[filt], "--codec", "utvideo", "--frames",
                     f"0:{heavy_frames}", hd, os.path.join(out, "heavy.mkv")]
-            automatic = timed(base)
+            automatic = timed(base[:2] + ["--frame-threads", "auto"] + base[2:])
             single = timed(base[:2] + ["--frame-threads", "1"] + base[2:])
             auto_threads[filt].values.append(single["wall"] / automatic["wall"])
         for filt in ("velmar", "tessolve"):

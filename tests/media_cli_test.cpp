@@ -280,7 +280,7 @@ TEST_F(MediaCli, FrameThreadsGiveTheSameOutput) {
         ++number;
         if (std::string(run.filter) == "tessolve" && !TessolveBuilt()) continue;
         std::string one;
-        for (const char* frame_threads : {"1", "3", "4"}) {
+        for (const char* frame_threads : {"1", "3", "4", "auto"}) {
             const fs::path out = dir_ / ("run" + std::to_string(number) + "_" + frame_threads + ".mkv");
             const CommandResult r = Ycf(std::string(run.filter) + " " + run.options + " --threads 4 --frame-threads " +
                                         frame_threads + " " + Q(kInputs / "clip.mkv") + " " + Q(out));

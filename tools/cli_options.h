@@ -16,7 +16,7 @@ struct CliOptions {
     std::string filter;
     std::vector<std::pair<std::string, std::string>> settings;  // KEY, VALUE in order given
     int threads = 0;                                            // 0: one per core
-    int frame_threads = 0;                                      // --frame-threads: pictures filtered at once; 0: chosen
+    int frame_threads = 1;                                      // --frame-threads: pictures filtered at once; 0: auto
     std::optional<int32_t> pitch;                               // default: width rounded up to 32
     int32_t width = 0;
     int32_t height = 0;

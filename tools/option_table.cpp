@@ -38,6 +38,14 @@ void SetWholeNumberIn(const std::string& value, std::string_view name, CliOption
     options.*kField = number;
 }
 
+// --frame-threads: a count, or "auto" (0) for the choice on the way.
+void SetFrameThreads(const std::string& value, std::string_view name, CliOptions& options) {
+    if (value == "auto")
+        options.frame_threads = 0;
+    else
+        SetWholeNumberIn<&CliOptions::frame_threads, 1, 16>(value, name, options);
+}
+
 // KEY=VALUE with a non-empty KEY, appended in the order given.
 template <std::vector<std::pair<std::string, std::string>> CliOptions::*kField>
 void AddKeyValue(const std::string& value, std::string_view name, CliOptions& options) {
@@ -297,10 +305,10 @@ constexpr std::array kRows = {
            "worker threads of the filter, and the most each conversion and the encoder run on (default: one per "
            "core, fewer for frames under 720p: about one per 32768 pixels; the encoder then chooses its own)",
            SetWholeNumberIn<&CliOptions::threads, 1, 256>),
-    Valued("--frame-threads", "N", kRunning, kFfmpeg,
-           "pictures filtered at once, each by an instance of the plug-in of its own sharing the --threads (default: "
-           "two where the first pictures show the filter as the slowest stage, else one)",
-           SetWholeNumberIn<&CliOptions::frame_threads, 1, 16>),
+    Valued("--frame-threads", "N|auto", kRunning, kFfmpeg,
+           "pictures filtered at once, each by an instance of the plug-in of its own sharing the --threads (default "
+           "1; auto: two where the first pictures show the filter as the slowest stage and threads idle, else one)",
+           SetFrameThreads),
     Flag("--stats", kRunning, kFfmpeg, "at the end, print each stage's busy time per frame",
          SetFlag<&CliOptions::stats>),
     Flag("--quiet", kRunning, kEveryRun, "no progress line (it only appears on a terminal anyway)",
