@@ -10,7 +10,6 @@
 
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/output/output_plan.h"
-#include "tools/media/output/picture_pool.h"
 
 namespace yc {
 
@@ -67,8 +66,7 @@ private:
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::vector<std::unique_ptr<ColourConverter>> converters_;
-    std::unique_ptr<PicturePool> pictures_;  // what Prepare() fills
-    bool refuse_transparency_ = true;        // false: the plan drops the source's alpha as asked
+    bool refuse_transparency_ = true;  // false: the plan drops the source's alpha as asked
 };
 
 }  // namespace yc
