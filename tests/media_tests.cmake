@@ -45,6 +45,7 @@ target_include_directories(yc_reference_colour PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(yc_reference_colour PUBLIC ycfilter_media)
 yc_add_media_test(media_conversion_variants_tests SOURCES media_conversion_variants_test.cpp LIBS yc_reference_colour)
 yc_add_media_test(media_host_images_tests SOURCES media_host_images_test.cpp)
+yc_add_media_test(media_picture_pool_tests SOURCES media_picture_pool_test.cpp)
 
 # Joining the pieces of inputs whose clock restarts (MPEG-TS recordings).
 yc_add_media_test(media_joiner_tests SOURCES media_timestamp_joiner_test.cpp)

@@ -153,6 +153,7 @@ VideoEncoder::VideoEncoder(const OutputPlan& plan, const StreamInfo& source, int
                 const ThreadShares shares = ShareThreads(plan.threads, width, height);
                 for (int lane = 0; lane < shares.conversion_lanes; ++lane)
                     converters_.push_back(std::make_unique<ColourConverter>(traits, width, height, shares.conversion));
+                pictures_ = std::make_unique<PicturePool>(context_->pix_fmt, width, height);
                 packet_ = av_packet_alloc();
                 if (!packet_) throw std::runtime_error("out of memory opening the " + codec_name_ + " encoder");
             } catch (...) {
@@ -291,14 +292,9 @@ FramePtr VideoEncoder::Convert(const YcImage& image, const std::vector<uint16_t>
         throw std::runtime_error("the input has transparent pixels, which the " + codec_name_ +
                                  " encoder cannot keep: --alpha drop writes the pictures without them; .png, .mkv with "
                                  "--lossless (FFV1), .mov with --codec prores_ks and .webm keep them");
-    // A fresh buffer every time: the encoder may still hold the last one.
-    FramePtr frame(av_frame_alloc());
-    if (frame) {
-        frame->format = context_->pix_fmt;
-        frame->width = context_->width;
-        frame->height = context_->height;
-    }
-    if (!frame || av_frame_get_buffer(frame.get(), 0) < 0)
+    // Pixels the encoder still holds a reference to stay out of the pool.
+    FramePtr frame = pictures_->Take();
+    if (!frame)
         throw std::runtime_error("out of memory allocating a " + std::to_string(context_->width) + "x" +
                                  std::to_string(context_->height) + " picture for the " + codec_name_ + " encoder");
     converter.FromHost(image, *frame, alpha.empty() ? nullptr : &alpha);

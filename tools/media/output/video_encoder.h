@@ -10,6 +10,7 @@
 
 #include "tools/media/conversion/colour_conversion.h"
 #include "tools/media/output/output_plan.h"
+#include "tools/media/output/picture_pool.h"
 
 namespace yc {
 
@@ -66,7 +67,8 @@ private:
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::vector<std::unique_ptr<ColourConverter>> converters_;
-    bool refuse_transparency_ = true;  // false: the plan drops the source's alpha as asked
+    std::unique_ptr<PicturePool> pictures_;  // what Prepare() fills
+    bool refuse_transparency_ = true;        // false: the plan drops the source's alpha as asked
 };
 
 }  // namespace yc
