@@ -394,8 +394,8 @@ InputSet<BlockKernels> BlockRowInputs() {
     auto tables = std::make_shared<std::vector<ShrinkTable>>();
     for (const ShrinkSettings& s : kShrinkSettings)
         for (bool doctored : {false, true}) tables->emplace_back(s, doctored);
-    const int per_table = 2 * kWeightCount * kRowSampleRangeCount;
-    return {static_cast<int>(tables->size()) * per_table, [tables, per_table](int i) {
+    constexpr int per_table = 2 * kWeightCount * kRowSampleRangeCount;
+    return {static_cast<int>(tables->size()) * per_table, [tables](int i) {
                 const ShrinkTable& table = (*tables)[static_cast<size_t>(i / per_table)];
                 const int n = i % per_table;
                 const auto transform = n % 2 == 0 ? tessolve::BlockTransform::kDct : tessolve::BlockTransform::kWht;

@@ -206,8 +206,8 @@ InputSet<ConversionRows> SolveInputs() { return LineFamily({1, 3, 8, 13, 16}, So
 // Lengths × lanes (1, 3, 8, 13, 16) × code depths.
 InputSet<ConversionRows> LanesOfCodesInputs() {
     const std::vector<int> lengths = Lengths();
-    const int per_length = static_cast<int>(std::size(kLaneCounts) * std::size(kCodeDepths));
-    return {static_cast<int>(lengths.size()) * per_length, [lengths, per_length](int i) {
+    constexpr int per_length = static_cast<int>(std::size(kLaneCounts) * std::size(kCodeDepths));
+    return {static_cast<int>(lengths.size()) * per_length, [lengths](int i) {
                 const size_t u = static_cast<size_t>(i);
                 const size_t setting = u % static_cast<size_t>(per_length);
                 return LanesOfCodesCall(lengths[u / static_cast<size_t>(per_length)],
